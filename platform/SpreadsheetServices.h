@@ -1,0 +1,62 @@
+#pragma once
+// The spreadsheet application's automation operations, answered by our own workbook reader:
+// the workbook's first sheet is loaded into memory once by OpenWorkbook and every later
+// operation reads from there. No office suite is involved.
+
+#include <QString>
+
+#include <memory>
+
+struct LoadedSheet;  // platform/workbook/Workbook.h
+
+// An automation object the program can hold a reference to: a sheet, a range, or a range's
+// rows or columns. Cheap to copy; it keeps its sheet alive.
+struct AutomationObject {
+    enum class Kind { Sheet, Range, Rows, Columns };
+    Kind kind = Kind::Range;
+    std::shared_ptr<const LoadedSheet> sheet;
+    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;  // 1-based, inclusive; 0 = empty
+};
+using ObjectRef = std::shared_ptr<AutomationObject>;
+
+// `Excel程序1`: the (hidden) application.
+struct SpreadsheetApplication {
+    bool running = false;
+};
+
+// `Excel工作簿1`: the workbook holder with its current sheet and current cell range.
+struct WorkbookHolder {
+    SpreadsheetApplication* application = nullptr;
+    std::shared_ptr<const LoadedSheet> workbookSheet;  // first sheet of the open workbook
+    std::shared_ptr<const LoadedSheet> currentSheet;
+    int rangeRow = 0, rangeColumn = 0;  // current cell range; 0 when none is set
+    QString lastError;                   // why the last OpenWorkbook failed, for the user
+};
+
+// The connection and the program's five references.
+struct SpreadsheetConnection {
+    SpreadsheetApplication application;
+    WorkbookHolder workbook;
+    ObjectRef sheet, usedRange, rows, columns, cell;
+};
+
+namespace SpreadsheetServices {
+bool StartApplication(SpreadsheetApplication& application);
+void SetApplicationVisible(SpreadsheetApplication& application, bool visible);
+void AttachWorkbook(WorkbookHolder& holder, SpreadsheetApplication& application);
+// True when the workbook was read; otherwise holder.lastError says why and the holder keeps
+// its previous state.
+bool OpenWorkbook(WorkbookHolder& holder, const QString& path);
+void ActivateWorkbook(WorkbookHolder& holder);
+void ActivateSheet(WorkbookHolder& holder);
+void SelectSheet(WorkbookHolder& holder, int sheetNumber);
+ObjectRef GetCurrentSheet(WorkbookHolder& holder);
+ObjectRef ReadObjectProperty(const ObjectRef& object, const QString& name);  // "UsedRange", "Rows", "Columns"
+double ReadNumberProperty(const ObjectRef& object, const QString& name);     // "Count"
+void SetCellRange(WorkbookHolder& holder, const QString& startAddress, const QString& endAddress);
+ObjectRef GetCellRange(WorkbookHolder& holder);
+QString ReadTextProperty(const ObjectRef& object, const QString& name);  // "value"
+void ReleaseObject(ObjectRef& object);
+void ReleaseWorkbook(WorkbookHolder& holder);
+void ReleaseApplication(SpreadsheetApplication& application);
+}  // namespace SpreadsheetServices

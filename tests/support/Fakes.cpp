@@ -1,0 +1,65 @@
+#include "tests/support/Fakes.h"
+
+#include <cmath>
+
+void ScriptedMessageBoxes::Information(QWidget*, const QString& text) {
+    Shown << text;
+    if (OnMessage) OnMessage(text);
+}
+
+bool ScriptedMessageBoxes::Question(QWidget*, const QString& text) {
+    Shown << text;
+    if (OnMessage) OnMessage(text);
+    if (Answers.empty()) return true;
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+}
+
+QString ScriptedFileDialogs::ChooseFile(QWidget*, const QString& initialFolder, const QString& filter) {
+    Folders << initialFolder;
+    Filters << filter;
+    if (Next.empty()) return {};
+    QString name = Next.front();
+    Next.pop_front();
+    return name;
+}
+
+bool RecordingPrinter::StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
+                                     int customHeight) {
+    Calls.push_back({QStringLiteral("StartPrintJob"), {showDialog ? 1 : 0, paperKind, orientation, customWidth, customHeight}, {}});
+    bool accept = true;
+    if (!AcceptJobs.empty()) {
+        accept = AcceptJobs.front();
+        AcceptJobs.pop_front();
+    }
+    JobOpen = accept;
+    return accept;
+}
+
+int RecordingPrinter::ConvertPrintUnits(int value, int mode) {
+    Calls.push_back({QStringLiteral("ConvertPrintUnits"), {value, mode}, {}});
+    if (!JobOpen) return 0;
+    const double pixelsPerUnit = DotsPerInch / 254.0;  // 254 PageUnits to the inch
+    if (mode == 1 || mode == 2) return static_cast<int>(std::lround(value * pixelsPerUnit));
+    return static_cast<int>(std::lround(value / pixelsPerUnit));
+}
+
+void RecordingPrinter::DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
+                                         long long copyMode) {
+    if (!JobOpen || picture.isNull()) return;
+    Calls.push_back({QStringLiteral("DrawPictureOnPage"), {left, top, width, height, copyMode}, picture});
+}
+
+void RecordingPrinter::EndPrintJob() {
+    if (!JobOpen) return;
+    Calls.push_back({QStringLiteral("EndPrintJob"), {}, {}});
+    JobOpen = false;
+}
+
+std::vector<RecordingPrinter::Call> RecordingPrinter::CallsNamed(const QString& operation) const {
+    std::vector<Call> result;
+    for (const Call& call : Calls)
+        if (call.Operation == operation) result.push_back(call);
+    return result;
+}

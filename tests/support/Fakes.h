@@ -1,0 +1,74 @@
+#pragma once
+// Scripted services for driving the real windows in tests.
+
+#include <QDate>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+#include "platform/HelpViewer.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PrinterServices.h"
+
+// Records every message in order; questions are answered from a queue (OK when it is empty).
+class ScriptedMessageBoxes final : public MessageBoxes {
+public:
+    QStringList Shown;
+    std::deque<bool> Answers;
+    std::function<void(const QString&)> OnMessage;  // runs inside the box, e.g. to inspect state
+    void Information(QWidget*, const QString& text) override;
+    bool Question(QWidget*, const QString& text) override;
+};
+
+// Returns the next queued name (empty = cancelled); records the folder and filter it was shown with.
+class ScriptedFileDialogs final : public FileDialogs {
+public:
+    std::deque<QString> Next;
+    QStringList Folders;
+    QStringList Filters;
+    QString ChooseFile(QWidget*, const QString& initialFolder, const QString& filter) override;
+};
+
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(QDate date) : date_(date) {}
+    QDate Today() const override { return date_; }
+
+private:
+    QDate date_;
+};
+
+// Keeps every printer call with its arguments. Jobs are accepted unless told otherwise;
+// conversions scale by dotsPerInch as a real printer does.
+class RecordingPrinter final : public PrinterServices {
+public:
+    struct Call {
+        QString Operation;
+        std::vector<long long> Arguments;
+        QImage Picture;
+    };
+    std::vector<Call> Calls;
+    std::deque<bool> AcceptJobs;  // answers of the print dialogs in turn; true when empty
+    int DotsPerInch = 254;
+    bool JobOpen = false;
+
+    bool StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
+                       int customHeight) override;
+    int ConvertPrintUnits(int value, int mode) override;
+    void DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
+                           long long copyMode) override;
+    void EndPrintJob() override;
+    std::vector<Call> CallsNamed(const QString& operation) const;
+};
+
+class RecordingHelpViewer final : public HelpViewer {
+public:
+    QStringList Opened;
+    void ShowHelp(QWidget*, const QString& path) override { Opened << path; }
+};
