@@ -5,6 +5,7 @@
 
 namespace {
 constexpr std::size_t ReadChunk = 256 * 1024;
+constexpr std::size_t TextPiece = 1024 * 1024;
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -176,17 +177,27 @@ XmlPullReader::Event XmlPullReader::Next() {
         if (end_ - begin_ < 2) Fill();
         return ReadMarkup();
     }
-    // Text up to the next '<'.
-    std::size_t at = 0;
-    if (!FindSequence("<", 0, at)) {
-        if (streamFailed_) return Fail("the part could not be read");
-        if (end_ - begin_ > maxToken_) return Fail("a text is too long");
-        at = end_ - begin_;  // text at the very end
+    // Text up to the next '<'. Long texts come in pieces, so that nothing holds a text nobody
+    // wants (such as megabytes of blanks between elements); the pieces never cut a reference.
+    for (;;) {
+        const std::string_view window(buffer_.data() + begin_, end_ - begin_);
+        std::size_t at = window.find('<');
+        if (at == std::string_view::npos && window.size() >= TextPiece) {
+            at = window.size();
+            const std::size_t amp = window.rfind('&');
+            if (amp != std::string_view::npos && window.find(';', amp) == std::string_view::npos) at = amp;
+            if (at == 0) return Fail("an unterminated reference");
+        }
+        if (at == std::string_view::npos) {
+            if (Fill()) continue;
+            if (streamFailed_) return Fail("the part could not be read");
+            at = window.size();  // text at the very end
+        }
+        text_ = std::string_view(buffer_.data() + begin_, at);
+        textIsRaw_ = false;
+        begin_ += at;
+        return Event::Text;
     }
-    text_ = std::string_view(buffer_.data() + begin_, at);
-    textIsRaw_ = false;
-    begin_ += at;
-    return Event::Text;
 }
 
 XmlPullReader::Event XmlPullReader::ReadMarkup() {

@@ -61,8 +61,8 @@ ZipArchive::ZipArchive(const QByteArray& bytes, std::int64_t inflatedLimit)
     archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive_) {
         zip_source_free(source);
-        const int code = zip_error_code_zip(&error);
-        openFailure_ = code == ZIP_ER_NOZIP ? WorkbookFailure::NotWorkbook : FailureOfZipError(code);
+        // The bytes started like a zip archive, so one that cannot be opened is a damaged one.
+        openFailure_ = FailureOfZipError(zip_error_code_zip(&error));
     }
     zip_error_fini(&error);
 }

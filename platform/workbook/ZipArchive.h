@@ -22,7 +22,7 @@ public:
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    // None when open; NotWorkbook for bytes that are not a zip archive, Damaged otherwise.
+    // None when open, else why not (Damaged for a truncated or broken archive).
     WorkbookFailure openFailure() const { return openFailure_; }
 
     // The entry of a part name; names are matched exactly first, then without regard to case.
