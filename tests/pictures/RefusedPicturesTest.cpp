@@ -60,8 +60,9 @@ QByteArray Chunk(const char* type, const QByteArray& content) {
     return out + crc;
 }
 
-// A tiny PNG whose header declares width x height RGBA pixels; its data holds one row at most.
-QByteArray PngDeclaring(uint32_t width, uint32_t height, int bitDepth = 8, int colourType = 6) {
+// A tiny PNG whose header declares width x height pixels (RGBA unless told); its data holds one
+// row at most. `padding` bytes of a private ancillary chunk make the file as long as asked.
+QByteArray PngDeclaring(uint32_t width, uint32_t height, int bitDepth = 8, int colourType = 6, int padding = 0) {
     QByteArray header(13, '\0');
     qToBigEndian<uint32_t>(width, header.data());
     qToBigEndian<uint32_t>(height, header.data() + 4);
@@ -73,7 +74,8 @@ QByteArray PngDeclaring(uint32_t width, uint32_t height, int bitDepth = 8, int c
     compress(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(raw.constData()),
              static_cast<uLong>(raw.size()));
     compressed.resize(static_cast<qsizetype>(length));
-    return QByteArray("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + Chunk("IDAT", compressed) +
+    const QByteArray filler = padding > 0 ? Chunk("prIv", QByteArray(padding, '\0')) : QByteArray();
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + Chunk("IHDR", header) + filler + Chunk("IDAT", compressed) +
            Chunk("IEND", {});
 }
 
@@ -164,6 +166,7 @@ TEST(LoadPicture, TruncatedFilesGiveNoPicture) {
         {"JPEG, all but the last 40 bytes", jpeg.left(jpeg.size() - 40)},
         {"progressive JPEG, half", progressive.left(progressive.size() / 2)},
         {"progressive JPEG, all but the last 40 bytes", progressive.left(progressive.size() - 40)},
+        {"progressive JPEG, all but its last scan", progressive.left(progressive.lastIndexOf(QByteArray("\xFF\xDA", 2)))},
         {"PNG, header only", png.left(33)},
         {"PNG, half", png.left(png.size() / 2)},
         {"PNG, image data without its checksum", png.left(png.indexOf("IEND") - 8)},
@@ -234,6 +237,8 @@ TEST(LoadPicture, OversizedPicturesAreRefusedBeforeTheirMemoryIsTaken) {
     ASSERT_LT(bomb.size(), 100);
     ExpectAllRefused({
         {"PNG 100000 x 100000", bomb},
+        // One bit a pixel and long enough that its size alone does not give it away.
+        {"PNG 100000 x 100000 of 1 bit, 1.3 MB long", PngDeclaring(100000, 100000, 1, 0, 1'300'000)},
         {"PNG 2^31-1 x 1", PngDeclaring(0x7FFFFFFF, 1)},
         // Within the pixel limit, but no deflate stream this short inflates to 400 MB.
         {"PNG 10000 x 10000 in a few bytes", PngDeclaring(10000, 10000)},
