@@ -4,6 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include "certificate/MainWindow.h"
 
 QByteArray MakeSealPng(int size) {
     QImage seal(size, size, QImage::Format_RGB32);
@@ -31,4 +36,43 @@ QString ScratchDirectory() {
     if (directory.isEmpty()) directory = QDir::tempPath() + QStringLiteral("/tessaly-test-tmp");
     QDir().mkpath(directory);
     return directory;
+}
+
+QtPrintingProgram::QtPrintingProgram() {
+    Services services;
+    services.Messages = &Messages;
+    services.Dialogs = &Dialogs;
+    services.Printer = &Printer;
+    services.Today = &Clock;
+    services.Help = &Help;
+    services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
+    Run = std::make_unique<Program>(services);
+}
+
+void QtPrintingProgram::ImportSeal(const QByteArray& picture) {
+    const QString path = ScratchDirectory() + QStringLiteral("/printing-seal-%1.png").arg(picture.size());
+    if (!WriteFile(path, picture)) return;
+    Dialogs.Next.push_back(path);
+    Click(u"按钮_导入印章");
+}
+
+void QtPrintingProgram::Click(const char16_t* buttonName) {
+    if (auto* button = Window().Control<QPushButton>(QString::fromUtf16(buttonName)))
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QImage RasterisePdf(const QString& pdfPath, int dotsPerInch) {
+    const QString prefix = pdfPath + QStringLiteral(".page");
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch),
+                                                QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-singlefile"), pdfPath, prefix});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+QRectF PageUnitsToPixels(const QRectF& pageUnits, int dotsPerInch) {
+    const double scale = dotsPerInch / 254.0;
+    return QRectF(pageUnits.left() * scale, pageUnits.top() * scale, pageUnits.width() * scale,
+                  pageUnits.height() * scale);
 }
