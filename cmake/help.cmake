@@ -1,0 +1,33 @@
+# The user manual: HTML sources in resources/help compiled with chmcmd into the run directory as
+# "Tessaly说明书.chm". chmcmd reports many faults only on its output and may still exit 0 (it
+# does so even for a missing project file), so the compile step checks the result itself.
+find_program(TESSALY_CHMCMD chmcmd REQUIRED)
+
+set(TESSALY_HELP_SOURCE_DIR ${CMAKE_SOURCE_DIR}/resources/help)
+set(TESSALY_HELP_FILE "${TESSALY_RUN_DIR}/Tessaly说明书.chm")
+file(GLOB_RECURSE TESSALY_HELP_SOURCES CONFIGURE_DEPENDS
+  ${TESSALY_HELP_SOURCE_DIR}/*.hhp ${TESSALY_HELP_SOURCE_DIR}/*.hhc ${TESSALY_HELP_SOURCE_DIR}/*.hhk
+  ${TESSALY_HELP_SOURCE_DIR}/*.html ${TESSALY_HELP_SOURCE_DIR}/*.css ${TESSALY_HELP_SOURCE_DIR}/*.png)
+
+add_custom_command(
+  OUTPUT ${TESSALY_HELP_FILE}
+  COMMAND ${CMAKE_COMMAND}
+    -DCHMCMD=${TESSALY_CHMCMD}
+    -DSOURCE_DIR=${TESSALY_HELP_SOURCE_DIR}
+    -DPROJECT_FILE=tessaly-help.hhp
+    -DWORK_DIR=${CMAKE_BINARY_DIR}/help
+    -DOUTPUT=${TESSALY_HELP_FILE}
+    -P ${CMAKE_SOURCE_DIR}/cmake/help/CompileHelp.cmake
+  DEPENDS ${TESSALY_HELP_SOURCES} ${CMAKE_SOURCE_DIR}/cmake/help/CompileHelp.cmake
+  COMMENT "Compiling the user manual"
+  VERBATIM)
+add_custom_target(help_file ALL DEPENDS ${TESSALY_HELP_FILE})
+
+# The program is delivered with its manual, and the tests that open the manual need it built.
+add_dependencies(tessaly help_file)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tessaly_help_for_tests)
+function(_tessaly_help_for_tests)
+  if(TARGET test_shell)
+    add_dependencies(test_shell help_file)
+  endif()
+endfunction()
