@@ -6,7 +6,8 @@
 
 #include <chm_lib.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/ChmContents.h"
@@ -24,6 +25,53 @@ constexpr quint16 TitleCode = 3;
 // Every compiled help file starts with this signature; checking it first keeps chmlib away from
 // files that are plainly something else.
 constexpr char Signature[] = "ITSF";
+
+quint64 ReadQuad(const QByteArray& bytes, qsizetype at) {
+    quint64 value = 0;
+    for (int i = 7; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Where the header puts the directory and the uncompressed content section. A file shorter than
+// what they span has lost its end: chmlib would still hand out pages decompressed from missing
+// blocks, so such a file is refused as a whole.
+struct ArchiveLayout {
+    quint64 DirectoryEnd = 0;
+    quint64 ContentStart = 0;
+};
+
+std::optional<ArchiveLayout> ReadLayout(const QByteArray& header) {
+    constexpr qsizetype DirectoryOffsetAt = 0x48;
+    constexpr qsizetype DirectoryLengthAt = 0x50;
+    constexpr qsizetype ContentOffsetAt = 0x58;
+    if (header.size() < DirectoryLengthAt + 8) return std::nullopt;
+    ArchiveLayout layout;
+    const quint64 directoryOffset = ReadQuad(header, DirectoryOffsetAt);
+    const quint64 directoryLength = ReadQuad(header, DirectoryLengthAt);
+    if (directoryOffset > UINT64_MAX / 2 || directoryLength > UINT64_MAX / 2) return std::nullopt;
+    layout.DirectoryEnd = directoryOffset + directoryLength;
+    // Version 3 headers name the content section's offset; older ones put it after the directory.
+    const quint32 headerLength = static_cast<quint32>(ReadQuad(header, 8) & 0xFFFFFFFFu);
+    layout.ContentStart = headerLength >= ContentOffsetAt + 8 && header.size() >= ContentOffsetAt + 8
+                              ? ReadQuad(header, ContentOffsetAt)
+                              : layout.DirectoryEnd;
+    if (layout.ContentStart > UINT64_MAX / 2) return std::nullopt;
+    return layout;
+}
+
+// The end of the furthest object stored uncompressed; the compressed objects all live inside one
+// of them.
+quint64 UncompressedEnd(chmFile* handle) {
+    quint64 end = 0;
+    auto furthest = [](chmFile*, chmUnitInfo* info, void* context) -> int {
+        auto* result = static_cast<quint64*>(context);
+        if (info->space == CHM_UNCOMPRESSED && info->start <= UINT64_MAX / 4 && info->length <= UINT64_MAX / 4)
+            *result = std::max<quint64>(*result, info->start + info->length);
+        return CHM_ENUMERATOR_CONTINUE;
+    };
+    chm_enumerate(handle, CHM_ENUMERATE_ALL, furthest, &end);
+    return end;
+}
 
 quint16 ReadWord(const QByteArray& bytes, qsizetype at) {
     return static_cast<quint16>(static_cast<unsigned char>(bytes[at]) |
@@ -72,11 +120,19 @@ ChmOpenError ChmFile::Open(const QString& path) {
     Close();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return ChmOpenError::FileMissing;
-    if (file.read(4) != QByteArray(Signature)) return ChmOpenError::NotHelpFile;
+    const QByteArray header = file.read(0x60);
+    const quint64 fileSize = static_cast<quint64>(file.size());
     file.close();
+    if (!header.startsWith(QByteArray(Signature))) return ChmOpenError::NotHelpFile;
+    const std::optional<ArchiveLayout> layout = ReadLayout(header);
+    if (!layout || layout->DirectoryEnd > fileSize) return ChmOpenError::NotHelpFile;
 
     handle_ = chm_open(QFile::encodeName(path).constData());
     if (handle_ == nullptr) return ChmOpenError::NotHelpFile;
+    if (layout->ContentStart + UncompressedEnd(handle_) > fileSize) {
+        Close();
+        return ChmOpenError::NotHelpFile;
+    }
     ReadSystemRecord();
     return ChmOpenError::None;
 }
