@@ -23,11 +23,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(help_file ALL DEPENDS ${TESSALY_HELP_FILE})
 
-# The program is delivered with its manual, and the tests that open the manual need it built.
+# The program is delivered with its manual. The shell tests open the manual and install the
+# program, so building them builds both.
 add_dependencies(tessaly help_file)
-cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tessaly_help_for_tests)
-function(_tessaly_help_for_tests)
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tessaly_shell_test_needs)
+function(_tessaly_shell_test_needs)
   if(TARGET test_shell)
-    add_dependencies(test_shell help_file)
+    add_dependencies(test_shell help_file tessaly)
   endif()
 endfunction()
