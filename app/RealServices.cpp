@@ -1,9 +1,11 @@
 #include "app/RealServices.h"
 
+#include "app/QtHelpViewer.h"
 #include "platform/HelpViewer.h"
 #include "platform/PrinterServices.h"
 
-RealServices::RealServices(const QString& runDirectory) : runDirectory_(runDirectory) {}
+RealServices::RealServices(const QString& runDirectory)
+    : runDirectory_(runDirectory), help_(std::make_unique<QtHelpViewer>()) {}
 
 RealServices::~RealServices() = default;
 

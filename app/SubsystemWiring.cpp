@@ -1,5 +1,6 @@
 #include "app/SubsystemWiring.h"
 
+#include "app/HelpMenu.h"
 #include "app/Program.h"
 #include "certificate/PictureImport.h"
 #include "printing/PaperSizes.h"
@@ -7,4 +8,5 @@
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
+    ConnectHelpMenu(program.Window());
 }

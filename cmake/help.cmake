@@ -29,6 +29,12 @@ add_dependencies(tessaly help_file)
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tessaly_shell_test_needs)
 function(_tessaly_shell_test_needs)
   if(TARGET test_shell)
-    add_dependencies(test_shell help_file tessaly)
+    add_dependencies(test_shell help_file)
   endif()
 endfunction()
+
+# The screenshots in the manual are made by tools/make-help-screenshots.sh with this program,
+# which drives the real windows; it is built with everything else so that it keeps compiling.
+add_executable(make_help_screenshots tools/make-help-screenshots/main.cpp)
+target_link_libraries(make_help_screenshots PRIVATE tessaly_core Qt6::Test)
+set_target_properties(make_help_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
