@@ -29,7 +29,7 @@ add_dependencies(tessaly help_file)
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _tessaly_shell_test_needs)
 function(_tessaly_shell_test_needs)
   if(TARGET test_shell)
-    add_dependencies(test_shell help_file)
+    add_dependencies(test_shell help_file tessaly)
   endif()
 endfunction()
 
