@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QPixmap>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QStringList>
 
 // The resource file lives in the static core library; nothing else pulls its initialiser in.
@@ -17,13 +17,15 @@ namespace {
 constexpr int ClientWidth = 262;
 constexpr int ClientHeight = 180;
 
-QPlainTextEdit* MakeTextBox(QWidget* parent, const QString& name, const QRect& geometry, const QString& text) {
-    auto* box = new QPlainTextEdit(parent);
+QTextEdit* MakeTextBox(QWidget* parent, const QString& name, const QRect& geometry, const QString& text) {
+    auto* box = new QTextEdit(parent);
     box->setObjectName(name);
     box->setGeometry(geometry);
     box->setReadOnly(true);
+    box->setAcceptRichText(false);
+    box->setLineWrapMode(QTextEdit::WidgetWidth);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setPlainText(text);
-    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     return box;
 }
 
@@ -48,12 +50,12 @@ AboutWindow::AboutWindow(QWidget* owner) : QDialog(owner) {
         QStringLiteral("程序名称：Tessaly"),
         QStringLiteral("版本号：V1.0.0.0"),
         QStringLiteral("制作：Tessaly 项目组"),
-        QStringLiteral("问题反馈：请在 Tessaly 项目的问题跟踪系统中提交，写明操作步骤和看到的提示。"),
+        QStringLiteral("问题反馈：项目问题跟踪系统"),
     };
     MakeTextBox(this, QStringLiteral("编辑框1"), QRect(90, 0, 168, 104), lines.join(QLatin1Char('\n')));
     MakeTextBox(this, QStringLiteral("编辑框2"), QRect(8, 112, 248, 64),
-                QStringLiteral("Tessaly 在空白证书纸的样图上编排证书内容，按证书纸型打印；可从 EXCEL "
-                               "表格逐条或批量打印，常用措辞可保存为内容模板。"));
+                QStringLiteral("Tessaly 在空白证书的样图上编排证书，按纸型打印，可从EXCEL表格批量打印，"
+                               "常用措辞可存为内容模板。"));
 }
 
 void ShowAboutWindow(QWidget* owner) {

@@ -1,7 +1,9 @@
 // The about window: its controls where they belong, its texts, its emblem, and that it is modal.
 #include <QApplication>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -43,8 +45,8 @@ TEST(AboutWindow, CaptionPlaceAndSize) {
 TEST(AboutWindow, TellsNameVersionMakersAndWhereToReportProblems) {
     QWidget owner;
     AboutWindow window(&owner);
-    auto* box1 = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框1"));
-    auto* box2 = window.findChild<QPlainTextEdit*>(QStringLiteral("编辑框2"));
+    auto* box1 = window.findChild<QTextEdit*>(QStringLiteral("编辑框1"));
+    auto* box2 = window.findChild<QTextEdit*>(QStringLiteral("编辑框2"));
     ASSERT_TRUE(box1 && box2);
     EXPECT_TRUE(box1->isReadOnly());
     const QStringList lines = box1->toPlainText().split(QLatin1Char('\n'));
@@ -55,6 +57,19 @@ TEST(AboutWindow, TellsNameVersionMakersAndWhereToReportProblems) {
     EXPECT_EQ(lines[3], QStringLiteral("制作：Tessaly 项目组"));
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("问题反馈：")));
     EXPECT_TRUE(box2->toPlainText().contains(QStringLiteral("Tessaly")));
+}
+
+TEST(AboutWindow, TextsFitTheirBoxesWithoutScrolling) {
+    QWidget owner;
+    AboutWindow window(&owner);
+    window.show();
+    QApplication::processEvents();
+    for (const char16_t* name : {u"编辑框1", u"编辑框2"}) {
+        auto* box = window.findChild<QTextEdit*>(QString::fromUtf16(name));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << QString::fromUtf16(name).toStdString();
+        EXPECT_LE(box->document()->size().height(), box->viewport()->height()) << QString::fromUtf16(name).toStdString();
+    }
 }
 
 TEST(AboutWindow, ShowsItsEmblem) {
