@@ -3,9 +3,12 @@
 #include "app/QtHelpViewer.h"
 #include "platform/HelpViewer.h"
 #include "platform/PrinterServices.h"
+#include "platform/QtPrinterServices.h"
 
 RealServices::RealServices(const QString& runDirectory)
-    : runDirectory_(runDirectory), help_(std::make_unique<QtHelpViewer>()) {}
+    : runDirectory_(runDirectory),
+      printer_(std::make_unique<QtPrinterServices>()),
+      help_(std::make_unique<QtHelpViewer>()) {}
 
 RealServices::~RealServices() = default;
 
