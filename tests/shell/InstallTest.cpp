@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -109,6 +110,42 @@ void ExpectLauncherReaches(const QString& launcher, const QString& programDir) {
     EXPECT_EQ(said.section(QLatin1Char('|'), 1), QStringLiteral("一 two words"));
 }
 
+// The installed template database opens and holds the template table.
+void ExpectTemplateDatabase(const QString& programDir) {
+    const QByteArray path = QFile::encodeName(programDir + QStringLiteral("/data/mb.mdb"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* query = nullptr;
+    const int prepared = sqlite3_prepare_v2(db, "select count(*) from 证书模板", -1, &query, nullptr);
+    EXPECT_EQ(prepared, SQLITE_OK) << sqlite3_errmsg(db);
+    if (prepared == SQLITE_OK) EXPECT_EQ(sqlite3_step(query), SQLITE_ROW);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+}
+
+// Started through the launcher from an unrelated folder, the installed program comes up and
+// stays up until it is ended.
+void ExpectProgramStartsThrough(const QString& launcher) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(elsewhere.path());
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(launcher, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool endedEarly = program.waitForFinished(2000);
+    EXPECT_FALSE(endedEarly) << "exit code " << program.exitCode() << ": " << program.readAll().toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+}
+
 TEST(Install, UnderOptWithLinksIntoUsrLocal) {
     QTemporaryDir stage;
     ASSERT_TRUE(stage.isValid());
@@ -129,6 +166,9 @@ TEST(Install, UnderOptWithLinksIntoUsrLocal) {
     ASSERT_TRUE(menuLink.isSymLink());
     EXPECT_EQ(menuLink.canonicalFilePath(),
               QFileInfo(installation.Root + QStringLiteral("/share/applications/tessaly.desktop")).canonicalFilePath());
+
+    ExpectTemplateDatabase(installation.Root + QStringLiteral("/lib/tessaly"));
+    ExpectProgramStartsThrough(pathLink.filePath());
 }
 
 TEST(Install, AnyOtherPrefixHoldsEverythingAndQuotesASpacedPath) {
