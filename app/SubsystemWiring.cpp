@@ -3,8 +3,10 @@
 #include "app/Program.h"
 #include "certificate/PictureImport.h"
 #include "printing/PaperSizes.h"
+#include "printing/PrintCertificate.h"
 
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
+    ConnectPrinting(program.Window());
 }
