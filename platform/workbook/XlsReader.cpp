@@ -7,6 +7,7 @@
 #include "platform/workbook/Codepage.h"
 #include "platform/workbook/CompoundFile.h"
 #include "platform/workbook/FormatTable.h"
+#include "platform/workbook/NumberTextCache.h"
 #include "platform/workbook/SheetBuilder.h"
 #include "platform/workbook/WorkbookFormats.h"
 
@@ -214,6 +215,7 @@ private:
     RecordStream records_;
     SheetBuilder builder_;
     FormatTable formats_;
+    NumberTextCache numbers_;
     CodepageDecoder decoder_{1252};
     WorkbookFailure failure_ = WorkbookFailure::None;
 
@@ -429,8 +431,7 @@ bool XlsReader::GlobalRecord(const Record& r) {
 
 bool XlsReader::AddNumber(int row, int column, const NumberFormat& format, double value) {
     std::uint32_t text = 0;
-    if (!builder_.AddText(format.FormatNumber(value, builder_.sheet().date1904), text) ||
-        !builder_.AddCell(row, column, text)) {
+    if (!numbers_.Text(builder_, format, value, text) || !builder_.AddCell(row, column, text)) {
         Fail(builder_.failure());
         return false;
     }
