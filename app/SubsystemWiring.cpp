@@ -1,5 +1,6 @@
 #include "app/SubsystemWiring.h"
 
+#include "app/HelpMenu.h"
 #include "app/Program.h"
 #include "certificate/PictureImport.h"
 #include "printing/PaperSizes.h"
@@ -9,4 +10,5 @@ void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
     ConnectPrinting(program.Window());
+    ConnectHelpMenu(program.Window());
 }
