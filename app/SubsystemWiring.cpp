@@ -2,9 +2,13 @@
 
 #include "app/Program.h"
 #include "certificate/PictureImport.h"
+#include "printing/BatchPrint.h"
 #include "printing/PaperSizes.h"
+#include "spreadsheet/DataSources.h"
 
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
+    ConnectDataSources(program.Window());
+    ConnectBatchPrint(program.Window());
 }

@@ -56,6 +56,9 @@ double ReadNumberProperty(const ObjectRef& object, const QString& name);     // 
 void SetCellRange(WorkbookHolder& holder, const QString& startAddress, const QString& endAddress);
 ObjectRef GetCellRange(WorkbookHolder& holder);
 QString ReadTextProperty(const ObjectRef& object, const QString& name);  // "value"
+// The last row of a range that holds a cell with a displayed value; 0 when none does. Formatted
+// but empty rows at the bottom of a table are not records.
+int LastRowWithValue(const ObjectRef& range);
 void ReleaseObject(ObjectRef& object);
 void ReleaseWorkbook(WorkbookHolder& holder);
 void ReleaseApplication(SpreadsheetApplication& application);
