@@ -1,0 +1,95 @@
+#pragma once
+// The template database through a connection and record sets, over SQLite.
+//
+// A record set reads the whole result of its query when it opens, so its RecordCount is exact at
+// once and no statement or lock is held between calls. Its rows come in the order they were stored
+// (rowid order) and are written back by rowid, one statement per save or delete, so every change is
+// stored whole or not at all and is seen by every connection opened afterwards. Nothing here shows a
+// message or creates a file: failures are results.
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+class DatabaseConnection {
+public:
+    DatabaseConnection() = default;
+    ~DatabaseConnection();
+    DatabaseConnection(const DatabaseConnection&) = delete;
+    DatabaseConnection& operator=(const DatabaseConnection&) = delete;
+
+    // Opens an existing database file for reading and writing (read only when the file is
+    // write-protected); a connection that is open is closed first. Fails for a missing file, one
+    // that cannot be read, or one that is not a database. SQLite keeps no passwords, so the
+    // password is not checked.
+    bool OpenDatabase(const QString& path, const QString& password);
+    void CloseDatabase();
+    bool IsDatabaseOpen() const { return handle_ != nullptr; }
+
+    sqlite3* Handle() const { return handle_; }
+
+private:
+    sqlite3* handle_ = nullptr;
+};
+
+class RecordSet {
+public:
+    // Later queries run through `connection`, which must outlive the record set's use of it.
+    void AttachRecordSet(DatabaseConnection& connection);
+
+    // Runs a query "select ... from <table> [where ...]" over a single table, each `?` bound in
+    // turn to one of `parameters` as text. Closes the record set first; on success it is open and
+    // positioned on its first row, if any. Fails, leaving it closed, without an open connection or
+    // when the query cannot run.
+    bool OpenQuery(const QString& queryText, const QStringList& parameters = {});
+    void CloseRecordSet();
+    bool IsOpen() const { return open_; }
+
+    // The number of rows, -1 when the record set is not open.
+    std::int32_t RecordCount() const;
+    void MoveFirst();
+    void MoveNext();
+    // The current row's value of `column`; empty for Null, without a current row or when closed.
+    QString ReadText(const QString& column) const;
+
+    // Begins a new row, which becomes the current row; stored by SaveRow.
+    void AddRow();
+    // Sets a column of the new or current row; an empty text stands for Null.
+    void WriteText(const QString& column, const QString& text);
+    // Stores the new or changed row in one statement. On failure the pending change is dropped
+    // and nothing of it is stored. True when there was nothing to store.
+    bool SaveRow();
+    // Deletes the current row from the file at once; afterwards there is no current row until
+    // MoveNext or MoveFirst.
+    bool DeleteCurrentRow();
+
+private:
+    struct Row {
+        std::int64_t RowId = 0;
+        std::vector<std::optional<QString>> Values;  // Null as nullopt
+        bool Deleted = false;
+    };
+    struct PendingChange {
+        bool NewRow = false;
+        bool Invalid = false;  // a column the record set does not have was written
+        std::vector<std::pair<int, std::optional<QString>>> Values;
+    };
+
+    int ColumnIndex(const QString& column) const;
+    const Row* CurrentRow() const;
+    sqlite3* OpenHandle() const;
+
+    DatabaseConnection* connection_ = nullptr;
+    bool open_ = false;
+    QString table_;
+    QStringList columns_;        // as the query names them
+    QStringList sourceColumns_;  // as the table names them
+    std::vector<Row> rows_;
+    std::size_t position_ = 0;  // == rows_.size(): no current row
+    std::optional<PendingChange> pending_;
+};

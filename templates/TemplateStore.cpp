@@ -1,0 +1,95 @@
+#include "templates/TemplateStore.h"
+
+#include "platform/Database.h"
+
+const std::array<QString, TemplateTextCount>& TemplateTextColumns() {
+    static const std::array<QString, TemplateTextCount> columns = {
+        QStringLiteral("抬头称谓"), QStringLiteral("落款署名"), QStringLiteral("主体1"), QStringLiteral("主体2"),
+        QStringLiteral("主体3"),    QStringLiteral("主体4"),    QStringLiteral("主体5"),
+    };
+    return columns;
+}
+
+QString TemplateNameColumn() {
+    return QStringLiteral("模板名称");
+}
+
+QString TemplateDatabasePath(const QString& runDirectory) {
+    return runDirectory + QStringLiteral("/data/mb.mdb");
+}
+
+QString ListAllQuery() {
+    return QStringLiteral("select * from 证书模板");
+}
+
+QString ByNameQuery() {
+    return QStringLiteral("select * from 证书模板 where 模板名称=?");
+}
+
+namespace {
+void WriteTexts(RecordSet& records, const TemplateTexts& texts) {
+    const auto& columns = TemplateTextColumns();
+    for (int i = 0; i < TemplateTextCount; ++i) records.WriteText(columns[i], texts[i]);
+}
+}  // namespace
+
+QStringList ListTemplateNames(RecordSet& records) {
+    QStringList names;
+    records.OpenQuery(ListAllQuery());
+    records.MoveFirst();
+    const std::int32_t count = records.RecordCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        names << records.ReadText(TemplateNameColumn());
+        records.MoveNext();
+    }
+    records.CloseRecordSet();
+    return names;
+}
+
+TemplateTexts ReadTemplate(RecordSet& records, const QString& name) {
+    TemplateTexts texts;
+    records.OpenQuery(ByNameQuery(), {name});
+    const auto& columns = TemplateTextColumns();
+    for (int i = 0; i < TemplateTextCount; ++i) texts[i] = records.ReadText(columns[i]);
+    records.CloseRecordSet();
+    return texts;
+}
+
+std::int32_t CountTemplates(RecordSet& records, const QString& name) {
+    records.OpenQuery(ByNameQuery(), {name});
+    const std::int32_t count = records.RecordCount();
+    records.CloseRecordSet();
+    return count;
+}
+
+bool AddTemplate(RecordSet& records, const TemplateRecord& record) {
+    if (!records.OpenQuery(ListAllQuery())) return false;
+    records.AddRow();
+    records.WriteText(TemplateNameColumn(), record.Name);
+    WriteTexts(records, record.Texts);
+    const bool stored = records.SaveRow();
+    records.CloseRecordSet();
+    return stored;
+}
+
+TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const std::optional<QString>& newName,
+                              const TemplateTexts& texts) {
+    if (!records.OpenQuery(ByNameQuery(), {oldName})) return TemplateChange::Failed;
+    if (records.RecordCount() <= 0) {
+        records.CloseRecordSet();
+        return TemplateChange::NoSuchTemplate;
+    }
+    if (newName) records.WriteText(TemplateNameColumn(), *newName);
+    WriteTexts(records, texts);
+    const bool stored = records.SaveRow();
+    records.CloseRecordSet();
+    return stored ? TemplateChange::Changed : TemplateChange::Failed;
+}
+
+bool DeleteTemplate(RecordSet& records, const QString& name) {
+    records.OpenQuery(ByNameQuery(), {name});
+    const bool deleted = records.DeleteCurrentRow();
+    records.SaveRow();
+    records.CloseRecordSet();
+    return deleted;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The template store: named sets of a certificate's wording in the table 证书模板 of the
+// template database. Each routine runs on one window's record set, attached to that window's
+// connection, and leaves the record set closed. Names are always bound as query parameters, so a
+// name may hold any character, an apostrophe included.
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class RecordSet;
+
+constexpr int TemplateTextCount = 7;
+// 抬头称谓, 落款署名, 主体1 … 主体5: the order in which every routine and window visits them.
+using TemplateTexts = std::array<QString, TemplateTextCount>;
+
+// The column of each text, in the order of TemplateTexts.
+const std::array<QString, TemplateTextCount>& TemplateTextColumns();
+QString TemplateNameColumn();
+
+// One row of the table: the name and the seven texts. Null reads as the empty text.
+struct TemplateRecord {
+    QString Name;
+    TemplateTexts Texts;
+};
+
+// The database file under the run directory.
+QString TemplateDatabasePath(const QString& runDirectory);
+QString ListAllQuery();
+QString ByNameQuery();  // the name is its one parameter
+
+// The names in stored order; none when the query cannot run.
+QStringList ListTemplateNames(RecordSet& records);
+// The first row of that name; seven empty texts when there is none or the query cannot run.
+TemplateTexts ReadTemplate(RecordSet& records, const QString& name);
+// The number of rows of that name, -1 when the query cannot run.
+std::int32_t CountTemplates(RecordSet& records, const QString& name);
+// Stores a new row; false when nothing was stored (a text too long, the file not writable …).
+bool AddTemplate(RecordSet& records, const TemplateRecord& record);
+
+enum class TemplateChange { Changed, NoSuchTemplate, Failed };
+// Changes the first row named `oldName`: its name when `newName` is given, and its seven texts.
+TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const std::optional<QString>& newName,
+                              const TemplateTexts& texts);
+// Deletes the first row of that name; false when none was deleted.
+bool DeleteTemplate(RecordSet& records, const QString& name);
