@@ -1,5 +1,6 @@
 #include "app/SubsystemWiring.h"
 
+#include "app/HelpMenu.h"
 #include "app/Program.h"
 #include "certificate/PictureImport.h"
 #include "printing/BatchPrint.h"
@@ -13,4 +14,5 @@ void WireSubsystems(Program& program) {
     ConnectPrinting(program.Window());
     ConnectDataSources(program.Window());
     ConnectBatchPrint(program.Window());
+    ConnectHelpMenu(program.Window());
 }
