@@ -3,12 +3,16 @@
 #include "app/HelpMenu.h"
 #include "app/Program.h"
 #include "certificate/PictureImport.h"
+#include "printing/BatchPrint.h"
 #include "printing/PaperSizes.h"
 #include "printing/PrintCertificate.h"
+#include "spreadsheet/DataSources.h"
 
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
     ConnectPrinting(program.Window());
+    ConnectDataSources(program.Window());
+    ConnectBatchPrint(program.Window());
     ConnectHelpMenu(program.Window());
 }
