@@ -1,0 +1,36 @@
+#pragma once
+// One run of the program: its program-wide state and MainWindow with every subsystem's handlers
+// wired in. main() creates one with the real services; tests create many with scripted ones.
+
+#include <functional>
+#include <memory>
+
+#include "app/ProgramState.h"
+#include "app/Services.h"
+
+class MainWindow;
+
+class Program {
+public:
+    explicit Program(const Services& services);
+    ~Program();  // the exit clean-up
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    MainWindow& Window() { return *window_; }
+    ProgramState& State() { return *state_; }
+    const Services& Services_() const { return services_; }
+
+    // How the program ends itself (ConfirmExit); tests replace it to watch the exit code.
+    std::function<void(int exitCode)> EndProgram;
+
+    // 退出: asks, and on OK releases the spreadsheet connection and ends with exit code 0.
+    void ConfirmExit();
+    // The destruction step: releases the spreadsheet connection. Harmless when none is open.
+    void ReleaseSpreadsheetConnection();
+
+private:
+    Services services_;
+    std::unique_ptr<ProgramState> state_;
+    std::unique_ptr<MainWindow> window_;
+};

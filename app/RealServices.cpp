@@ -1,0 +1,19 @@
+#include "app/RealServices.h"
+
+#include "platform/HelpViewer.h"
+#include "platform/PrinterServices.h"
+
+RealServices::RealServices(const QString& runDirectory) : runDirectory_(runDirectory) {}
+
+RealServices::~RealServices() = default;
+
+Services RealServices::AsServices() const {
+    Services services;
+    services.Messages = const_cast<QtMessageBoxes*>(&messages_);
+    services.Dialogs = const_cast<QtFileDialogs*>(&dialogs_);
+    services.Today = const_cast<SystemClock*>(&clock_);
+    services.Printer = printer_.get();
+    services.Help = help_.get();
+    services.RunDirectory = runDirectory_;
+    return services;
+}

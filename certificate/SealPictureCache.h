@@ -1,0 +1,19 @@
+#pragma once
+// The seal is drawn four times per change of a setting; decoding and scaling its picture once per
+// picture and diameter keeps typing responsive with large seal files.
+
+#include <QByteArray>
+#include <QImage>
+
+class SealPictureCache {
+public:
+    // The seal picture stretched to diameter x diameter, or a null image when the bytes are not a picture.
+    QImage Scaled(const QByteArray& bytes, int diameter);
+
+private:
+    QByteArray bytes_;
+    QImage decoded_;
+    bool decodedValid_ = false;
+    QImage scaled_;
+    int scaledDiameter_ = -1;
+};

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QTest>
+#include <QToolButton>
+
+#include "certificate/SpinButton.h"
+#include "platform/Canvas.h"
+#include "tests/support/TestProgram.h"
+
+namespace {
+void Press(TestProgram& program, const char16_t* spinName, int direction) {
+    auto* spin = program.Window().Control<SpinButton>(QString::fromUtf16(spinName));
+    ASSERT_NE(spin, nullptr);
+    QTest::mouseClick(direction > 0 ? spin->UpArrow() : spin->DownArrow(), Qt::LeftButton);
+}
+
+// Dark pixels (text) within a rectangle of a canvas.
+int DarkPixels(const QImage& image, QRect area) {
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(image.pixel(x, y)) < 80) ++dark;
+    return dark;
+}
+}  // namespace
+
+TEST(MainWindow, StartUpLaysOutTheDefaultCertificate) {
+    TestProgram program;
+    MainWindow& window = program.Window();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("【Orvik】Tessaly V1.1"));
+    EXPECT_EQ(program.Box(u"编辑框_日期")->text(), QStringLiteral("2026年12月12日"));
+    EXPECT_EQ(program.State().SealDiameter, 120);
+    // The date has 15 bytes here, so the date line moves; the rest is the default layout.
+    const LayoutResult& layout = program.State().Layout;
+    EXPECT_EQ(layout.TextLeft, 54);
+    EXPECT_EQ(layout.TextTop, 143);
+    EXPECT_EQ(layout.SealLeft, 334);
+    EXPECT_EQ(layout.SealTop, 227);
+    EXPECT_EQ(window.PrintCanvas()->Surface().GetCanvasWidth(), 600);
+    EXPECT_EQ(window.PrintCanvas()->Surface().GetCanvasHeight(), 400);
+    EXPECT_TRUE(window.PrintCanvas()->isHidden());
+
+    // The background shows (not plain white) and the salutation's glyphs are dark; no seal.
+    const QImage preview = window.CertificateCanvas()->Surface().Image();
+    EXPECT_NE(preview.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_GT(DarkPixels(preview, QRect(54, 143, 100, 24)), 40);
+    EXPECT_TRUE(program.State().SealImage.isEmpty());
+    EXPECT_FALSE(program.State().BackgroundImage.isEmpty());
+    // The print canvas has no background: white where no text stands.
+    EXPECT_EQ(window.PrintCanvas()->Surface().Image().pixel(5, 5), qRgb(255, 255, 255));
+}
+
+TEST(MainWindow, ControlsStartAtTheirPlacesAndStates) {
+    TestProgram program;
+    MainWindow& window = program.Window();
+    struct Expected {
+        const char16_t* name;
+        QRect geometry;
+        bool enabled;
+    };
+    const Expected controls[] = {
+        {u"画板1", QRect(4, 16, 600, 400), true},
+        {u"编辑框_主体1", QRect(29, 73, 147, 40), true},
+        {u"按钮_打印证书", QRect(4, 361, 80, 24), true},
+        {u"按钮_导入EXCLE", QRect(4, 289, 64, 20), false},
+        {u"按钮_上一条", QRect(78, 289, 48, 20), false},
+        {u"按钮_下一条", QRect(127, 289, 48, 20), false},
+        {u"组合框_抬头数据源", QRect(80, 12, 136, 22), false},
+        {u"组合框_主体2数据源", QRect(255, 547, 78, 22), false},
+        {u"组合框_主体5数据源", QRect(721, 117, 64, 22), false},
+        {u"组合框_证书纸型", QRect(62, 388, 112, 20), true},
+    };
+    for (const Expected& c : controls) {
+        auto* control = window.Control<QWidget>(QString::fromUtf16(c.name));
+        ASSERT_NE(control, nullptr) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(control->geometry(), c.geometry) << QString::fromUtf16(c.name).toStdString();
+        EXPECT_EQ(control->isEnabled(), c.enabled) << QString::fromUtf16(c.name).toStdString();
+    }
+    EXPECT_TRUE(window.Control<QRadioButton>(QStringLiteral("单选框_本地"))->isChecked());
+    EXPECT_FALSE(window.Control<QRadioButton>(QStringLiteral("单选框_外部"))->isChecked());
+    EXPECT_TRUE(window.Control<QCheckBox>(QStringLiteral("选择框_落款不变控制"))->isChecked());
+    auto* paper = window.Control<QComboBox>(QStringLiteral("组合框_证书纸型"));
+    EXPECT_EQ(paper->currentText(), QStringLiteral("32开 245*170 mm"));
+    EXPECT_EQ(paper->count(), 10);
+    EXPECT_EQ(program.Box(u"编辑框_证书宽")->text(), QStringLiteral("245"));
+    EXPECT_EQ(program.Box(u"编辑框_证书高")->text(), QStringLiteral("170"));
+    EXPECT_TRUE(program.Box(u"编辑框_字号")->isReadOnly());
+    EXPECT_EQ(window.centralWidget()->size(), QSize(792, 575));
+}
+
+TEST(MainWindow, TypingIntoABodyPiecePadsOddLengths) {
+    TestProgram program;
+    QLineEdit* body = program.Box(u"编辑框_主体3");
+    body->clear();
+    body->setFocus();
+    QTest::keyClick(body, Qt::Key_A);
+    EXPECT_EQ(body->text(), QStringLiteral("a "));
+    EXPECT_EQ(body->cursorPosition(), 2);
+    QTest::keyClick(body, Qt::Key_B);
+    EXPECT_EQ(body->text(), QStringLiteral("a b "));
+    EXPECT_EQ(body->cursorPosition(), 4);
+
+    // Chinese only is never padded; a program write of an odd text is.
+    body->setText(QStringLiteral("跳绳"));
+    EXPECT_EQ(body->text(), QStringLiteral("跳绳"));
+    body->setText(QStringLiteral("第1名"));
+    EXPECT_EQ(body->text(), QStringLiteral("第1名 "));
+    // The caret goes to the end also after typing in the middle.
+    body->setCursorPosition(1);
+    QTest::keyClicks(body, QStringLiteral("xy"));
+    EXPECT_EQ(body->cursorPosition(), body->text().size());
+}
+
+TEST(MainWindow, TypingRedrawsThePreview) {
+    TestProgram program;
+    const QImage before = program.Window().CertificateCanvas()->Surface().Image();
+    QLineEdit* name = program.Box(u"编辑框_抬头1");
+    name->setText(QStringLiteral("李四"));
+    EXPECT_NE(program.Window().CertificateCanvas()->Surface().Image(), before);
+    name->setText(QStringLiteral("张三"));
+    EXPECT_EQ(program.Window().CertificateCanvas()->Surface().Image(), before);
+}
+
+TEST(MainWindow, SpinButtonsStepWithoutBounds) {
+    TestProgram program;
+    Press(program, u"调节器_抬头横位", -1);
+    EXPECT_EQ(program.Box(u"编辑框_左边距")->text(), QStringLiteral("-1"));
+    EXPECT_EQ(program.State().Layout.TextLeft, 53);
+    Press(program, u"调节器_抬头横位", 1);
+    Press(program, u"调节器_抬头横位", 1);
+    EXPECT_EQ(program.Box(u"编辑框_左边距")->text(), QStringLiteral("1"));
+
+    Press(program, u"调节器_印章直径", 1);
+    EXPECT_EQ(program.Box(u"编辑框_印章直径")->text(), QStringLiteral("121"));
+    EXPECT_EQ(program.State().SealDiameter, 121);
+
+    // 字号 redraws only the preview; the print canvas follows at its next rendering.
+    MainWindow& window = program.Window();
+    const QImage printBefore = window.PrintCanvas()->Surface().Image();
+    const QImage previewBefore = window.CertificateCanvas()->Surface().Image();
+    Press(program, u"调节器_字号", 1);
+    EXPECT_EQ(program.Box(u"编辑框_字号")->text(), QStringLiteral("19"));
+    EXPECT_EQ(window.CertificateCanvas()->Surface().GetTypeSize(), 19);
+    EXPECT_EQ(window.PrintCanvas()->Surface().GetTypeSize(), 18);
+    EXPECT_EQ(window.PrintCanvas()->Surface().Image(), printBefore);
+    EXPECT_NE(window.CertificateCanvas()->Surface().Image(), previewBefore);
+}
+
+TEST(MainWindow, TypeSizeOfZeroOrBelowDrawsNoText) {
+    TestProgram program;
+    for (int i = 0; i < 19; ++i) Press(program, u"调节器_字号", -1);
+    EXPECT_EQ(program.Box(u"编辑框_字号")->text(), QStringLiteral("-1"));
+    const QImage preview = program.Window().CertificateCanvas()->Surface().Image();
+    const QImage background = [&] {
+        Canvas plain(600, 400);
+        plain.SetBackgroundPicture(program.State().BackgroundImage);
+        plain.ClearCanvas();
+        return plain.Image();
+    }();
+    EXPECT_EQ(preview, background);
+}
+
+TEST(MainWindow, PaperSizePickFillsWidthAndHeightOnly) {
+    TestProgram program;
+    auto* paper = program.Window().Control<QComboBox>(QStringLiteral("组合框_证书纸型"));
+    EXPECT_EQ(paper->itemText(8), QStringLiteral("A5 210*148 mm"));
+    EXPECT_EQ(paper->itemText(9), QStringLiteral("A4 297*210 mm"));
+    const QImage preview = program.Window().CertificateCanvas()->Surface().Image();
+    program.Box(u"编辑框_证书宽")->setText(QStringLiteral("100"));
+    emit paper->activated(9);
+    EXPECT_EQ(program.Box(u"编辑框_证书宽")->text(), QStringLiteral("297"));
+    EXPECT_EQ(program.Box(u"编辑框_证书高")->text(), QStringLiteral("210"));
+    emit paper->activated(8);
+    EXPECT_EQ(program.Box(u"编辑框_证书宽")->text(), QStringLiteral("210"));
+    EXPECT_EQ(program.Box(u"编辑框_证书高")->text(), QStringLiteral("148"));
+    EXPECT_EQ(program.Window().CertificateCanvas()->Surface().Image(), preview);
+
+    // Typing an item's text into the edit part and pressing Return picks nothing.
+    paper->lineEdit()->setText(QStringLiteral("A4 297*210 mm"));
+    QTest::keyClick(paper->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(program.Box(u"编辑框_证书宽")->text(), QStringLiteral("210"));
+}

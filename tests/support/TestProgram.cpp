@@ -1,0 +1,45 @@
+#include "tests/support/TestProgram.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+TestProgram::TestProgram(const QString& runDirectory, QDate today) : Clock(today) {
+    Services services;
+    services.Messages = &Messages;
+    services.Dialogs = &Dialogs;
+    services.Printer = &Printer;
+    services.Today = &Clock;
+    services.Help = &Help;
+    services.RunDirectory = runDirectory;
+    Run = std::make_unique<Program>(services);
+    Run->EndProgram = [this](int code) { ExitCode = code; };
+}
+
+QLineEdit* TestProgram::Box(const char16_t* name) {
+    return Window().Box(QString::fromUtf16(name));
+}
+
+QPushButton* TestProgram::Button(const char16_t* name) {
+    return Window().Control<QPushButton>(QString::fromUtf16(name));
+}
+
+void TestProgram::Click(const char16_t* buttonName) {
+    QPushButton* button = Button(buttonName);
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void WhenModalOpens(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+    });
+    timer->start();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// A whole program created in-process with scripted services, as the tests drive it.
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/Program.h"
+#include "certificate/MainWindow.h"
+#include "tests/support/Fakes.h"
+
+class QLineEdit;
+class QPushButton;
+
+struct TestProgram {
+    // runDirectory: where the program's files live; the built run directory by default.
+    explicit TestProgram(const QString& runDirectory = QStringLiteral(TESSALY_RUN_DIR),
+                         QDate today = QDate(2026, 12, 12));
+
+    ScriptedMessageBoxes Messages;
+    ScriptedFileDialogs Dialogs;
+    RecordingPrinter Printer;
+    FixedClock Clock;
+    RecordingHelpViewer Help;
+    std::unique_ptr<Program> Run;
+    int ExitCode = -1;  // set when the program ends itself
+
+    MainWindow& Window() { return Run->Window(); }
+    ProgramState& State() { return Run->State(); }
+    QLineEdit* Box(const char16_t* name);
+    QPushButton* Button(const char16_t* name);
+    void Click(const char16_t* buttonName);
+};
+
+// Runs `action` on the next modal window that opens (from a timer, while exec() waits).
+void WhenModalOpens(std::function<void(QWidget*)> action);
