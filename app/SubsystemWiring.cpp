@@ -1,10 +1,13 @@
 #include "app/SubsystemWiring.h"
 
 #include "app/Program.h"
+#include "certificate/MainWindow.h"
 #include "certificate/PictureImport.h"
 #include "printing/PaperSizes.h"
+#include "templates/TemplateCommands.h"
 
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
+    ConnectTemplateCommands(&program.Window(), program.State(), program.Services_());
 }
