@@ -16,6 +16,7 @@
 #include "certificate/PopupComboBox.h"
 #include "certificate/Render.h"
 #include "certificate/SpinButton.h"
+#include "certificate/VerticalLabel.h"
 #include "spreadsheet/DataControls.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
@@ -187,6 +188,9 @@ void MainWindow::BuildSettingsPanel(QWidget* client) {
     paper->setObjectName(QStringLiteral("组合框_证书纸型"));
     paper->setGeometry(62, 388, 112, 20);
     paper->setEditable(true);
+    QFont smaller = paper->font();
+    smaller.setPixelSize(10);
+    paper->setFont(smaller);
     AddLabel(panel, QStringLiteral("宽"), 8, 408, 16, 16);
     AddBox(panel, QStringLiteral("编辑框_证书宽"), QStringLiteral("245"), 26, 409, 51, 16);
     AddLabel(panel, QStringLiteral("高"), 83, 408, 16, 16);
@@ -217,8 +221,8 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     AddBox(panel, QStringLiteral("编辑框_日期"), QStringLiteral("2014年12月4日"), 641, 11, 144, 25);
 
     // "主体内容" is written top to bottom, one character a line.
-    QLabel* bodyCaption = AddLabel(panel, QStringLiteral("主\n体\n内\n容"), 7, 73, 17, 64);
-    bodyCaption->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* bodyCaption = new VerticalLabel(QStringLiteral("主体内容"), panel);
+    bodyCaption->setGeometry(7, 76, 17, 61);
     const char16_t* bodyDefaults[] = {u"你在", u"2014届校运会中荣获", u"男子跳绳", u"第一名", u"，特发此证，以资鼓励。"};
     const int bodyX[] = {29, 176, 336, 496, 640};
     const int bodyWidth[] = {147, 160, 160, 144, 144};

@@ -34,6 +34,7 @@ void ConnectPaperSizes(MainWindow& window) {
         // The initial edit text is no list item; it stands until the user picks one.
         paper->setCurrentIndex(-1);
         paper->setEditText(QStringLiteral("32开 245*170 mm"));
+        paper->lineEdit()->setCursorPosition(0);
         paper->setInsertPolicy(QComboBox::NoInsert);
         paper->lineEdit()->installEventFilter(new SwallowReturn(paper));
     }

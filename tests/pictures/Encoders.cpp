@@ -1,0 +1,239 @@
+#include "Encoders.h"
+
+#include <png.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace Fixture {
+
+QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
+    cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
+    const bool gray = kind == JpegKind::Gray;
+    const bool cmyk = kind == JpegKind::InvertedCmyk;
+    cinfo.input_components = gray ? 1 : cmyk ? 4 : 3;
+    cinfo.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (kind == JpegKind::Progressive) jpeg_simple_progression(&cinfo);
+    if (kind == JpegKind::Arithmetic) cinfo.arith_code = TRUE;
+    if (kind == JpegKind::RestartIntervals) cinfo.restart_in_rows = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(rgb.width()) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(static_cast<int>(cinfo.next_scanline)));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = line[x];
+            if (gray) {
+                row[x] = static_cast<unsigned char>(qGray(p));
+            } else if (cmyk) {
+                // Inverted storage: the stored C is 255 - cyan ink; with no black ink it is the red.
+                row[4 * x] = static_cast<unsigned char>(qRed(p));
+                row[4 * x + 1] = static_cast<unsigned char>(qGreen(p));
+                row[4 * x + 2] = static_cast<unsigned char>(qBlue(p));
+                row[4 * x + 3] = 255;
+            } else {
+                row[3 * x] = static_cast<unsigned char>(qRed(p));
+                row[3 * x + 1] = static_cast<unsigned char>(qGreen(p));
+                row[3 * x + 2] = static_cast<unsigned char>(qBlue(p));
+            }
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return out;
+}
+
+namespace {
+void AppendToArray(png_structp png, png_bytep data, size_t length) {
+    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data),
+                                                          static_cast<qsizetype>(length));
+}
+void Flush(png_structp) {}
+
+int Channels(int colourType) {
+    switch (colourType) {
+        case PNG_COLOR_TYPE_GRAY:
+        case PNG_COLOR_TYPE_PALETTE:
+            return 1;
+        case PNG_COLOR_TYPE_GRAY_ALPHA:
+            return 2;
+        case PNG_COLOR_TYPE_RGB:
+            return 3;
+        default:
+            return 4;
+    }
+}
+}  // namespace
+
+QByteArray Png(const PngSpec& spec) {
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendToArray, Flush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
+                 spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> palette;
+    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
+        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    std::vector<png_byte> alphas;
+    png_color_16 key{};
+    if (!spec.transparency.empty()) {
+        if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+            for (uint16_t a : spec.transparency) alphas.push_back(static_cast<png_byte>(a));
+            png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+        } else {
+            if (spec.colourType == PNG_COLOR_TYPE_GRAY) {
+                key.gray = spec.transparency[0];
+            } else {
+                key.red = spec.transparency[0];
+                key.green = spec.transparency[1];
+                key.blue = spec.transparency[2];
+            }
+            png_set_tRNS(png, info, nullptr, 0, &key);
+        }
+    }
+    png_write_info(png, info);
+
+    // Pack the samples by hand, most significant bits first, 16-bit samples big-endian.
+    const int channels = Channels(spec.colourType);
+    const size_t rowBytes = (static_cast<size_t>(spec.width) * channels * spec.bitDepth + 7) / 8;
+    std::vector<std::vector<png_byte>> rows(static_cast<size_t>(spec.height), std::vector<png_byte>(rowBytes, 0));
+    for (int y = 0; y < spec.height; ++y) {
+        for (int i = 0; i < spec.width * channels; ++i) {
+            const uint16_t v = spec.samples[static_cast<size_t>(y) * spec.width * channels + i];
+            auto& row = rows[static_cast<size_t>(y)];
+            if (spec.bitDepth == 16) {
+                row[2 * i] = static_cast<png_byte>(v >> 8);
+                row[2 * i + 1] = static_cast<png_byte>(v & 0xFF);
+            } else if (spec.bitDepth == 8) {
+                row[i] = static_cast<png_byte>(v);
+            } else {
+                const int bit = i * spec.bitDepth;
+                row[bit / 8] |= static_cast<png_byte>(v << (8 - spec.bitDepth - bit % 8));
+            }
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows) pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+namespace {
+void Put16(QByteArray& out, uint32_t v) {
+    out.append(static_cast<char>(v & 0xFF));
+    out.append(static_cast<char>((v >> 8) & 0xFF));
+}
+void Put32(QByteArray& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+}  // namespace
+
+QByteArray Bmp(const BmpSpec& spec) {
+    QByteArray info;
+    if (spec.infoSize == 12) {
+        Put32(info, 12);
+        Put16(info, static_cast<uint32_t>(spec.width));
+        Put16(info, static_cast<uint32_t>(spec.height));
+        Put16(info, 1);
+        Put16(info, static_cast<uint32_t>(spec.bits));
+    } else {
+        Put32(info, static_cast<uint32_t>(spec.infoSize));
+        Put32(info, static_cast<uint32_t>(spec.width));
+        Put32(info, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+        Put16(info, 1);
+        Put16(info, static_cast<uint32_t>(spec.bits));
+        Put32(info, spec.compression);
+        Put32(info, 0);  // data size: 0 is allowed for uncompressed data
+        Put32(info, 2835);
+        Put32(info, 2835);
+        Put32(info, spec.colourCount);
+        Put32(info, 0);
+        // A longer header carries the masks (zero when there are none), then colour space data.
+        if (spec.infoSize > 40) {
+            for (int i = 0; i < (spec.infoSize >= 56 ? 4 : 3); ++i)
+                Put32(info, i < static_cast<int>(spec.masks.size()) ? spec.masks[static_cast<size_t>(i)] : 0);
+            while (info.size() < spec.infoSize) info.append('\0');
+        }
+    }
+    if (spec.infoSize == 40)
+        for (uint32_t m : spec.masks) Put32(info, m);
+    for (uint32_t c : spec.palette) {
+        info.append(static_cast<char>(c & 0xFF));
+        info.append(static_cast<char>((c >> 8) & 0xFF));
+        info.append(static_cast<char>((c >> 16) & 0xFF));
+        if (spec.infoSize != 12) info.append('\0');
+    }
+
+    QByteArray data;
+    if (!spec.rleData.empty()) {
+        data = QByteArray(reinterpret_cast<const char*>(spec.rleData.data()), static_cast<qsizetype>(spec.rleData.size()));
+    } else {
+        const int stride = (spec.width * spec.bits + 31) / 32 * 4;
+        for (int fileRow = 0; fileRow < spec.height; ++fileRow) {
+            const int y = spec.topDown ? fileRow : spec.height - 1 - fileRow;
+            QByteArray row(stride, '\0');
+            auto* bytes = reinterpret_cast<uint8_t*>(row.data());
+            for (int x = 0; x < spec.width; ++x) {
+                const uint32_t v = spec.pixels[static_cast<size_t>(y) * spec.width + x];
+                switch (spec.bits) {
+                    case 1:
+                    case 4:
+                    case 8: {
+                        const int bit = x * spec.bits;
+                        bytes[bit / 8] |= static_cast<uint8_t>(v << (8 - spec.bits - bit % 8));
+                        break;
+                    }
+                    case 16:
+                        bytes[2 * x] = v & 0xFF;
+                        bytes[2 * x + 1] = (v >> 8) & 0xFF;
+                        break;
+                    case 24:
+                        bytes[3 * x] = v & 0xFF;
+                        bytes[3 * x + 1] = (v >> 8) & 0xFF;
+                        bytes[3 * x + 2] = (v >> 16) & 0xFF;
+                        break;
+                    default:
+                        for (int b = 0; b < 4; ++b) bytes[4 * x + b] = (v >> (8 * b)) & 0xFF;
+                }
+            }
+            data += row;
+        }
+    }
+
+    QByteArray file("BM");
+    const uint32_t offset = 14 + static_cast<uint32_t>(info.size());
+    Put32(file, offset + static_cast<uint32_t>(data.size()));
+    Put32(file, 0);
+    Put32(file, offset);
+    return file + info + data;
+}
+
+}  // namespace Fixture

@@ -1,0 +1,49 @@
+#pragma once
+// Fixture writers for the decoder tests. They write through the encoders' own libraries (or, for
+// BMP, byte by byte) so that every variant the decoder claims to read can be made on purpose.
+
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <vector>
+
+namespace Fixture {
+
+enum class JpegKind { Baseline, Progressive, Gray, InvertedCmyk, Arithmetic, RestartIntervals };
+
+// A JPEG of `picture` (Format_RGB32); for InvertedCmyk the picture's red, green and blue are
+// written as the Adobe inverted C, M, Y with K = 255 (no black ink), which decodes back to them.
+QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality = 100);
+
+// A PNG built from raw samples: `samples` holds width * height * channels values, each within
+// the bit depth, row after row. `palette` (RGB triples) and `transparency` (the tRNS chunk's
+// values: one alpha per palette entry, or the single colour key's samples) are written when given.
+struct PngSpec {
+    int width = 0, height = 0;
+    int colourType = 0;  // PNG_COLOR_TYPE_*
+    int bitDepth = 8;
+    bool interlaced = false;
+    std::vector<uint16_t> samples;
+    std::vector<uint8_t> palette;
+    std::vector<uint16_t> transparency;
+};
+QByteArray Png(const PngSpec& spec);
+
+// A BMP file laid out by hand. Pixels are given as raw stored values: palette indices for 1-8
+// bits, a packed 16- or 32-bit value, or 0xRRGGBB for 24 bits; row 0 is the picture's top row.
+struct BmpSpec {
+    int infoSize = 40;  // 12, 40, 52, 56, 108 or 124
+    int width = 0, height = 0;
+    bool topDown = false;
+    int bits = 24;
+    uint32_t compression = 0;
+    std::vector<uint32_t> masks;       // written after a 40-byte header, or into a longer one
+    std::vector<uint32_t> palette;     // 0xRRGGBB
+    uint32_t colourCount = 0;          // the header's colours-used field
+    std::vector<uint32_t> pixels;      // width * height values, ignored when rleData is set
+    std::vector<uint8_t> rleData;
+};
+QByteArray Bmp(const BmpSpec& spec);
+
+}  // namespace Fixture
