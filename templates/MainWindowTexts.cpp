@@ -6,7 +6,7 @@
 
 const std::array<QString, TemplateTextCount>& MainWindowTextBoxes() {
     static const std::array<QString, TemplateTextCount> names = {
-        QStringLiteral("编辑框_抬头2"), QStringLiteral("编辑框_署名"), QStringLiteral("编辑框_主体1"),
+        QStringLiteral("编辑框_抬头2"), QStringLiteral("编辑框_署名"),  QStringLiteral("编辑框_主体1"),
         QStringLiteral("编辑框_主体2"), QStringLiteral("编辑框_主体3"), QStringLiteral("编辑框_主体4"),
         QStringLiteral("编辑框_主体5"),
     };

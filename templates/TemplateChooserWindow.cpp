@@ -22,9 +22,9 @@ struct TextRow {
 };
 // In the order of TemplateTexts.
 const TextRow TextRows[TemplateTextCount] = {
-    {u"标签1", u"抬头称谓", u"编辑框_抬头称谓", 12, 12, 24},   {u"标签2", u"落款署名", u"编辑框_署名", 44, 42, 24},
-    {u"标签3", u"主体内容1", u"编辑框_主体1", 77, 72, 32},     {u"标签4", u"主体内容2", u"编辑框_主体2", 117, 109, 33},
-    {u"标签5", u"主体内容3", u"编辑框_主体3", 151, 146, 33},   {u"标签6", u"主体内容4", u"编辑框_主体4", 189, 184, 33},
+    {u"标签1", u"抬头称谓", u"编辑框_抬头称谓", 12, 12, 24}, {u"标签2", u"落款署名", u"编辑框_署名", 44, 42, 24},
+    {u"标签3", u"主体内容1", u"编辑框_主体1", 77, 72, 32},   {u"标签4", u"主体内容2", u"编辑框_主体2", 117, 109, 33},
+    {u"标签5", u"主体内容3", u"编辑框_主体3", 151, 146, 33}, {u"标签6", u"主体内容4", u"编辑框_主体4", 189, 184, 33},
     {u"标签7", u"主体内容5", u"编辑框_主体5", 227, 222, 33},
 };
 }  // namespace
@@ -101,7 +101,8 @@ void TemplateChooserWindow::DeleteSelectedTemplate() {
 }
 
 void TemplateChooserWindow::EditSelectedTemplate() {
-    TemplateEditWindow editor(state_, services_, [this] { ReconnectAndFill(); }, this);
+    TemplateEditWindow editor(
+        state_, services_, [this] { ReconnectAndFill(); }, this);
     editor.exec();
 }
 

@@ -19,9 +19,9 @@ struct TextRow {
 };
 // In the order of TemplateTexts.
 const TextRow TextRows[TemplateTextCount] = {
-    {u"标签1", u"抬头称谓", u"编辑框_抬头称谓", 36, 36, 24},   {u"标签2", u"落款署名", u"编辑框_署名", 63, 63, 24},
-    {u"标签3", u"主体内容1", u"编辑框_主体1", 103, 90, 48},    {u"标签4", u"主体内容2", u"编辑框_主体2", 150, 141, 48},
-    {u"标签5", u"主体内容3", u"编辑框_主体3", 203, 193, 48},   {u"标签6", u"主体内容4", u"编辑框_主体4", 258, 248, 48},
+    {u"标签1", u"抬头称谓", u"编辑框_抬头称谓", 36, 36, 24}, {u"标签2", u"落款署名", u"编辑框_署名", 63, 63, 24},
+    {u"标签3", u"主体内容1", u"编辑框_主体1", 103, 90, 48},  {u"标签4", u"主体内容2", u"编辑框_主体2", 150, 141, 48},
+    {u"标签5", u"主体内容3", u"编辑框_主体3", 203, 193, 48}, {u"标签6", u"主体内容4", u"编辑框_主体4", 258, 248, 48},
     {u"标签7", u"主体内容5", u"编辑框_主体5", 311, 301, 48},
 };
 }  // namespace
@@ -86,8 +86,8 @@ void TemplateEditWindow::SaveTemplateChanges() {
     }
     TemplateTexts texts;
     for (int i = 0; i < TemplateTextCount; ++i) texts[i] = boxes_[i]->text();
-    const TemplateChange result = ChangeTemplate(records_, editedTemplateName_,
-                                                 renamed ? std::optional<QString>(newName) : std::nullopt, texts);
+    const TemplateChange result =
+        ChangeTemplate(records_, editedTemplateName_, renamed ? std::optional<QString>(newName) : std::nullopt, texts);
     if (result == TemplateChange::Failed) {
         // Nothing was stored (the file cannot be written, a text is too long): the edits stay
         // in the boxes and the window stays ready to save them.

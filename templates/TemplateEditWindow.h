@@ -2,7 +2,6 @@
 // Edits the name and the seven texts of the template selected in the chooser beneath it.
 
 #include <QDialog>
-
 #include <functional>
 
 #include "app/ProgramState.h"

@@ -1,10 +1,11 @@
 // The build's step that delivers data/mb.mdb: made from the schema when missing, never replaced.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "TemplateDatabaseFile.h"
 #include "platform/Database.h"

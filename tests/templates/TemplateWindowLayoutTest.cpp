@@ -1,10 +1,11 @@
 // The three windows' captions, places and controls.
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QLabel>
-#include <gtest/gtest.h>
 
 #include "TemplateDatabaseFile.h"
 #include "templates/TemplateChooserWindow.h"

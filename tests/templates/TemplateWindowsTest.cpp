@@ -1,4 +1,6 @@
 // The three template windows, driven through the real MainWindow and its two buttons.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -7,7 +9,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "TemplateDatabaseFile.h"
 #include "platform/Canvas.h"
@@ -76,13 +77,13 @@ std::vector<std::optional<QString>> Row(const QString& name, const TemplateTexts
 
 // Wording whose pieces all have an even byte length, so MainWindow pads none of them.
 TemplateTexts Wording(const QString& tag) {
-    return {Text(u"同志：") + tag, Text(u"某某市体育局") + tag, Text(u"在") + tag, Text(u"全市运动会中") + tag,
-            Text(u"荣获") + tag,   Text(u"一等奖") + tag,        Text(u"，特发此证。") + tag};
+    return {Text(u"同志：") + tag, Text(u"某某市体育局") + tag, Text(u"在") + tag,          Text(u"全市运动会中") + tag,
+            Text(u"荣获") + tag,   Text(u"一等奖") + tag,       Text(u"，特发此证。") + tag};
 }
 
 const char16_t* const MainWindowBoxes[TemplateTextCount] = {u"编辑框_抬头2", u"编辑框_署名",  u"编辑框_主体1",
-                                                             u"编辑框_主体2", u"编辑框_主体3", u"编辑框_主体4",
-                                                             u"编辑框_主体5"};
+                                                            u"编辑框_主体2", u"编辑框_主体3", u"编辑框_主体4",
+                                                            u"编辑框_主体5"};
 const char16_t* const WindowBoxes[TemplateTextCount] = {u"编辑框_抬头称谓", u"编辑框_署名",  u"编辑框_主体1",
                                                         u"编辑框_主体2",    u"编辑框_主体3", u"编辑框_主体4",
                                                         u"编辑框_主体5"};
@@ -276,8 +277,7 @@ TEST_F(TemplateWindowsTest, DeletingTheLastTemplateEmptiesTheListAndDisablesAppl
         EXPECT_EQ(program.State().SelectedTemplateName, Text(u"唯一"));
     });
     program.Click(u"按钮_选择内容模板");
-    EXPECT_EQ(program.Messages.Shown,
-              QStringList(2, Text(u"确定要删除当前选中的模板么？")));
+    EXPECT_EQ(program.Messages.Shown, QStringList(2, Text(u"确定要删除当前选中的模板么？")));
 }
 
 TEST_F(TemplateWindowsTest, EditWindowSaveCycle) {
