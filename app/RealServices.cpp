@@ -2,8 +2,10 @@
 
 #include "platform/HelpViewer.h"
 #include "platform/PrinterServices.h"
+#include "platform/QtPrinterServices.h"
 
-RealServices::RealServices(const QString& runDirectory) : runDirectory_(runDirectory) {}
+RealServices::RealServices(const QString& runDirectory)
+    : runDirectory_(runDirectory), printer_(std::make_unique<QtPrinterServices>()) {}
 
 RealServices::~RealServices() = default;
 

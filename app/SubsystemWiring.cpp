@@ -4,10 +4,12 @@
 #include "certificate/MainWindow.h"
 #include "certificate/PictureImport.h"
 #include "printing/PaperSizes.h"
+#include "printing/PrintCertificate.h"
 #include "templates/TemplateCommands.h"
 
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
+    ConnectPrinting(program.Window());
     ConnectTemplateCommands(&program.Window(), program.State(), program.Services_());
 }

@@ -29,7 +29,8 @@ struct WorkbookHolder {
     SpreadsheetApplication* application = nullptr;
     std::shared_ptr<const LoadedSheet> workbookSheet;  // first sheet of the open workbook
     std::shared_ptr<const LoadedSheet> currentSheet;
-    int rangeRow = 0, rangeColumn = 0;  // current cell range; 0 when none is set
+    // Current cell range, 1-based and inclusive; 0 when none is set.
+    int rangeRow = 0, rangeColumn = 0, rangeLastRow = 0, rangeLastColumn = 0;
     QString lastError;                   // why the last OpenWorkbook failed, for the user
 };
 
@@ -40,22 +41,29 @@ struct SpreadsheetConnection {
     ObjectRef sheet, usedRange, rows, columns, cell;
 };
 
+// Every operation returns normally when it is refused (no application, no workbook, an unknown
+// property, an address that is not a cell): it then yields no object, 0 or empty text and
+// leaves the holder as it was.
 namespace SpreadsheetServices {
 bool StartApplication(SpreadsheetApplication& application);
 void SetApplicationVisible(SpreadsheetApplication& application, bool visible);
 void AttachWorkbook(WorkbookHolder& holder, SpreadsheetApplication& application);
 // True when the workbook was read; otherwise holder.lastError says why and the holder keeps
-// its previous state.
+// its previous state. Needs the holder attached to a running application.
 bool OpenWorkbook(WorkbookHolder& holder, const QString& path);
 void ActivateWorkbook(WorkbookHolder& holder);
 void ActivateSheet(WorkbookHolder& holder);
 void SelectSheet(WorkbookHolder& holder, int sheetNumber);
 ObjectRef GetCurrentSheet(WorkbookHolder& holder);
-ObjectRef ReadObjectProperty(const ObjectRef& object, const QString& name);  // "UsedRange", "Rows", "Columns"
-double ReadNumberProperty(const ObjectRef& object, const QString& name);     // "Count"
+// "UsedRange" of a sheet; "Rows" and "Columns" of a sheet or a range. An empty sheet's used
+// range is empty (no rows, no columns).
+ObjectRef ReadObjectProperty(const ObjectRef& object, const QString& name);
+// "Count" (rows of Rows, columns of Columns, cells of a range), "Row" and "Column" (the first).
+double ReadNumberProperty(const ObjectRef& object, const QString& name);
 void SetCellRange(WorkbookHolder& holder, const QString& startAddress, const QString& endAddress);
 ObjectRef GetCellRange(WorkbookHolder& holder);
-QString ReadTextProperty(const ObjectRef& object, const QString& name);  // "value"
+// "Value" or "Text" of a range: the displayed text of its first cell; "Name" of a sheet.
+QString ReadTextProperty(const ObjectRef& object, const QString& name);
 void ReleaseObject(ObjectRef& object);
 void ReleaseWorkbook(WorkbookHolder& holder);
 void ReleaseApplication(SpreadsheetApplication& application);

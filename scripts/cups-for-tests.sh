@@ -1,33 +1,80 @@
-# Sourced by scripts/test.sh: starts cupsd for the tests when it is not running, adds the
-# CUPS-PDF queue the tests print to, and stops only a cupsd it started itself.
+# Starts cupsd for the tests when it is not running, adds the CUPS-PDF queue the tests print to,
+# and stops only a cupsd it started itself.
+#
+# Sourced by scripts/test.sh (cups_for_tests_start / cups_for_tests_stop), or run as a command by a
+# test that finds no queue prepared for it:
+#   scripts/cups-for-tests.sh start STATEFILE   prints the queue name; remembers what it started
+#   scripts/cups-for-tests.sh stop STATEFILE    stops the cupsd that `start` started, if any
 TESSALY_CUPS_QUEUE=${TESSALY_CUPS_QUEUE:-TessalyPDF}
-tessaly_started_cupsd=""
+tessaly_started_cupsd=""  # process id of the cupsd started here
+
+cups_for_tests_sudo() {
+  if [ "$(id -u)" -ne 0 ]; then sudo "$@"; else "$@"; fi
+}
+
+# `lpstat -r` succeeds whether or not the scheduler runs; only its words tell.
+cups_for_tests_running() {
+  LC_ALL=C lpstat -r 2>/dev/null | grep -qx 'scheduler is running'
+}
 
 cups_for_tests_start() {
-  local sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  if ! lpstat -r >/dev/null 2>&1; then
-    "${sudo_cmd[@]}" mkdir -p /run/cups
-    "${sudo_cmd[@]}" /usr/sbin/cupsd
-    tessaly_started_cupsd=yes
-    for _ in $(seq 1 50); do lpstat -r >/dev/null 2>&1 && break; sleep 0.2; done
-  fi
-  if ! lpstat -p "$TESSALY_CUPS_QUEUE" >/dev/null 2>&1; then
-    local ppd
-    ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF*.ppd 2>/dev/null | head -n 1 || true)
-    if [ -n "$ppd" ]; then
-      "${sudo_cmd[@]}" lpadmin -p "$TESSALY_CUPS_QUEUE" -E -v cups-pdf:/ -P "$ppd" || true
-    else
-      "${sudo_cmd[@]}" lpadmin -p "$TESSALY_CUPS_QUEUE" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd || true
+  if ! cups_for_tests_running; then
+    cups_for_tests_sudo mkdir -p /run/cups
+    # In the foreground (-f) and in the background here, so that its process id is known.
+    cups_for_tests_sudo /usr/sbin/cupsd -f </dev/null >/dev/null 2>&1 &
+    tessaly_started_cupsd=$!
+    for _ in $(seq 1 50); do cups_for_tests_running && break; sleep 0.2; done
+    if ! cups_for_tests_running; then
+      echo "cups-for-tests: cupsd did not start" >&2
+      return 1
     fi
+  fi
+  if ! LC_ALL=C lpstat -p "$TESSALY_CUPS_QUEUE" >/dev/null 2>&1; then
+    local ppd
+    ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/CUPS-PDF*.ppd 2>/dev/null | head -n 1 || true)
+    if [ -n "$ppd" ]; then
+      cups_for_tests_sudo lpadmin -p "$TESSALY_CUPS_QUEUE" -E -v cups-pdf:/ -P "$ppd" || true
+    else
+      cups_for_tests_sudo lpadmin -p "$TESSALY_CUPS_QUEUE" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd || true
+    fi
+    cups_for_tests_sudo cupsenable "$TESSALY_CUPS_QUEUE" 2>/dev/null || true
+    cups_for_tests_sudo cupsaccept "$TESSALY_CUPS_QUEUE" 2>/dev/null || true
+  fi
+  if ! LC_ALL=C lpstat -p "$TESSALY_CUPS_QUEUE" >/dev/null 2>&1; then
+    echo "cups-for-tests: the queue $TESSALY_CUPS_QUEUE could not be added" >&2
+    return 1
   fi
   export TESSALY_CUPS_QUEUE
 }
 
 cups_for_tests_stop() {
   if [ -n "$tessaly_started_cupsd" ]; then
-    local sudo_cmd=()
-    [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" pkill -x cupsd || true
+    cups_for_tests_sudo kill "$tessaly_started_cupsd" 2>/dev/null || true
+    wait "$tessaly_started_cupsd" 2>/dev/null || true
+    tessaly_started_cupsd=""
   fi
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -u
+  state=${2:?usage: $0 start|stop STATEFILE}
+  case "$1" in
+    start)
+      cups_for_tests_start || exit 1
+      echo "$tessaly_started_cupsd" >"$state"
+      echo "$TESSALY_CUPS_QUEUE"
+      ;;
+    stop)
+      if [ -s "$state" ]; then
+        pid=$(cat "$state")
+        cups_for_tests_sudo kill "$pid" 2>/dev/null || true
+        for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      fi
+      rm -f "$state"
+      ;;
+    *)
+      echo "usage: $0 start|stop STATEFILE" >&2
+      exit 2
+      ;;
+  esac
+fi

@@ -1,0 +1,78 @@
+#include "tests/printing/PrintingFixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include "certificate/MainWindow.h"
+
+QByteArray MakeSealPng(int size) {
+    QImage seal(size, size, QImage::Format_RGB32);
+    seal.fill(Qt::white);
+    {
+        QPainter painter(&seal);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgb(SealRed));
+        painter.drawEllipse(QRectF(0, 0, size, size));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    seal.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString ScratchDirectory() {
+    QString directory = qEnvironmentVariable("TESSALY_TEST_TMP");
+    if (directory.isEmpty()) directory = QDir::tempPath() + QStringLiteral("/tessaly-test-tmp");
+    QDir().mkpath(directory);
+    return directory;
+}
+
+QtPrintingProgram::QtPrintingProgram() {
+    Services services;
+    services.Messages = &Messages;
+    services.Dialogs = &Dialogs;
+    services.Printer = &Printer;
+    services.Today = &Clock;
+    services.Help = &Help;
+    services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
+    Run = std::make_unique<Program>(services);
+}
+
+void QtPrintingProgram::ImportSeal(const QByteArray& picture) {
+    const QString path = ScratchDirectory() + QStringLiteral("/printing-seal-%1.png").arg(picture.size());
+    if (!WriteFile(path, picture)) return;
+    Dialogs.Next.push_back(path);
+    Click(u"按钮_导入印章");
+}
+
+void QtPrintingProgram::Click(const char16_t* buttonName) {
+    if (auto* button = Window().Control<QPushButton>(QString::fromUtf16(buttonName)))
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QImage RasterisePdf(const QString& pdfPath, int dotsPerInch) {
+    const QString prefix = pdfPath + QStringLiteral(".page");
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch),
+                                                QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-singlefile"), pdfPath, prefix});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) return {};
+    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+QRectF PageUnitsToPixels(const QRectF& pageUnits, int dotsPerInch) {
+    const double scale = dotsPerInch / 254.0;
+    return QRectF(pageUnits.left() * scale, pageUnits.top() * scale, pageUnits.width() * scale,
+                  pageUnits.height() * scale);
+}

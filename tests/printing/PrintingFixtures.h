@@ -1,0 +1,63 @@
+#pragma once
+// Pictures, programs and page checks the printing tests share.
+
+#include <QByteArray>
+#include <QColor>
+#include <QDate>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+
+#include "app/Program.h"
+#include "platform/QtPrinterServices.h"
+#include "tests/support/Fakes.h"
+
+// A seal as the program expects one: a red disc filling a square of pure white.
+inline constexpr QRgb SealRed = 0xFFDC0000;  // RGB(220, 0, 0)
+QByteArray MakeSealPng(int size);
+// Writes the bytes to `path`; false when that fails.
+bool WriteFile(const QString& path, const QByteArray& bytes);
+QString ScratchDirectory();  // TESSALY_TEST_TMP, created when missing
+
+inline bool IsRed(QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+inline bool IsBlack(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+
+// A whole program printing through the Qt printer, the other services scripted.
+struct QtPrintingProgram {
+    QtPrintingProgram();
+    ScriptedMessageBoxes Messages;
+    ScriptedFileDialogs Dialogs;
+    FixedClock Clock{QDate(2026, 12, 12)};
+    RecordingHelpViewer Help;
+    QtPrinterServices Printer;
+    std::unique_ptr<Program> Run;  // last: goes before the services it uses
+
+    MainWindow& Window() { return Run->Window(); }
+    // Imports a seal picture through 导入印章.
+    void ImportSeal(const QByteArray& picture);
+    void Click(const char16_t* buttonName);
+};
+
+// The first page of a PDF file rasterised by poppler at `dotsPerInch`; null when that failed.
+QImage RasterisePdf(const QString& pdfPath, int dotsPerInch);
+
+// A rectangle in PageUnits as pixels of a page rasterised at `dotsPerInch`.
+QRectF PageUnitsToPixels(const QRectF& pageUnits, int dotsPerInch);
+// The smallest rectangle holding every pixel `test` accepts, in pixel-edge coordinates.
+template <class Test>
+QRectF BoundsOf(const QImage& image, const QRectF& within, Test test) {
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    const QRect area = within.toAlignedRect().intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (test(image.pixel(x, y))) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0) return {};
+    return QRectF(left, top, right - left + 1, bottom - top + 1);
+}

@@ -1,0 +1,346 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cups/cups.h>
+
+#include <cmath>
+
+#include "certificate/MainWindow.h"
+#include "platform/Canvas.h"
+#include "platform/QtPrinterServices.h"
+#include "tests/printing/PrintingFixtures.h"
+
+namespace {
+constexpr int RasterDpi = 100;
+// Half a millimetre at the raster's resolution.
+constexpr double Tolerance = 0.5 / 25.4 * RasterDpi;
+
+// Where the default certificate goes on an A4 landscape page of a 1200 dpi printer: the seal at
+// (1373, 1035), 400 x 400, and the canvas picture at (21, 60), 2350 x 1550 PageUnits.
+const QRectF SealOnPage(1373, 1035, 400, 400);
+const QRectF CanvasPictureOnPage(21, 60, 2350, 1550);
+
+// Answers every print dialog that opens while it lives.
+class ModalAnswerer {
+public:
+    explicit ModalAnswerer(std::function<void(QWidget*)> answer) : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == last_ || !qobject_cast<QPrintDialog*>(modal)) return;
+            last_ = modal;
+            ++Opened;
+            answer_(modal);
+        });
+        timer_.start(10);
+    }
+    int Opened = 0;
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+// As the user does in the print dialog: the last printer entry, "Print to File (PDF)", and a name.
+void ChoosePrintToFile(QPrintDialog* dialog, const QString& path) {
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_NE(printers, nullptr);
+    ASSERT_NE(fileName, nullptr);
+    printers->setCurrentIndex(printers->count() - 1);
+    fileName->setText(path);
+}
+
+class QtPrinterPdf : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(scratch_.isValid());
+        pdf_ = scratch_.filePath(QStringLiteral("certificate.pdf"));
+    }
+    QString pdf_;
+    QTemporaryDir scratch_{ScratchDirectory() + QStringLiteral("/pdf-XXXXXX")};
+};
+
+// The print canvas position `canvasPixel` as a pixel of the raster.
+QPointF CanvasToRaster(QPointF canvasPixel) {
+    const QPointF pageUnits(CanvasPictureOnPage.left() + canvasPixel.x() * CanvasPictureOnPage.width() / 600.0,
+                            CanvasPictureOnPage.top() + canvasPixel.y() * CanvasPictureOnPage.height() / 400.0);
+    return pageUnits * (RasterDpi / 254.0);
+}
+
+QPointF RasterToCanvas(QPointF rasterPixel) {
+    const QPointF pageUnits = rasterPixel * (254.0 / RasterDpi);
+    return QPointF((pageUnits.x() - CanvasPictureOnPage.left()) * 600.0 / CanvasPictureOnPage.width(),
+                   (pageUnits.y() - CanvasPictureOnPage.top()) * 400.0 / CanvasPictureOnPage.height());
+}
+
+// Every canvas pixel within one pixel of `at` passes `test`.
+template <class Test>
+bool Around(const QImage& canvas, QPointF at, Test test) {
+    const int cx = static_cast<int>(std::floor(at.x()));
+    const int cy = static_cast<int>(std::floor(at.y()));
+    for (int y = cy - 1; y <= cy + 1; ++y)
+        for (int x = cx - 1; x <= cx + 1; ++x)
+            if (!canvas.valid(x, y) || !test(canvas.pixel(x, y))) return false;
+    return true;
+}
+
+void ExpectNear(const QRectF& found, const QRectF& expected, double tolerance, const char* what) {
+    EXPECT_NEAR(found.left(), expected.left(), tolerance) << what;
+    EXPECT_NEAR(found.top(), expected.top(), tolerance) << what;
+    EXPECT_NEAR(found.right(), expected.right(), tolerance) << what;
+    EXPECT_NEAR(found.bottom(), expected.bottom(), tolerance) << what;
+}
+}  // namespace
+
+TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
+    QtPrintingProgram program;
+    program.Printer.SetOutputFile(pdf_);
+    program.ImportSeal(MakeSealPng(240));
+    ASSERT_FALSE(program.Run->State().SealImage.isEmpty());
+
+    // The print dialog is accepted as it opens: A4, landscape, the job's name.
+    QPageLayout dialogLayout;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+            dialogLayout = dialog->printer()->pageLayout();
+            ChoosePrintToFile(dialog, pdf_);
+            dialog->accept();
+        }
+    });
+    program.Click(u"按钮_打印证书");
+    EXPECT_EQ(answerer.Opened, 1);
+    EXPECT_EQ(dialogLayout.pageSize().id(), QPageSize::A4);
+    EXPECT_EQ(dialogLayout.orientation(), QPageLayout::Landscape);
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+    EXPECT_EQ(program.Printer.Printer().resolution(), 1200);
+    EXPECT_EQ(program.Printer.Printer().docName(), QStringLiteral("未命名打印作业"));
+    EXPECT_EQ(program.Printer.ProgressWindow(), nullptr);
+
+    const QImage page = RasterisePdf(pdf_, RasterDpi);
+    ASSERT_FALSE(page.isNull());
+    // A4 landscape, 297 x 210 mm.
+    EXPECT_NEAR(page.width(), 297 / 25.4 * RasterDpi, 1.5);
+    EXPECT_NEAR(page.height(), 210 / 25.4 * RasterDpi, 1.5);
+    // Kept for a look by eye.
+    page.save(ScratchDirectory() + QStringLiteral("/printed-certificate.png"));
+
+    // The seal's red fills the 40 mm square the geometry gives, from the paper's corner.
+    const QRectF sealPixels = PageUnitsToPixels(SealOnPage, RasterDpi);
+    const QRectF redBounds = BoundsOf(page, page.rect(), IsRed);
+    ExpectNear(redBounds, sealPixels, Tolerance, "seal");
+
+    // The texts' black lies where the print canvas has its texts, scaled onto the page.
+    const QImage canvas = program.Window().PrintCanvas()->Surface().Image().convertToFormat(QImage::Format_RGB32);
+    const QRectF canvasText = BoundsOf(canvas, canvas.rect(), IsBlack);
+    ASSERT_FALSE(canvasText.isEmpty());
+    const QRectF expectedText(CanvasToRaster(canvasText.topLeft()), CanvasToRaster(canvasText.bottomRight()));
+    const QRectF blackBounds = BoundsOf(page, page.rect(), IsBlack);
+    // One canvas pixel is 0.39 mm on this page, so its anti-aliased edge may add that much.
+    ExpectNear(blackBounds, expectedText, Tolerance + CanvasToRaster({1, 0}).x() - CanvasToRaster({0, 0}).x(),
+               "texts");
+
+    // Inside the seal, the canvas's white never covers the red, and the texts lie over it.
+    const QPointF centre = sealPixels.center();
+    const double radius = sealPixels.width() / 2 - 2;
+    int redUnderWhite = 0, coveredByWhite = 0, textOverSeal = 0, sealOverText = 0;
+    for (int y = static_cast<int>(sealPixels.top()); y <= sealPixels.bottom(); ++y)
+        for (int x = static_cast<int>(sealPixels.left()); x <= sealPixels.right(); ++x) {
+            const QPointF at(x + 0.5, y + 0.5);
+            if (std::hypot(at.x() - centre.x(), at.y() - centre.y()) > radius) continue;
+            const QPointF onCanvas = RasterToCanvas(at);
+            const QRgb pixel = page.pixel(x, y);
+            if (Around(canvas, onCanvas, [](QRgb c) { return c == qRgb(255, 255, 255); })) {
+                IsRed(pixel) ? ++redUnderWhite : ++coveredByWhite;
+            } else if (const QPoint under(static_cast<int>(std::floor(onCanvas.x())), static_cast<int>(std::floor(onCanvas.y())));
+                       canvas.valid(under) && qGray(canvas.pixel(under)) < 40) {
+                IsRed(pixel) ? ++sealOverText : ++textOverSeal;
+            }
+        }
+    EXPECT_GT(redUnderWhite, 10000);
+    EXPECT_EQ(coveredByWhite, 0);
+    EXPECT_GT(textOverSeal, 50);
+    EXPECT_EQ(sealOverText, 0) << textOverSeal;
+}
+
+TEST_F(QtPrinterPdf, EveryJobsDialogStartsWithA4Landscape) {
+    QtPrintingProgram program;
+    program.Printer.SetOutputFile(pdf_);
+    std::vector<QPageLayout> seen;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+            seen.push_back(dialog->printer()->pageLayout());
+            ChoosePrintToFile(dialog, pdf_);
+            dialog->accept();
+        }
+    });
+    program.Click(u"按钮_打印证书");
+    // The user's choice in this job's dialog: A3 portrait.
+    program.Printer.Printer().setPageSize(QPageSize(QPageSize::A3));
+    program.Printer.Printer().setPageOrientation(QPageLayout::Portrait);
+    program.Click(u"按钮_打印证书");
+    ASSERT_EQ(seen.size(), 2u);
+    for (const QPageLayout& layout : seen) {
+        EXPECT_EQ(layout.pageSize().id(), QPageSize::A4);
+        EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+    }
+    const QImage page = RasterisePdf(pdf_, 50);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height());
+}
+
+TEST_F(QtPrinterPdf, PaperKindsAndCustomSize) {
+    struct Case {
+        int kind, orientation, customWidth, customHeight;
+        QSizeF millimetres;  // the page as it comes out, orientation applied
+    };
+    const Case cases[] = {
+        {1, 1, 0, 0, {420, 297}},        {2, 0, 0, 0, {210, 297}},      {3, 1, 0, 0, {210, 148}},
+        {4, 0, 0, 0, {257, 364}},        {5, 1, 0, 0, {257, 182}},      {-1, 0, 2450, 1700, {245, 170}},
+        {-1, 1, 1700, 2450, {245, 170}}, {2, 1, 2450, 1700, {297, 210}},
+    };
+    for (const Case& c : cases) {
+        QtPrinterServices printer;
+        printer.SetDialogSkipped(true);
+        printer.SetOutputFile(pdf_);
+        ASSERT_TRUE(printer.StartPrintJob(nullptr, true, c.kind, c.orientation, c.customWidth, c.customHeight));
+        printer.EndPrintJob();
+        const QSizeF page = printer.Printer().pageLayout().fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(page.width(), c.millimetres.width(), 0.5) << c.kind << "/" << c.orientation;
+        EXPECT_NEAR(page.height(), c.millimetres.height(), 0.5) << c.kind << "/" << c.orientation;
+        const QImage raster = RasterisePdf(pdf_, 50);
+        ASSERT_FALSE(raster.isNull());
+        EXPECT_NEAR(raster.width(), c.millimetres.width() / 25.4 * 50, 1.5) << c.kind;
+        EXPECT_NEAR(raster.height(), c.millimetres.height() / 25.4 * 50, 1.5) << c.kind;
+    }
+}
+
+TEST_F(QtPrinterPdf, ConvertsWithThePrintersResolutionOnlyWhileAJobIsOpen) {
+    QtPrinterServices printer;
+    printer.SetDialogSkipped(true);
+    printer.SetOutputFile(pdf_);
+    EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    struct Case {
+        int value, mode, expected;
+    } const cases[] = {{254, 1, 1200}, {254, 2, 1200}, {1200, 3, 254}, {1200, 4, 254},
+                       {334, 1, 1578}, {600, 3, 127},  {54, 3, 11},    {-254, 1, -1200},
+                       {254, 0, 0},    {254, 5, 0}};
+    for (const Case& c : cases) EXPECT_EQ(printer.ConvertPrintUnits(c.value, c.mode), c.expected) << c.value << "/" << c.mode;
+    printer.EndPrintJob();
+    EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
+}
+
+TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
+    QtPrinterServices printer;
+    printer.SetDialogSkipped(true);
+    printer.SetOutputFile(pdf_);
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    // A blue ground under three stripes: white, off-white and black.
+    QImage ground(3, 1, QImage::Format_RGB32);
+    ground.fill(qRgb(0, 0, 255));
+    printer.DrawPictureOnPage(ground, 0, 0, 1500, 500, 0);
+    QImage stripes(3, 1, QImage::Format_RGB32);
+    stripes.setPixel(0, 0, qRgb(255, 255, 255));
+    stripes.setPixel(1, 0, qRgb(250, 250, 250));
+    stripes.setPixel(2, 0, qRgb(0, 0, 0));
+    printer.DrawPictureOnPage(stripes, 0, 0, 1500, 500, -16777215);
+    printer.EndPrintJob();
+
+    const QImage page = RasterisePdf(pdf_, RasterDpi);
+    ASSERT_FALSE(page.isNull());
+    const int y = static_cast<int>(250 / 2.54);
+    const auto at = [&](int pageUnitsX) { return page.pixel(static_cast<int>(pageUnitsX / 2.54), y); };
+    EXPECT_GT(qBlue(at(250)), 245) << "white left out";
+    EXPECT_LT(qRed(at(250)), 40);
+    EXPECT_GT(qRed(at(750)), 240) << "off-white kept";
+    EXPECT_GT(qBlue(at(750)), 240);
+    EXPECT_LT(qGray(at(1250)), 30) << "black kept";
+}
+
+TEST_F(QtPrinterPdf, CancelledDialogOpensNoJob) {
+    QtPrintingProgram program;
+    program.Printer.SetOutputFile(pdf_);
+    program.ImportSeal(MakeSealPng(120));
+    ModalAnswerer answerer([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) dialog->reject();
+    });
+    program.Click(u"按钮_打印证书");
+    EXPECT_EQ(answerer.Opened, 1);
+    EXPECT_FALSE(QFile::exists(pdf_));
+    EXPECT_EQ(program.Printer.ProgressWindow(), nullptr);
+    EXPECT_EQ(program.Printer.ConvertPrintUnits(254, 1), 0);
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+}
+
+TEST_F(QtPrinterPdf, JobWhosePainterCannotBeginDrawsNothing) {
+    QtPrinterServices printer;
+    printer.SetDialogSkipped(true);
+    const QString nowhere = scratch_.filePath(QStringLiteral("missing-folder/certificate.pdf"));
+    printer.SetOutputFile(nowhere);
+    EXPECT_FALSE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    EXPECT_EQ(printer.ProgressWindow(), nullptr);
+    EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
+    printer.DrawPictureOnPage(QImage::fromData(MakeSealPng(10)), 0, 0, 10, 10, -16777215);
+    printer.EndPrintJob();
+    EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(QtPrinterPdf, ProgressWindowsButtonAbortsTheJob) {
+    QtPrinterServices printer;
+    printer.SetDialogSkipped(true);
+    printer.SetOutputFile(pdf_);
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    QProgressDialog* progress = printer.ProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    auto* abort = progress->findChild<QPushButton*>();
+    ASSERT_NE(abort, nullptr);
+    QTest::mouseClick(abort, Qt::LeftButton);
+
+    // The click is heard at the next page operation; from then on nothing is drawn or printed.
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
+    EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
+    printer.EndPrintJob();
+    EXPECT_FALSE(QFile::exists(pdf_));
+
+    // The next job prints again.
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
+    printer.EndPrintJob();
+    EXPECT_TRUE(QFile::exists(pdf_));
+    EXPECT_EQ(printer.ProgressWindow(), nullptr);
+}
+
+TEST_F(QtPrinterPdf, WithoutCupsThereIsNoPrinterAndNoDialog) {
+    // A scheduler that cannot be reached, as when cupsd is not running.
+    const QString socket = scratch_.filePath(QStringLiteral("no-cupsd.sock"));
+    cupsSetServer(QFile::encodeName(socket).constData());
+    {
+        QtPrinterServices printer;  // made while CUPS is away: Qt falls back to PDF output
+        ModalAnswerer answerer([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+        });
+        EXPECT_FALSE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+        printer.SetDialogSkipped(true);
+        EXPECT_FALSE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+        QTest::qWait(50);
+        EXPECT_EQ(answerer.Opened, 0);
+        EXPECT_EQ(printer.ProgressWindow(), nullptr);
+        EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
+    }
+    cupsSetServer(nullptr);
+}

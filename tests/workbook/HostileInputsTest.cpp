@@ -1,0 +1,187 @@
+// Damaged, hostile and foreign files: each is refused with its reason, quickly, and without
+// memory growing with what the file claims.
+
+#include <gtest/gtest.h>
+
+#include "tests/workbook/TestWorkbooks.h"
+#include "tools/workbook-writers/XlsxWriter.h"
+
+#include <QTemporaryDir>
+
+#include <random>
+
+using namespace WorkbookWriters;
+
+namespace {
+std::string XlsxWithSheet(const std::string& sheetXml) {
+    XlsxBook book;
+    book.sheets.push_back({"S", sheetXml, "", ""});
+    return BuildXlsx(book);
+}
+
+std::string XlsxWithCells(const std::string& sheetData) {
+    return XlsxWithSheet(WorksheetXml(sheetData));
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+}  // namespace
+
+TEST(HostileInputs, ForeignFilesAreNotWorkbooks) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "姓名,年龄\n张三,18\n"},
+        {"random", RandomBytes(4096, 7)},
+        {"html saved as xls", "<html><body><table><tr><td>1</td></tr></table></body></html>"},
+        {"a zip without a workbook", BuildZip({{"word/document.xml", "<w:document/>"}})},
+        {"an empty zip", BuildZip({})},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadBytes(c.bytes);
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::NotWorkbook) << c.what;
+        EXPECT_EQ(load.reason, QStringLiteral("文件不是EXCEL工作簿")) << c.what;
+    }
+}
+
+TEST(HostileInputs, DamagedPackagesAreReportedDamaged) {
+    const std::string good = XlsxWithCells("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    ASSERT_TRUE(LoadBytes(good).sheet);
+    XlsxBook noSheets;
+    noSheets.sheets.push_back({"S", WorksheetXml(""), "", ""});
+    noSheets.extra.push_back({"xl/workbook.xml", "<workbook xmlns=\"x\"><sheets/></workbook>"});
+    XlsxBook missingSheetPart;
+    missingSheetPart.sheets.push_back({"S", WorksheetXml(""), "", ""});
+    std::vector<ZipEntry> entries = XlsxEntries(missingSheetPart);
+    std::erase_if(entries, [](const ZipEntry& e) { return e.name == "xl/worksheets/sheet1.xml"; });
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"truncated to half", good.substr(0, good.size() / 2)},
+        {"truncated to the first header", good.substr(0, 40)},
+        {"no sheets", BuildXlsx(noSheets)},
+        {"sheet part missing", BuildZip(entries)},
+        {"unclosed cell", XlsxWithSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData></worksheet>")},
+        {"mismatched tags", XlsxWithSheet("<worksheet><sheetData><row><c><v>1</c></v></row></sheetData></worksheet>")},
+        {"ends inside a tag", XlsxWithSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1")},
+        {"unquoted attribute", XlsxWithSheet("<worksheet><sheetData><row r=1/></sheetData></worksheet>")},
+        {"two roots", XlsxWithSheet("<worksheet/><worksheet/>")},
+        {"not xml at all", XlsxWithSheet(RandomBytes(2000, 3))},
+        {"entity bomb", XlsxWithSheet("<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+                                      "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row>"
+                                      "</sheetData></worksheet>")},
+        {"nested too deeply", XlsxWithSheet(std::string(300 * 3, ' ').replace(0, 0, [] {
+             std::string s;
+             for (int i = 0; i < 300; ++i) s += "<a>";
+             return s;
+         }()))},
+        {"workbook part not xml", [] {
+             XlsxBook b;
+             b.sheets.push_back({"S", WorksheetXml(""), "", ""});
+             b.extra.push_back({"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"rIdSheet1\""});
+             return BuildXlsx(b);
+         }()},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadBytes(c.bytes);
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::Damaged) << c.what;
+        EXPECT_EQ(load.reason, QStringLiteral("文件已损坏")) << c.what;
+    }
+}
+
+TEST(HostileInputs, AbsurdCellReferencesAreRefused) {
+    const char* const references[] = {"AAAAAAA1", "XFE1", "XFE16777217", "A1048577", "A0", "1A", "A-1", "", "B 2"};
+    for (const char* reference : references) {
+        const WorkbookLoad load =
+            LoadBytes(XlsxWithCells(std::string("<row r=\"1\"><c r=\"") + reference + "\"><v>1</v></c></row>"));
+        EXPECT_EQ(load.failure, WorkbookFailure::Damaged) << reference;
+    }
+    for (const char* row : {"0", "1048577", "99999999999999999999", "-3", "x"}) {
+        const WorkbookLoad load = LoadBytes(XlsxWithCells(std::string("<row r=\"") + row + "\"><c><v>1</v></c></row>"));
+        EXPECT_EQ(load.failure, WorkbookFailure::Damaged) << row;
+    }
+    // The largest real cell is fine.
+    const WorkbookLoad corner = LoadBytes(XlsxWithCells("<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>"));
+    ASSERT_TRUE(corner.sheet);
+    EXPECT_EQ(UsedRange(*corner.sheet), "xfd1048576:xfd1048576");
+}
+
+TEST(HostileInputs, InflatedBytesAreCappedWhateverTheArchiveDeclares) {
+    // 40 MB of sheet that deflates to a few tens of kilobytes.
+    std::string filler;
+    filler.reserve(40u << 20);
+    filler += "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    while (filler.size() < (40u << 20)) filler += std::string(4096, ' ');
+    filler += "</sheetData></worksheet>";
+    const std::string honest = XlsxWithSheet(filler);
+    ASSERT_LT(honest.size(), 1u << 20);
+    std::string lying = honest;
+    DeclareUncompressedSize(lying, 100);
+
+    WorkbookLimits limits;
+    limits.inflatedBytes = 8 << 20;
+    for (const std::string* bytes : std::initializer_list<const std::string*>{&honest, &lying}) {
+        const WorkbookLoad load = LoadBytes(*bytes, limits);
+        EXPECT_FALSE(load.sheet);
+        EXPECT_TRUE(load.failure == WorkbookFailure::TooLarge || load.failure == WorkbookFailure::Damaged)
+            << static_cast<int>(load.failure);
+    }
+    // Within the default limit the same sheet reads (the whitespace is only whitespace).
+    const WorkbookLoad load = LoadBytes(honest);
+    ASSERT_TRUE(load.sheet) << load.reason.toStdString();
+    EXPECT_EQ(CellText(*load.sheet, "a1"), QStringLiteral("1"));
+}
+
+TEST(HostileInputs, CellAndStringCountsAreCapped) {
+    std::string cells;
+    for (int r = 1; r <= 300; ++r) cells += "<row r=\"" + std::to_string(r) + "\"><c><v>1</v></c><c><v>2</v></c></row>";
+    WorkbookLimits limits;
+    limits.cells = 500;
+    const WorkbookLoad tooMany = LoadBytes(XlsxWithCells(cells), limits);
+    EXPECT_EQ(tooMany.failure, WorkbookFailure::TooLarge);
+    EXPECT_EQ(tooMany.reason, QStringLiteral("工作簿太大，无法读取"));
+
+    XlsxBook strings;
+    strings.sheets.push_back({"S", WorksheetXml(""), "", ""});
+    std::string items;
+    for (int i = 0; i < 600; ++i) items += "<si><t>s" + std::to_string(i) + "</t></si>";
+    strings.sharedStrings = SharedStringsXml(items, 600);
+    EXPECT_EQ(LoadBytes(BuildXlsx(strings), limits).failure, WorkbookFailure::TooLarge);
+
+    limits.cells = 1000;
+    EXPECT_TRUE(LoadBytes(XlsxWithCells(cells), limits).sheet);
+}
+
+TEST(HostileInputs, EncryptedZipEntriesAreReportedEncrypted) {
+    if (!zip_encryption_method_supported(ZIP_EM_AES_256, 1)) GTEST_SKIP() << "libzip built without AES";
+    XlsxBook book;
+    book.sheets.push_back({"S", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), "", ""});
+    std::vector<ZipEntry> entries = XlsxEntries(book);
+    for (ZipEntry& e : entries)
+        if (e.name == "xl/worksheets/sheet1.xml") e.password = "secret";
+    const WorkbookLoad load = LoadBytes(BuildZip(entries));
+    EXPECT_EQ(load.failure, WorkbookFailure::Encrypted);
+    EXPECT_EQ(load.reason, QStringLiteral("工作簿有密码保护"));
+}
+
+TEST(HostileInputs, FilesThatCannotBeReadAreUnreadable) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& path : {dir.filePath(QStringLiteral("没有这个文件.xlsx")), dir.path(), QString()}) {
+        const WorkbookLoad load = LoadWorkbook(path);
+        EXPECT_EQ(load.failure, WorkbookFailure::Unreadable) << path.toStdString();
+        EXPECT_EQ(load.reason, QStringLiteral("无法读取文件"));
+    }
+    WorkbookLimits limits;
+    limits.fileBytes = 100;
+    EXPECT_EQ(LoadBytes(std::string(200, 'x'), limits).failure, WorkbookFailure::TooLarge);
+}

@@ -1,0 +1,170 @@
+// Workbooks made here, each showing one thing the .xlsx reader must get right.
+
+#include <gtest/gtest.h>
+
+#include "tests/workbook/TestWorkbooks.h"
+#include "tools/workbook-writers/XlsxWriter.h"
+
+using namespace WorkbookWriters;
+
+namespace {
+XlsxBook OneSheet(const std::string& sheetData) {
+    XlsxBook book;
+    book.sheets.push_back({"表1", WorksheetXml(sheetData), "", ""});
+    return book;
+}
+
+std::shared_ptr<const LoadedSheet> Load(const XlsxBook& book) {
+    const WorkbookLoad load = LoadBytes(BuildXlsx(book));
+    EXPECT_TRUE(load.sheet) << load.reason.toStdString();
+    return load.sheet;
+}
+}  // namespace
+
+TEST(XlsxReader, SharedStringsJoinRunsAndLeavePhoneticGuidesOut) {
+    XlsxBook book = OneSheet(
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"D1\" t=\"s\"><v>3</v></c><c r=\"E1\" t=\"s\"><v>4</v></c></row>");
+    book.sharedStrings = SharedStringsXml(
+        "<si><t>张三</t></si>"
+        "<si><r><rPr><b/></rPr><t>荣誉</t></r><r><t xml:space=\"preserve\"> 证书 </t></r></si>"
+        "<si><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>トウキョウ</t></rPh><phoneticPr fontId=\"1\"/></si>"
+        "<si><t>a_x000D__x000A_b_x005F_x0041_c_x4E2D_</t></si>"
+        "<si><t>&lt;一&amp;二&gt;&#x4E09;&#22235;\t　全角</t></si>",
+        5);
+    const auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("张三"));
+    EXPECT_EQ(CellText(*sheet, "b1"), QStringLiteral("荣誉 证书 "));
+    EXPECT_EQ(CellText(*sheet, "c1"), QStringLiteral("東京"));
+    EXPECT_EQ(CellText(*sheet, "d1"), QStringLiteral("a\r\nb_x0041_c中"));
+    EXPECT_EQ(CellText(*sheet, "e1"), QStringLiteral("<一&二>三四\t　全角"));
+}
+
+TEST(XlsxReader, CellKindsShowAsASpreadsheetProgramShowsThem) {
+    XlsxBook book = OneSheet(
+        "<row r=\"2\">"
+        "<c r=\"A2\" t=\"inlineStr\"><is><t>行内</t><rPh><t>x</t></rPh></is></c>"
+        "<c r=\"B2\" t=\"b\"><v>1</v></c><c r=\"C2\" t=\"b\"><v>0</v></c>"
+        "<c r=\"D2\" t=\"e\"><v>#N/A</v></c>"
+        "<c r=\"E2\" t=\"str\"><f>A2&amp;\"!\"</f><v>行内!</v></c>"
+        "<c r=\"F2\"><f>1/3</f><v>0.33333333333333331</v></c>"
+        "<c r=\"G2\" s=\"1\"><v>95.5</v></c>"
+        "<c r=\"H2\" s=\"2\"><v>123</v></c>"
+        "<c r=\"I2\" s=\"3\"><v>41977.6299652778</v></c>"
+        "<c r=\"J2\" s=\"4\"><v>41977</v></c>"
+        "<c r=\"K2\" s=\"5\" t=\"s\"><v>0</v></c>"
+        "<c r=\"L2\" s=\"6\"><v>13800138000</v></c>"
+        "<c r=\"M2\" t=\"d\" s=\"4\"><v>2014-12-04T00:00:00</v></c>"
+        "<c r=\"N2\" s=\"7\"><v>0.256</v></c>"
+        "</row>");
+    book.sharedStrings = SharedStringsXml("<si><t>王五</t></si>", 1);
+    book.styles = StylesXml(
+        "<numFmt numFmtId=\"164\" formatCode=\"000000\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"&quot;姓名：&quot;@\"/>"
+        "<numFmt numFmtId=\"14\" formatCode=\"m/d/yyyy\"/>",
+        {0, 2, 164, 22, 14, 165, 0, 9});
+    const auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    const struct {
+        const char* cell;
+        const char16_t* text;
+    } cases[] = {
+        {"a2", u"行内"},       {"b2", u"TRUE"},        {"c2", u"FALSE"},           {"d2", u"#N/A"},
+        {"e2", u"行内!"},      {"f2", u"0.333333333333333"}, {"g2", u"95.50"},      {"h2", u"000123"},
+        {"i2", u"2014/12/4 15:07"}, {"j2", u"2014/12/4"},    {"k2", u"姓名：王五"}, {"l2", u"13800138000"},
+        {"m2", u"2014/12/4"},  {"n2", u"26%"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CellText(*sheet, c.cell), QString::fromUtf16(c.text)) << c.cell;
+}
+
+TEST(XlsxReader, FirstSheetIsFirstInTabOrderWhateverItsStateOrPart) {
+    XlsxBook book;
+    book.sheets.push_back({"隐藏的第一张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), "hidden",
+                           "worksheets/zzz.xml"});
+    book.sheets.push_back({"第二张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"), "", "worksheets/a.xml"});
+    const auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->name, QStringLiteral("隐藏的第一张"));
+    EXPECT_EQ(sheet->state, QStringLiteral("hidden"));
+    EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("1"));
+}
+
+TEST(XlsxReader, UsedRangeIsTheBoundingBoxOfCellRecordsNotTheDeclaredDimension) {
+    // A styled empty cell counts; the declared dimension and row formatting do not.
+    XlsxBook book;
+    book.sheets.push_back(
+        {"S", WorksheetXml("<row r=\"2\"><c r=\"C2\" t=\"s\"><v>0</v></c></row>"
+                           "<row r=\"3\" s=\"1\" customFormat=\"1\"/>"
+                           "<row r=\"7\"><c r=\"E7\" s=\"1\"/></row>",
+                           "<dimension ref=\"A1:XFD1048576\"/>"),
+         "", ""});
+    book.sharedStrings = SharedStringsXml("<si><t>x</t></si>", 1);
+    const auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(UsedRange(*sheet), "c2:e7");
+    EXPECT_EQ(sheet->lastValueRow, 2);
+    EXPECT_EQ(sheet->cells.size(), 1u);
+}
+
+TEST(XlsxReader, CellsWithoutReferencesFollowTheirNeighbours) {
+    const auto sheet = Load(OneSheet("<row><c><v>1</v></c><c><v>2</v></c></row>"
+                                     "<row r=\"4\"><c r=\"B4\"><v>3</v></c><c><v>4</v></c></row>"
+                                     "<row><c><v>5</v></c></row>"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("1"));
+    EXPECT_EQ(CellText(*sheet, "b1"), QStringLiteral("2"));
+    EXPECT_EQ(CellText(*sheet, "b4"), QStringLiteral("3"));
+    EXPECT_EQ(CellText(*sheet, "c4"), QStringLiteral("4"));
+    EXPECT_EQ(CellText(*sheet, "a5"), QStringLiteral("5"));
+    EXPECT_EQ(UsedRange(*sheet), "a1:c5");
+}
+
+TEST(XlsxReader, CellsOutOfOrderAreSortedAndTheLastRecordOfAnAddressWins) {
+    const auto sheet = Load(OneSheet("<row r=\"5\"><c r=\"B5\"><v>1</v></c></row>"
+                                     "<row r=\"2\"><c r=\"C2\"><v>2</v></c><c r=\"A2\"><v>3</v></c></row>"
+                                     "<row r=\"5\"><c r=\"B5\"><v>4</v></c><c r=\"A5\"><v>5</v></c></row>"
+                                     "<row r=\"2\"><c r=\"A2\" s=\"0\"/></row>"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(CellText(*sheet, "a2"), QString());
+    EXPECT_EQ(CellText(*sheet, "c2"), QStringLiteral("2"));
+    EXPECT_EQ(CellText(*sheet, "a5"), QStringLiteral("5"));
+    EXPECT_EQ(CellText(*sheet, "b5"), QStringLiteral("4"));
+    ASSERT_EQ(sheet->cells.size(), 3u);
+    EXPECT_EQ(sheet->cells[0].row, 2u);
+    EXPECT_EQ(sheet->cells[1].column, 1u);
+    EXPECT_EQ(UsedRange(*sheet), "a2:c5");
+}
+
+TEST(XlsxReader, DateSystemOfTheWorkbookApplies) {
+    XlsxBook book = OneSheet("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>43708</v></c></row>");
+    book.styles = StylesXml("", {0, 14});
+    book.date1904 = true;
+    const auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->date1904);
+    EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("1904/1/1"));
+    EXPECT_EQ(CellText(*sheet, "b1"), QStringLiteral("2023/9/1"));
+}
+
+TEST(XlsxReader, PrefixedNamespacesAndAWorkbookWithoutPackageRelationships) {
+    XlsxBook book;
+    book.sheets.push_back({"S",
+                           "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                           "<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>前缀</x:t></x:is></x:c>"
+                           "</x:row></x:sheetData></x:worksheet>",
+                           "", ""});
+    book.extra.push_back({"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"});
+    const auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("前缀"));
+}
+
+TEST(XlsxReader, SheetWithoutCellsHasAnEmptyUsedRange) {
+    const auto sheet = Load(OneSheet(""));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isEmpty());
+    EXPECT_EQ(sheet->firstRow, 0);
+    EXPECT_EQ(sheet->lastColumn, 0);
+    EXPECT_EQ(sheet->Text(1, 1), QString());
+}
