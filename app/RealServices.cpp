@@ -1,11 +1,14 @@
 #include "app/RealServices.h"
 
+#include "app/QtHelpViewer.h"
 #include "platform/HelpViewer.h"
 #include "platform/PrinterServices.h"
 #include "platform/QtPrinterServices.h"
 
 RealServices::RealServices(const QString& runDirectory)
-    : runDirectory_(runDirectory), printer_(std::make_unique<QtPrinterServices>()) {}
+    : runDirectory_(runDirectory),
+      printer_(std::make_unique<QtPrinterServices>()),
+      help_(std::make_unique<QtHelpViewer>()) {}
 
 RealServices::~RealServices() = default;
 

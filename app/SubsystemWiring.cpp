@@ -1,5 +1,6 @@
 #include "app/SubsystemWiring.h"
 
+#include "app/HelpMenu.h"
 #include "app/Program.h"
 #include "certificate/MainWindow.h"
 #include "certificate/PictureImport.h"
@@ -11,5 +12,6 @@ void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
     ConnectPrinting(program.Window());
+    ConnectHelpMenu(program.Window());
     ConnectTemplateCommands(&program.Window(), program.State(), program.Services_());
 }

@@ -58,7 +58,6 @@ TEST_P(Corpus, FirstSheetMatchesExpectedFile) {
     const QJsonObject expected = QJsonDocument::fromJson(file.readAll()).object();
     ASSERT_FALSE(expected.isEmpty());
     const std::string workbook = expected.value(QStringLiteral("workbook")).toString().toStdString();
-    if (workbook.ends_with(".xls")) GTEST_SKIP() << "the .xls reader is not built yet";
 
     const WorkbookLoad load = LoadWorkbook(CorpusDir() + u'/' + QString::fromStdString(workbook));
     ASSERT_TRUE(load.sheet) << workbook << ": " << load.reason.toStdString();
