@@ -267,6 +267,15 @@ TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
     EXPECT_GT(qRed(at(750)), 240) << "off-white kept";
     EXPECT_GT(qBlue(at(750)), 240);
     EXPECT_LT(qGray(at(1250)), 30) << "black kept";
+
+    // The same picture with another copy mode keeps its white.
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    printer.DrawPictureOnPage(ground, 0, 0, 1500, 500, 0);
+    printer.DrawPictureOnPage(stripes, 0, 0, 1500, 500, 0);
+    printer.EndPrintJob();
+    const QImage second = RasterisePdf(pdf_, RasterDpi);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(qGray(second.pixel(static_cast<int>(250 / 2.54), y)), 255) << "white drawn";
 }
 
 TEST_F(QtPrinterPdf, CancelledDialogOpensNoJob) {
