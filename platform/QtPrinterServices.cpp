@@ -163,10 +163,11 @@ bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int pape
 
     if (showDialog && !dialogSkipped_) {
         QPrintDialog dialog(&printer, parent);
+        // One page per job: no page range, selection or current page to choose. (setMinMax would
+        // switch the page range back on.)
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        dialog.setMinMax(1, 1);
         if (dialog.exec() != QDialog::Accepted) return false;
     }
 

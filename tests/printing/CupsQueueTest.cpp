@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintEngine>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTest>
 
 #include <cups/cups.h>
@@ -32,6 +32,7 @@ namespace {
 struct QueuedJob {
     int Id = 0;
     QString Title;
+    QString User;
     ipp_jstate_t State = IPP_JSTATE_PENDING;
 };
 
@@ -41,16 +42,18 @@ std::vector<QueuedJob> JobsOf(const QString& queue) {
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
     std::vector<QueuedJob> result;
     for (int i = 0; i < count; ++i)
-        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].title), jobs[i].state});
+        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].title), QString::fromUtf8(jobs[i].user), jobs[i].state});
     cupsFreeJobs(count, jobs);
     return result;
 }
 
-// Jobs newer than `id`, the queue's history included.
-std::vector<QueuedJob> JobsAfter(const QString& queue, int id) {
+// This process's jobs newer than `id`, the queue's history included. Other test runs may print
+// to the same queue at the same time; the user name this process gives CUPS tells its jobs apart.
+std::vector<QueuedJob> OurJobsAfter(const QString& queue, int id) {
+    const QString us = QString::fromUtf8(cupsUser());
     std::vector<QueuedJob> newer;
     for (const QueuedJob& job : JobsOf(queue))
-        if (job.Id > id) newer.push_back(job);
+        if (job.Id > id && job.User == us) newer.push_back(job);
     return newer;
 }
 
@@ -85,12 +88,13 @@ QStringList CupsPdfOutputFolders() {
     return {out, QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")};
 }
 
-QSet<QString> PdfFilesIn(const QStringList& folders) {
-    QSet<QString> files;
+// CUPS-PDF names a job's file "job_<id>-<title>.pdf" when asked to label it (Label=1).
+QString PdfOfJob(const QStringList& folders, int jobId) {
+    const QString pattern = QStringLiteral("job_%1-*.pdf").arg(jobId);
     for (const QString& folder : folders)
-        for (const QFileInfo& info : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-            files.insert(info.absoluteFilePath());
-    return files;
+        for (const QFileInfo& info : QDir(folder).entryInfoList({pattern}, QDir::Files))
+            return info.absoluteFilePath();
+    return {};
 }
 
 QString RunScript(const QStringList& arguments, bool* ok) {
@@ -127,7 +131,21 @@ protected:
         RunScript({QStringLiteral("stop"), stateFile_}, &ok);
         stateFile_.clear();
     }
-    void SetUp() override { ASSERT_TRUE(problem_.isEmpty()) << problem_.toStdString(); }
+    void SetUp() override {
+        ASSERT_TRUE(problem_.isEmpty()) << problem_.toStdString();
+        // Jobs go to CUPS under a name of this process's own.
+        ourUser_ = QStringLiteral("tessaly-test-%1").arg(QCoreApplication::applicationPid()).toUtf8();
+        cupsSetUser(ourUser_.constData());
+    }
+    void TearDown() override { cupsSetUser(nullptr); }
+    // Options passed with the job as the print dialog passes the queue's options: CUPS-PDF
+    // prefixes the file with the job's id.
+    static void LabelOutputWithJobId(QtPrinterServices& printer) {
+        printer.Printer().printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                                     QStringList{QStringLiteral("Label"), QStringLiteral("1")});
+    }
+
+    QByteArray ourUser_;
 
     static inline QString queue_;
     static inline QString problem_;
@@ -137,12 +155,12 @@ protected:
 
 TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     const QStringList folders = CupsPdfOutputFolders();
-    const QSet<QString> before = PdfFilesIn(folders);
     const int lastBefore = LastJobIdOf(queue_);
 
     QtPrintingProgram program;
     program.Printer.SetPrinterName(queue_);
     program.Printer.SetDialogSkipped(true);
+    LabelOutputWithJobId(program.Printer);
     program.ImportSeal(MakeSealPng(240));
     program.Window().Box(QStringLiteral("编辑框_日期"))->setText(QStringLiteral("2014年12月4日"));
     program.Click(u"按钮_打印证书");
@@ -160,22 +178,22 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     ASSERT_TRUE(job.has_value());
     EXPECT_EQ(job->Title, QStringLiteral("未命名打印作业"));
     EXPECT_EQ(job->State, IPP_JSTATE_COMPLETED);
-    EXPECT_EQ(JobsAfter(queue_, lastBefore).size(), 1u) << "one certificate, one job";
+    EXPECT_EQ(OurJobsAfter(queue_, lastBefore).size(), 1u) << "one certificate, one job";
 
-    // CUPS-PDF's page: wait until the new file is there and no longer growing.
+    // CUPS-PDF's page: wait until the job's file is there and no longer growing.
     QString output;
     qint64 lastSize = -1;
     while (std::chrono::steady_clock::now() < deadline) {
-        const QSet<QString> added = PdfFilesIn(folders) - before;
-        if (added.size() == 1) {
-            output = *added.begin();
+        output = PdfOfJob(folders, jobId);
+        if (!output.isEmpty()) {
             const qint64 size = QFileInfo(output).size();
             if (size > 0 && size == lastSize) break;
             lastSize = size;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    ASSERT_FALSE(output.isEmpty()) << "no PDF came out in " << folders.join(QStringLiteral(", ")).toStdString();
+    ASSERT_FALSE(output.isEmpty()) << "no PDF of job " << jobId << " came out in "
+                                   << folders.join(QStringLiteral(", ")).toStdString();
 
     QProcess pdfinfo;
     pdfinfo.start(QStringLiteral("pdfinfo"), {output});
@@ -235,7 +253,7 @@ TEST_F(CupsQueue, AbortedJobNeverReachesTheQueue) {
     printer.EndPrintJob();
     EXPECT_EQ(printer.LastJobId(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(JobsAfter(queue_, lastBefore).empty());
+    EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty());
 }
 
 TEST_F(CupsQueue, PrinterMadeWhileCupsWasAwayFindsTheQueueLater) {
