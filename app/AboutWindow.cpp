@@ -2,8 +2,8 @@
 
 #include <QLabel>
 #include <QPixmap>
-#include <QTextEdit>
 #include <QStringList>
+#include <QTextEdit>
 
 // The resource file lives in the static core library; nothing else pulls its initialiser in.
 static void LoadAboutResources() {

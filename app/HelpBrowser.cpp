@@ -66,6 +66,7 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
 }
 
 QString HelpBrowser::MissingPage(const QString& archivePath) const {
-    return QStringLiteral("<html><body><h3>无法显示这一页</h3><p>帮助文件中没有“%1”，或者这一页已经损坏。</p></body></html>")
+    return QStringLiteral(
+               "<html><body><h3>无法显示这一页</h3><p>帮助文件中没有“%1”，或者这一页已经损坏。</p></body></html>")
         .arg(archivePath.toHtmlEscaped());
 }

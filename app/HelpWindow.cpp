@@ -15,8 +15,7 @@ constexpr int TopicRole = Qt::UserRole;
 const QString DefaultCaption = QStringLiteral("使用说明");
 }  // namespace
 
-HelpWindow::HelpWindow(QWidget* owner, const QString& helpFilePath)
-    : QWidget(owner, Qt::Window), path_(helpFilePath) {
+HelpWindow::HelpWindow(QWidget* owner, const QString& helpFilePath) : QWidget(owner, Qt::Window), path_(helpFilePath) {
     setObjectName(QStringLiteral("帮助窗口"));
     resize(880, 620);
     if (owner != nullptr) move(owner->frameGeometry().topLeft() + QPoint(40, 40));
@@ -91,11 +90,12 @@ void HelpWindow::ShowOpenFailure(ChmOpenError error) {
     setWindowTitle(DefaultCaption);
     contents_->hide();
     home_->setEnabled(false);
-    const QString reason = error == ChmOpenError::FileMissing
-                               ? QStringLiteral("文件不存在或无法读取。帮助文件“Tessaly说明书.chm”应当和程序放在同一个文件夹中。")
-                               : QStringLiteral("这个文件不是有效的帮助文件，或者已经损坏。请重新安装程序以恢复帮助文件。");
-    browser_->setHtml(QStringLiteral("<h3>无法打开帮助文件：%1</h3><p>%2</p>")
-                          .arg(path_.toHtmlEscaped(), reason.toHtmlEscaped()));
+    const QString reason =
+        error == ChmOpenError::FileMissing
+            ? QStringLiteral("文件不存在或无法读取。帮助文件“Tessaly说明书.chm”应当和程序放在同一个文件夹中。")
+            : QStringLiteral("这个文件不是有效的帮助文件，或者已经损坏。请重新安装程序以恢复帮助文件。");
+    browser_->setHtml(
+        QStringLiteral("<h3>无法打开帮助文件：%1</h3><p>%2</p>").arg(path_.toHtmlEscaped(), reason.toHtmlEscaped()));
 }
 
 void HelpWindow::FillContents() {

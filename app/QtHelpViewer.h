@@ -3,7 +3,6 @@
 // again when it is asked for a second time.
 
 #include <QPointer>
-
 #include <map>
 
 #include "platform/HelpViewer.h"

@@ -39,3 +39,12 @@ add_custom_command(
   VERBATIM)
 add_custom_target(template_database ALL DEPENDS ${TESSALY_TEMPLATE_DATABASE})
 add_dependencies(tessaly template_database)
+
+# The template tests also check the delivered file, so building them delivers it. The test
+# targets are made after this file is read, hence the deferred call.
+function(tessaly_templates_tests_need_database)
+  if(TARGET test_templates)
+    add_dependencies(test_templates template_database)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tessaly_templates_tests_need_database)

@@ -205,52 +205,58 @@ QImage DecodeUncompressed(const Reader& in, const Header& h, qsizetype dataOffse
     return image;
 }
 
-// Run-length data: runs, literal stretches, line ends, jumps and an end mark. Pixels the data
-// jumps over stay transparent. Data that stops before its end mark and before the last row is
-// a cut-off file.
-QImage DecodeRunLength(const Reader& in, const Header& h, qsizetype dataOffset, const std::array<QRgb, 256>& palette) {
-    qsizetype end = in.Size();
-    if (h.dataSize != 0 && in.Has(dataOffset, h.dataSize)) end = dataOffset + h.dataSize;
-    if (dataOffset < 0 || dataOffset >= end) return {};
-
-    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_ARGB32);
-    if (image.isNull()) return {};
-    image.fill(Qt::transparent);
-
+// Run-length data: runs, literal stretches, line ends, jumps and an end mark. `put` receives
+// every pixel the data sets, as its column, file row and palette index, the ones outside the
+// picture included. False when the data stops before its end mark and before the last row: a
+// cut-off file.
+template <typename Put>
+bool WalkRunLength(const Reader& in, const Header& h, qsizetype p, qsizetype end, Put put) {
     const bool four = h.compression == Rle4;
     long long x = 0, row = 0;
-    qsizetype p = dataOffset;
-    auto put = [&](int index) {
-        if (x < h.width && row < h.height) OutputRow(image, h, row)[x] = palette[index];
-        ++x;
-    };
     while (row < h.height) {
-        if (end - p < 2) return {};
+        if (end - p < 2) return false;
         const int count = in.At(p)[0], value = in.At(p)[1];
         p += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i) put(four ? ((i & 1) ? value & 0xF : value >> 4) : value);
+            for (int i = 0; i < count; ++i) put(x++, row, four ? ((i & 1) ? value & 0xF : value >> 4) : value);
             continue;
         }
         if (value == 0) {  // end of line
             x = 0;
             ++row;
         } else if (value == 1) {  // end of picture
-            break;
+            return true;
         } else if (value == 2) {  // jump right and up
-            if (end - p < 2) return {};
+            if (end - p < 2) return false;
             x += in.At(p)[0];
             row += in.At(p)[1];
             p += 2;
         } else {  // a literal stretch of `value` pixels, padded to whole 16-bit words
             const qsizetype length = four ? (value + 1) / 2 : value;
             const qsizetype padded = (length + 1) & ~qsizetype(1);
-            if (end - p < padded) return {};
+            if (end - p < padded) return false;
             const uint8_t* src = in.At(p);
-            for (int i = 0; i < value; ++i) put(four ? ((i & 1) ? src[i / 2] & 0xF : src[i / 2] >> 4) : src[i]);
+            for (int i = 0; i < value; ++i) put(x++, row, four ? ((i & 1) ? src[i / 2] & 0xF : src[i / 2] >> 4) : src[i]);
             p += padded;
         }
     }
+    return true;
+}
+
+// Pixels the data jumps over stay transparent. The data is walked once before the picture is
+// allocated, so that a cut-off file declaring a large picture costs nothing.
+QImage DecodeRunLength(const Reader& in, const Header& h, qsizetype dataOffset, const std::array<QRgb, 256>& palette) {
+    qsizetype end = in.Size();
+    if (h.dataSize != 0 && in.Has(dataOffset, h.dataSize)) end = dataOffset + h.dataSize;
+    if (dataOffset < 0 || dataOffset >= end) return {};
+    if (!WalkRunLength(in, h, dataOffset, end, [](long long, long long, int) {})) return {};
+
+    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_ARGB32);
+    if (image.isNull()) return {};
+    image.fill(Qt::transparent);
+    WalkRunLength(in, h, dataOffset, end, [&](long long x, long long row, int index) {
+        if (x < h.width && row < h.height) OutputRow(image, h, row)[x] = palette[index];
+    });
     return image;
 }
 }  // namespace

@@ -51,13 +51,29 @@ void Canvas::SetTextColour(unsigned colour) {
 }
 
 void Canvas::UpdateFont() {
-    font_ = QFont(ResolveTypeface(typeface_));
+    QFont font(ResolveTypeface(typeface_));
     // 96 pixels per inch: 18 pt is 24 px. Sizes of 0 or below draw nothing (see WriteTextAt).
-    if (typeSize_ > 0) font_.setPixelSize(std::max(1, static_cast<int>(typeSize_ * 96.0 / 72.0 + 0.5)));
-    font_.setStyleStrategy(QFont::PreferAntialias);
+    if (typeSize_ > 0) font.setPixelSize(std::max(1, static_cast<int>(typeSize_ * 96.0 / 72.0 + 0.5)));
+    font.setStyleStrategy(QFont::PreferAntialias);
+    if (font == font_ && lineStep_ != 0) return;
+    font_ = font;
+    laidOut_.clear();
     const QFontMetrics metrics(font_);
     ascent_ = metrics.ascent();
     lineStep_ = metrics.height() + 2;
+}
+
+const QStaticText& Canvas::LaidOut(const QString& line) {
+    // Every change of a setting draws the same few texts eight times; shaping each text once per
+    // font keeps that cheap. The cache is bounded: a very long body simply starts it afresh.
+    auto found = laidOut_.constFind(line);
+    if (found != laidOut_.constEnd()) return *found;
+    if (laidOut_.size() >= 4096) laidOut_.clear();
+    QStaticText text(line);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font_);
+    return *laidOut_.insert(line, text);
 }
 
 void Canvas::WriteTextAt(int x, int y, const QString& text) {
@@ -74,7 +90,7 @@ void Canvas::WriteTextAt(int x, int y, const QString& text) {
     int top = y;
     for (const QString& line : normalised.split(QLatin1Char('\n'))) {
         if (!line.isEmpty() && top < image_.height() && top + lineStep_ > 0)
-            painter.drawText(QPoint(x, top + ascent_), line);
+            painter.drawStaticText(QPoint(x, top), LaidOut(line));
         top += lineStep_;
     }
 }

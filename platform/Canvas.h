@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QStaticText>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -43,6 +45,7 @@ public:
 private:
     void UpdateFont();
     void Changed();
+    const QStaticText& LaidOut(const QString& line);
 
     QImage image_;
     QImage background_;  // decoded background picture, scaled to the canvas
@@ -52,6 +55,7 @@ private:
     QFont font_;
     int ascent_ = 0;
     int lineStep_ = 0;
+    QHash<QString, QStaticText> laidOut_;  // texts shaped with font_
     QColor textColour_ = Qt::black;
     QWidget* owner_ = nullptr;
 };

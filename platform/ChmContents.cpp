@@ -54,9 +54,8 @@ std::vector<ChmContentsEntry> ParseChmContents(const QByteArray& sitemap) {
             }
         } else if (tag == QLatin1String("object")) {
             if (!closing) {
-                inSitemapObject =
-                    Attribute(attributes, QStringLiteral("type")).compare(QLatin1String("text/sitemap"),
-                                                                          Qt::CaseInsensitive) == 0;
+                inSitemapObject = Attribute(attributes, QStringLiteral("type"))
+                                      .compare(QLatin1String("text/sitemap"), Qt::CaseInsensitive) == 0;
                 pending = ChmContentsEntry{};
             } else if (inSitemapObject) {
                 inSitemapObject = false;

@@ -1,11 +1,10 @@
 #include "platform/ChmFile.h"
 
+#include <chm_lib.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-
-#include <chm_lib.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <utility>

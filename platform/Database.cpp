@@ -1,10 +1,9 @@
 #include "platform/Database.h"
 
-#include <QFile>
-#include <QRegularExpression>
-
 #include <sqlite3.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <limits>
 
 namespace {
@@ -41,9 +40,7 @@ public:
         return sqlite3_bind_text64(statement_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
                                    SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
     }
-    bool BindRowId(int index, std::int64_t rowId) {
-        return sqlite3_bind_int64(statement_, index, rowId) == SQLITE_OK;
-    }
+    bool BindRowId(int index, std::int64_t rowId) { return sqlite3_bind_int64(statement_, index, rowId) == SQLITE_OK; }
     // Runs a statement that returns no rows.
     bool Run() { return sqlite3_step(statement_) == SQLITE_DONE; }
 

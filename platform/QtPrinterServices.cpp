@@ -133,6 +133,16 @@ void QtPrinterServices::WritePaper(int paperKind, int orientation, int customWid
     const QPageSize size = PageSizeOfKind(paperKind, customWidth, customHeight, printer);
     if (size.isValid()) printer.setPageSize(size);
     printer.setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    UsePrintableArea();
+}
+
+void QtPrinterServices::UsePrintableArea() {
+    // Qt keeps margins of its own choosing inside the driver's printable area; with the
+    // driver's own margins the painter's origin is the printable area's corner (for a PDF file,
+    // whose margins are 0, the paper's corner).
+    QPrinter& printer = Printer();
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
 }
 
 bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation,
@@ -153,18 +163,19 @@ bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int pape
 
     if (showDialog && !dialogSkipped_) {
         QPrintDialog dialog(&printer, parent);
+        // One page per job: no page range, selection or current page to choose. (setMinMax would
+        // switch the page range back on.)
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
         dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
         dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        dialog.setMinMax(1, 1);
         if (dialog.exec() != QDialog::Accepted) return false;
     }
 
     const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     if (!toQueue && !toFile) return false;
-    // A PDF file has no unprintable margin: its origin is the paper's corner.
-    if (toFile) printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // The dialog may have changed the paper and with it the printable area.
+    UsePrintableArea();
     if (!Begin()) return false;
 
     progress_ = new QProgressDialog(QStringLiteral("正在打印“%1”……").arg(JobName), QStringLiteral("取消"), 0, 0,
@@ -230,22 +241,34 @@ void QtPrinterServices::DrawPictureOnPage(const QImage& picture, int left, int t
     QCoreApplication::processEvents();
     if (!painter_) return;
 
+    painter_->drawImage(QRectF(left, top, width, height), WithColourLeftOut(picture, copyMode));
+}
+
+QImage QtPrinterServices::WithColourLeftOut(const QImage& picture, long long copyMode) {
+    // The seal is the same picture certificate after certificate: it is keyed once. Two pictures
+    // are remembered, as each page draws the seal and then the canvas picture.
+    for (const KeyedPicture& known : keyed_)
+        if (known.Source == picture.cacheKey() && known.CopyMode == copyMode) return known.Picture;
     QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     bool leftOut = false;
     if (copyMode < 0) {
         const QRgb key = static_cast<QRgb>(-copyMode) & 0xFFFFFF;
-        for (int row = 0; row < image.height(); ++row) {
+        const int width = image.width();
+        const int height = image.height();
+        for (int row = 0; row < height; ++row) {
             auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(row));
-            for (int column = 0; column < image.width(); ++column)
-                if ((pixels[column] & 0xFFFFFF) == key) {
-                    pixels[column] = 0;
-                    leftOut = true;
-                }
+            for (int column = 0; column < width; ++column) {
+                if ((pixels[column] & 0xFFFFFF) != key) continue;
+                pixels[column] = 0;
+                leftOut = true;
+            }
         }
     }
     // An opaque picture goes onto the page without a transparency mask.
     if (!leftOut && !picture.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB32);
-    painter_->drawImage(QRectF(left, top, width, height), image);
+    keyed_[1] = std::move(keyed_[0]);
+    keyed_[0] = {picture.cacheKey(), copyMode, image};
+    return image;
 }
 
 void QtPrinterServices::EndPrintJob() {

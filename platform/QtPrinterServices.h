@@ -11,15 +11,16 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QProgressDialog>  // QPointer needs the complete type
 #include <QString>
 
+#include <array>
 #include <memory>
 
 #include "platform/PrinterServices.h"
 
 class QPainter;
 class QPrinter;
-#include <QProgressDialog>
 class QTemporaryFile;
 
 class QtPrinterServices final : public PrinterServices {
@@ -54,8 +55,11 @@ public:
 private:
     bool PrepareDestination();
     void WritePaper(int paperKind, int orientation, int customWidth, int customHeight);
+    void UsePrintableArea();
     bool Begin();
     int SubmitSpoolFile();
+    // The picture with the pixels of colour -copyMode made transparent.
+    QImage WithColourLeftOut(const QImage& picture, long long copyMode);
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
@@ -65,4 +69,10 @@ private:
     QString queue_;       // set: every job goes to this queue
     bool dialogSkipped_ = false;
     int lastJobId_ = 0;
+    struct KeyedPicture {
+        qint64 Source = 0;  // the original picture's cacheKey
+        long long CopyMode = 0;
+        QImage Picture;
+    };
+    std::array<KeyedPicture, 2> keyed_;  // the last two pictures drawn, newest first
 };

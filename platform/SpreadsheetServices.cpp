@@ -155,6 +155,12 @@ QString ReadTextProperty(const ObjectRef& object, const QString& name) {
     return {};
 }
 
+int LastRowWithValue(const ObjectRef& range) {
+    if (!range || !range->sheet) return 0;
+    const int last = std::min(range->lastRow, range->sheet->lastValueRow);
+    return last >= range->firstRow ? last : 0;
+}
+
 void ReleaseObject(ObjectRef& object) {
     object.reset();
 }

@@ -64,6 +64,9 @@ void SetCellRange(WorkbookHolder& holder, const QString& startAddress, const QSt
 ObjectRef GetCellRange(WorkbookHolder& holder);
 // "Value" or "Text" of a range: the displayed text of its first cell; "Name" of a sheet.
 QString ReadTextProperty(const ObjectRef& object, const QString& name);
+// The last row of a range that holds a cell with a displayed value; 0 when none does. Formatted
+// but empty rows at the bottom of a table are not records.
+int LastRowWithValue(const ObjectRef& range);
 void ReleaseObject(ObjectRef& object);
 void ReleaseWorkbook(WorkbookHolder& holder);
 void ReleaseApplication(SpreadsheetApplication& application);

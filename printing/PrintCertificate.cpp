@@ -53,7 +53,8 @@ void PrintCurrentCertificate(MainWindow& window) {
         return printer.ConvertPrintUnits(value, mode);
     };
 
-    const QImage seal = LoadPicture(window.State().SealImage);
+    // LoadPicture of the seal's bytes, decoded once per picture.
+    const QImage seal = window.SealPictures().Decoded(window.State().SealImage);
     const PageRect sealAt = SealRectOnPage(frame, layout, convert);
     printer.DrawPictureOnPage(seal, sealAt.Left, sealAt.Top, sealAt.Width, sealAt.Height, WhiteTransparentCopyMode);
 

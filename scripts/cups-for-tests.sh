@@ -20,8 +20,13 @@ cups_for_tests_running() {
 cups_for_tests_start() {
   if ! cups_for_tests_running; then
     cups_for_tests_sudo mkdir -p /run/cups
-    # In the foreground (-f) and in the background here, so that its process id is known.
-    cups_for_tests_sudo /usr/sbin/cupsd -f </dev/null >/dev/null 2>&1 &
+    # In the foreground (-f) and in the background here, so that its process id is known (a
+    # simple command, not a function, so that $! is cupsd itself or sudo, which passes signals on).
+    if [ "$(id -u)" -ne 0 ]; then
+      sudo /usr/sbin/cupsd -f </dev/null >/dev/null 2>&1 &
+    else
+      /usr/sbin/cupsd -f </dev/null >/dev/null 2>&1 &
+    fi
     tessaly_started_cupsd=$!
     for _ in $(seq 1 50); do cups_for_tests_running && break; sleep 0.2; done
     if ! cups_for_tests_running; then

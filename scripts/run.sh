@@ -3,7 +3,7 @@
 # display (Xvfb) and saves a screenshot of the main window.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$here/scripts/setup.sh" "$here/build"
+TESSALY_BUILD_TARGET=tessaly "$here/scripts/setup.sh" "$here/build"
 program="$here/build/run/tessaly"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

@@ -34,4 +34,5 @@ fi
 if [ ! -f "$build/build.ninja" ] || [ $# -gt 0 ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${TESSALY_BUILD_TYPE:-RelWithDebInfo}" "$@"
 fi
-cmake --build "$build" --parallel "$(nproc)"
+# TESSALY_BUILD_TARGET=tessaly builds only the program and its run directory.
+cmake --build "$build" --parallel "$(nproc)" ${TESSALY_BUILD_TARGET:+--target "$TESSALY_BUILD_TARGET"}

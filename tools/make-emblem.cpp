@@ -12,7 +12,6 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QString>
-
 #include <cmath>
 #include <cstdio>
 #include <numbers>

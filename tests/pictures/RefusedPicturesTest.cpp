@@ -250,6 +250,17 @@ TEST(LoadPicture, OversizedPicturesAreRefusedBeforeTheirMemoryIsTaken) {
         {"BMP 1 x -2^31", BmpDeclaring(1, INT32_MIN)},
         // Within the pixel limit, but the file holds a few pixels, not 300 MB of them.
         {"BMP 10000 x 10000 in a few bytes", BmpDeclaring(10000, 10000)},
+        {"BMP 10000 x 10000 of run-length data cut short", Fixture::Bmp([] {
+             Fixture::BmpSpec s;
+             s.width = 10000;
+             s.height = 10000;
+             s.bits = 8;
+             s.compression = 1;
+             s.palette = {0xFF0000};
+             s.colourCount = 1;
+             s.rleData = {255, 0, 255, 0, 0, 0, 255, 0};
+             return s;
+         }())},
     });
 }
 

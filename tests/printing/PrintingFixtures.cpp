@@ -1,6 +1,7 @@
 #include "tests/printing/PrintingFixtures.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -62,17 +63,31 @@ void QtPrintingProgram::Click(const char16_t* buttonName) {
 }
 
 QImage RasterisePdf(const QString& pdfPath, int dotsPerInch) {
-    const QString prefix = pdfPath + QStringLiteral(".page");
+    // The page goes beside the test's other scratch files, never beside the PDF (which may lie in
+    // a print queue's output folder).
+    static int rasterised = 0;
+    const QString prefix = ScratchDirectory() + QStringLiteral("/page-%1-%2").arg(QCoreApplication::applicationPid()).arg(++rasterised);
     QProcess pdftoppm;
     pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch),
                                                 QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
                                                 QStringLiteral("-singlefile"), pdfPath, prefix});
     if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) return {};
-    return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    const QImage page = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    QFile::remove(prefix + QStringLiteral(".png"));
+    return page;
 }
 
 QRectF PageUnitsToPixels(const QRectF& pageUnits, int dotsPerInch) {
     const double scale = dotsPerInch / 254.0;
     return QRectF(pageUnits.left() * scale, pageUnits.top() * scale, pageUnits.width() * scale,
                   pageUnits.height() * scale);
+}
+
+QRectF CanvasToPagePixels(const QRectF& canvasRect, const QRectF& pictureOnPage, QSize canvasSize, int dotsPerInch) {
+    const double across = pictureOnPage.width() / canvasSize.width();
+    const double down = pictureOnPage.height() / canvasSize.height();
+    return PageUnitsToPixels(QRectF(pictureOnPage.left() + canvasRect.left() * across,
+                                    pictureOnPage.top() + canvasRect.top() * down, canvasRect.width() * across,
+                                    canvasRect.height() * down),
+                             dotsPerInch);
 }

@@ -61,3 +61,7 @@ QRectF BoundsOf(const QImage& image, const QRectF& within, Test test) {
     if (right < 0) return {};
     return QRectF(left, top, right - left + 1, bottom - top + 1);
 }
+
+// A rectangle of the print canvas as pixels of the rasterised page, the canvas picture drawn at
+// `pictureOnPage` (PageUnits).
+QRectF CanvasToPagePixels(const QRectF& canvasRect, const QRectF& pictureOnPage, QSize canvasSize, int dotsPerInch);

@@ -112,9 +112,13 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
 
     // The print dialog is accepted as it opens: A4, landscape, the job's name.
     QPageLayout dialogLayout;
+    bool pageChoicesOffered = true;
     ModalAnswerer answerer([&](QWidget* modal) {
         if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
             dialogLayout = dialog->printer()->pageLayout();
+            pageChoicesOffered = dialog->testOption(QAbstractPrintDialog::PrintPageRange) ||
+                                 dialog->testOption(QAbstractPrintDialog::PrintSelection) ||
+                                 dialog->testOption(QAbstractPrintDialog::PrintCurrentPage);
             ChoosePrintToFile(dialog, pdf_);
             dialog->accept();
         }
@@ -123,6 +127,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     EXPECT_EQ(answerer.Opened, 1);
     EXPECT_EQ(dialogLayout.pageSize().id(), QPageSize::A4);
     EXPECT_EQ(dialogLayout.orientation(), QPageLayout::Landscape);
+    EXPECT_FALSE(pageChoicesOffered) << "one page: no page range, selection or current page";
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     EXPECT_EQ(program.Printer.Printer().resolution(), 1200);
     EXPECT_EQ(program.Printer.Printer().docName(), QStringLiteral("未命名打印作业"));
@@ -267,6 +272,15 @@ TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
     EXPECT_GT(qRed(at(750)), 240) << "off-white kept";
     EXPECT_GT(qBlue(at(750)), 240);
     EXPECT_LT(qGray(at(1250)), 30) << "black kept";
+
+    // The same picture with another copy mode keeps its white.
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    printer.DrawPictureOnPage(ground, 0, 0, 1500, 500, 0);
+    printer.DrawPictureOnPage(stripes, 0, 0, 1500, 500, 0);
+    printer.EndPrintJob();
+    const QImage second = RasterisePdf(pdf_, RasterDpi);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(qGray(second.pixel(static_cast<int>(250 / 2.54), y)), 255) << "white drawn";
 }
 
 TEST_F(QtPrinterPdf, CancelledDialogOpensNoJob) {

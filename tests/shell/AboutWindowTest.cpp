@@ -1,11 +1,12 @@
 // The about window: its controls where they belong, its texts, its emblem, and that it is modal.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QScrollBar>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "app/AboutWindow.h"
 
@@ -68,7 +69,8 @@ TEST(AboutWindow, TextsFitTheirBoxesWithoutScrolling) {
         auto* box = window.findChild<QTextEdit*>(QString::fromUtf16(name));
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->verticalScrollBar()->maximum(), 0) << QString::fromUtf16(name).toStdString();
-        EXPECT_LE(box->document()->size().height(), box->viewport()->height()) << QString::fromUtf16(name).toStdString();
+        EXPECT_LE(box->document()->size().height(), box->viewport()->height())
+            << QString::fromUtf16(name).toStdString();
     }
 }
 

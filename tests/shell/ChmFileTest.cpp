@@ -1,9 +1,10 @@
 // Reading compiled help files: the delivered manual, small compiled projects for the ways the
 // opening topic is found, and files that are missing or no help files at all.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include "HelpFixtures.h"
 #include "platform/ChmContents.h"
@@ -40,11 +41,11 @@ TEST(ChmFile, DeliveredManualHasEveryChapterInItsContents) {
     const auto entries = ParseChmContents(*sitemap);
     QStringList pages;
     for (const auto& entry : entries) pages << entry.Local;
-    EXPECT_EQ(pages, QStringList({QStringLiteral("index.html"), QStringLiteral("start.html"),
-                                  QStringLiteral("compose.html"), QStringLiteral("pictures.html"),
-                                  QStringLiteral("printing.html"), QStringLiteral("spreadsheet.html"),
-                                  QStringLiteral("batch.html"), QStringLiteral("templates.html"),
-                                  QStringLiteral("problems.html")}));
+    EXPECT_EQ(pages,
+              QStringList({QStringLiteral("index.html"), QStringLiteral("start.html"), QStringLiteral("compose.html"),
+                           QStringLiteral("pictures.html"), QStringLiteral("printing.html"),
+                           QStringLiteral("spreadsheet.html"), QStringLiteral("batch.html"),
+                           QStringLiteral("templates.html"), QStringLiteral("problems.html")}));
     // Every entry, chapters and sections, opens a page that is in the file.
     std::function<void(const std::vector<ChmContentsEntry>&)> check = [&](const auto& list) {
         for (const auto& entry : list) {
@@ -75,8 +76,8 @@ TEST_P(ChmDefaultTopic, IsFoundFromTheSystemRecordTheContentsOrTheIndexPage) {
     if (c.WithContents) {
         contents = "toc.hhc";
         // The first entry names no page; the first one that does is second.html.
-        files[QStringLiteral("toc.hhc")] = Sitemap({{1, {"Heading", ""}}, {2, {"Second", "second.html"}},
-                                                    {3, {"First", "first.html"}}});
+        files[QStringLiteral("toc.hhc")] =
+            Sitemap({{1, {"Heading", ""}}, {2, {"Second", "second.html"}}, {3, {"First", "first.html"}}});
     }
     files[QStringLiteral("project.hhp")] =
         HelpProject("T", c.DefaultTopic, contents, "index.html\nfirst.html\nsecond.html\n");
@@ -105,11 +106,11 @@ TEST(ChmFile, TitleInTheChineseCodePageIsDecoded) {
     QStringEncoder gbk("GB18030");
     const QByteArray title = gbk.encode(QStringLiteral("证书说明"));
     QString log;
-    const QString compiled = CompileHelpProject(
-        dir.path(),
-        {{QStringLiteral("index.html"), Page},
-         {QStringLiteral("project.hhp"), HelpProject(title, "index.html", "", "index.html\n")}},
-        &log);
+    const QString compiled =
+        CompileHelpProject(dir.path(),
+                           {{QStringLiteral("index.html"), Page},
+                            {QStringLiteral("project.hhp"), HelpProject(title, "index.html", "", "index.html\n")}},
+                           &log);
     ASSERT_FALSE(compiled.isEmpty()) << log.toStdString();
     ChmFile file;
     ASSERT_EQ(file.Open(compiled), ChmOpenError::None);
@@ -188,8 +189,8 @@ TEST(ChmFile, ATruncatedManualIsRefusedWhereverItWasCut) {
     ASSERT_TRUE(dir.isValid());
     // Cut inside the header, the directory, the content, and just before the end: chmlib alone
     // would open the later ones and hand out pages decompressed from blocks that are not there.
-    for (const qsizetype keep : {qsizetype(50), qsizetype(100), whole.size() / 4, whole.size() / 2,
-                                 whole.size() - 100, whole.size() - 1}) {
+    for (const qsizetype keep :
+         {qsizetype(50), qsizetype(100), whole.size() / 4, whole.size() / 2, whole.size() - 100, whole.size() - 1}) {
         const QString path = dir.filePath(QStringLiteral("cut-%1.chm").arg(keep));
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

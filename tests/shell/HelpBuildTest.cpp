@@ -1,12 +1,13 @@
 // The build step that compiles the manual: it fails, and leaves no help file behind, whenever
 // the compiler did not produce a sound file - also where chmcmd itself exits with 0.
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -45,10 +46,12 @@ TEST_P(HelpBuild, SucceedsOnlyWithASoundHelpFile) {
     ASSERT_FALSE(chmcmd.isEmpty());
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(cmake, {QStringLiteral("-DCHMCMD=") + chmcmd, QStringLiteral("-DSOURCE_DIR=") + dir.filePath(QStringLiteral("src")),
-                          QStringLiteral("-DPROJECT_FILE=help.hhp"), QStringLiteral("-DWORK_DIR=") + dir.filePath(QStringLiteral("work")),
-                          QStringLiteral("-DOUTPUT=") + output, QStringLiteral("-P"),
-                          QStringLiteral(TESSALY_SOURCE_DIR "/cmake/help/CompileHelp.cmake")});
+    process.start(
+        cmake,
+        {QStringLiteral("-DCHMCMD=") + chmcmd, QStringLiteral("-DSOURCE_DIR=") + dir.filePath(QStringLiteral("src")),
+         QStringLiteral("-DPROJECT_FILE=help.hhp"),
+         QStringLiteral("-DWORK_DIR=") + dir.filePath(QStringLiteral("work")), QStringLiteral("-DOUTPUT=") + output,
+         QStringLiteral("-P"), QStringLiteral(TESSALY_SOURCE_DIR "/cmake/help/CompileHelp.cmake")});
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString log = QString::fromLocal8Bit(process.readAll());
 
@@ -65,7 +68,8 @@ TEST_P(HelpBuild, SucceedsOnlyWithASoundHelpFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HelpBuild,
     ::testing::Values(
-        BuildCase{"SoundProject", GoodProject, "<html><body><a name=\"a\"></a><a href=\"#a\">x</a></body></html>", true},
+        BuildCase{"SoundProject", GoodProject, "<html><body><a name=\"a\"></a><a href=\"#a\">x</a></body></html>",
+                  true},
         BuildCase{"NoProjectFile", QByteArray(), "<html><body>x</body></html>", false},
         BuildCase{"NoCompiledFileNamed", "[OPTIONS]\nTitle=T\n\n[FILES]\nindex.html\n", "<html></html>", false},
         BuildCase{"UndefinedAnchor", GoodProject, "<html><body><a href=\"#nowhere\">x</a></body></html>", false},

@@ -35,8 +35,9 @@ QString CompileHelpProject(const QString& folder, const std::map<QString, QByteA
 
 QByteArray HelpProject(const QByteArray& title, const QByteArray& defaultTopic, const QByteArray& contentsFile,
                        const QByteArray& fileList) {
-    QByteArray project = "[OPTIONS]\nCompatibility=1.1 or later\nCompiled file=out.chm\n"
-                         "Display compile progress=No\nLanguage=0x804 Chinese (PRC)\n";
+    QByteArray project =
+        "[OPTIONS]\nCompatibility=1.1 or later\nCompiled file=out.chm\n"
+        "Display compile progress=No\nLanguage=0x804 Chinese (PRC)\n";
     if (!title.isEmpty()) project += "Title=" + title + "\n";
     if (!defaultTopic.isEmpty()) project += "Default topic=" + defaultTopic + "\n";
     if (!contentsFile.isEmpty()) project += "Contents file=" + contentsFile + "\n";

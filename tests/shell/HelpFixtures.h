@@ -3,7 +3,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <map>
 
 // The manual in the run directory.

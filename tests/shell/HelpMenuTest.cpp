@@ -1,11 +1,12 @@
 // 程序帮助 on MainWindow: 使用说明 shows the manual beside the program in a window owned by
 // MainWindow, with no message box of the program's own even when the file is missing;
 // 版本及作者信息 opens the about window modally.
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <gtest/gtest.h>
 
 #include "app/HelpWindow.h"
 #include "app/Program.h"

@@ -1,6 +1,8 @@
 // The help window: the delivered manual at its default topic with its title, pages, style sheets
 // and pictures out of the file, links and the history buttons, and missing or damaged files
 // reported inside the window.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -10,8 +12,6 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include "HelpFixtures.h"
@@ -132,7 +132,8 @@ TEST(HelpWindow, ShowsPicturesAndStylesFromTheFile) {
     const QString compiled = CompileHelpProject(
         dir.path(),
         {{QStringLiteral("start.html"),
-          "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" type=\"text/css\" href=\"css/look.css\"></head><body>"
+          "<html><head><meta charset=\"utf-8\"><link rel=\"stylesheet\" type=\"text/css\" "
+          "href=\"css/look.css\"></head><body>"
           "<p class=\"c\">有颜色</p><p><img src=\"pics/p.png\"></p><p><a href=\"sub/two.html\">下一页</a></p>"
           "</body></html>"},
          {QStringLiteral("css/look.css"), "p.c { color: #123456; }"},

@@ -1,6 +1,9 @@
 // cmake --install: the run directory under the prefix, a launcher that finds it from anywhere,
 // a desktop entry that validates and the icon; for a prefix under /opt also the links that put
 // the launcher on PATH and the entry into the menu.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +12,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -45,7 +46,8 @@ void ExpectRunDirectoryIn(const QString& programDir) {
         const QString relative = source.mid(RunDirectory.size() + 1);
         const QFileInfo installed(programDir + QLatin1Char('/') + relative);
         EXPECT_TRUE(installed.isFile()) << relative.toStdString();
-        if (relative != QLatin1String("tessaly")) EXPECT_EQ(installed.size(), QFileInfo(source).size()) << relative.toStdString();
+        if (relative != QLatin1String("tessaly"))
+            EXPECT_EQ(installed.size(), QFileInfo(source).size()) << relative.toStdString();
         ++files;
     }
     EXPECT_GE(files, 2);
@@ -155,12 +157,14 @@ TEST(Install, UnderOptWithLinksIntoUsrLocal) {
 
     ExpectRunDirectoryIn(installation.Root + QStringLiteral("/lib/tessaly"));
     ExpectDesktopEntry(installation, QStringLiteral("/opt/tessaly/bin/tessaly"));
-    ExpectLauncherReaches(installation.Root + QStringLiteral("/bin/tessaly"), installation.Root + QStringLiteral("/lib/tessaly"));
+    ExpectLauncherReaches(installation.Root + QStringLiteral("/bin/tessaly"),
+                          installation.Root + QStringLiteral("/lib/tessaly"));
 
     // The links are relative, so they hold inside the staging folder as on the real system.
     const QFileInfo pathLink(stage.path() + QStringLiteral("/usr/local/bin/tessaly"));
     ASSERT_TRUE(pathLink.isSymLink());
-    EXPECT_EQ(pathLink.canonicalFilePath(), QFileInfo(installation.Root + QStringLiteral("/bin/tessaly")).canonicalFilePath());
+    EXPECT_EQ(pathLink.canonicalFilePath(),
+              QFileInfo(installation.Root + QStringLiteral("/bin/tessaly")).canonicalFilePath());
     ExpectLauncherReaches(pathLink.filePath(), installation.Root + QStringLiteral("/lib/tessaly"));
     const QFileInfo menuLink(stage.path() + QStringLiteral("/usr/local/share/applications/tessaly.desktop"));
     ASSERT_TRUE(menuLink.isSymLink());

@@ -28,6 +28,7 @@ QString ScriptedFileDialogs::ChooseFile(QWidget*, const QString& initialFolder, 
 bool RecordingPrinter::StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
                                      int customHeight) {
     Calls.push_back({QStringLiteral("StartPrintJob"), {showDialog ? 1 : 0, paperKind, orientation, customWidth, customHeight}, {}});
+    if (OnStartPrintJob) OnStartPrintJob();
     bool accept = true;
     if (!AcceptJobs.empty()) {
         accept = AcceptJobs.front();

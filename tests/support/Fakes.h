@@ -57,6 +57,7 @@ public:
     std::deque<bool> AcceptJobs;  // answers of the print dialogs in turn; true when empty
     int DotsPerInch = 254;
     bool JobOpen = false;
+    std::function<void()> OnStartPrintJob;  // runs at each job's start, e.g. to look at the fields
 
     bool StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
                        int customHeight) override;

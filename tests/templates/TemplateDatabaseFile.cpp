@@ -1,10 +1,10 @@
 #include "TemplateDatabaseFile.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFile>
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 namespace {
 class RawConnection {

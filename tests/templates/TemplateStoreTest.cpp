@@ -1,11 +1,11 @@
-#include <QDir>
-#include <QFile>
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
 
 #include "TemplateDatabaseFile.h"
 #include "platform/Database.h"
@@ -125,11 +125,12 @@ TEST_F(TemplateStoreTest, NamesAreComparedExactly) {
         const char16_t* name;
         int count;
     } cases[] = {
-        {u"Sports", 1}, {u"sports", 0}, {u"SPORTS", 0}, {u"Sports ", 0}, {u"A ", 1}, {u"A", 0}, {u" A ", 0},
-        {u"Sport%", 0}, {u"Sport_", 0},
+        {u"Sports", 1}, {u"sports", 0}, {u"SPORTS", 0}, {u"Sports ", 0}, {u"A ", 1},
+        {u"A", 0},      {u" A ", 0},    {u"Sport%", 0}, {u"Sport_", 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CountTemplates(store.Records, QString::fromUtf16(c.name)), c.count) << Show(QString::fromUtf16(c.name));
+        EXPECT_EQ(CountTemplates(store.Records, QString::fromUtf16(c.name)), c.count)
+            << Show(QString::fromUtf16(c.name));
     EXPECT_EQ(ReadTemplate(store.Records, QStringLiteral("A "))[0], QStringLiteral("trailing blank"));
 }
 

@@ -1,0 +1,276 @@
+// Printing through a real CUPS print queue (a CUPS-PDF queue). scripts/test.sh prepares one and
+// names it in TESSALY_CUPS_QUEUE; run on their own, these tests start cupsd and add the queue
+// themselves through the same script, and stop the cupsd they started.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrintEngine>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cups/cups.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "certificate/MainWindow.h"
+#include "platform/Canvas.h"
+#include "tests/printing/PrintingFixtures.h"
+
+namespace {
+struct QueuedJob {
+    int Id = 0;
+    QString Title;
+    QString User;
+    ipp_jstate_t State = IPP_JSTATE_PENDING;
+};
+
+std::vector<QueuedJob> JobsOf(const QString& queue) {
+    cups_job_t* jobs = nullptr;
+    const QByteArray name = queue.toUtf8();
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
+    std::vector<QueuedJob> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].title), QString::fromUtf8(jobs[i].user), jobs[i].state});
+    cupsFreeJobs(count, jobs);
+    return result;
+}
+
+// This process's jobs newer than `id`, the queue's history included. Other test runs may print
+// to the same queue at the same time; the user name this process gives CUPS tells its jobs apart.
+std::vector<QueuedJob> OurJobsAfter(const QString& queue, int id) {
+    const QString us = QString::fromUtf8(cupsUser());
+    std::vector<QueuedJob> newer;
+    for (const QueuedJob& job : JobsOf(queue))
+        if (job.Id > id && job.User == us) newer.push_back(job);
+    return newer;
+}
+
+int LastJobIdOf(const QString& queue) {
+    int last = 0;
+    for (const QueuedJob& job : JobsOf(queue)) last = std::max(last, job.Id);
+    return last;
+}
+
+std::optional<QueuedJob> JobById(const QString& queue, int id) {
+    for (const QueuedJob& job : JobsOf(queue))
+        if (job.Id == id) return job;
+    return std::nullopt;
+}
+
+// The folders CUPS-PDF writes into: its configured "Out" folder for the job's user, and the
+// folder for jobs of unknown users.
+QStringList CupsPdfOutputFolders() {
+    QString home = QDir::homePath();
+    if (const passwd* user = getpwuid(getuid())) home = QString::fromLocal8Bit(user->pw_dir);
+    QString out = QStringLiteral("/var/spool/cups-pdf/${USER}");
+    QFile config(QStringLiteral("/etc/cups/cups-pdf.conf"));
+    if (config.open(QIODevice::ReadOnly)) {
+        const QRegularExpression outLine(QStringLiteral("^\\s*Out\\s+(\\S+)"));
+        for (const QString& line : QString::fromUtf8(config.readAll()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch match = outLine.match(line);
+            if (match.hasMatch()) out = match.captured(1);
+        }
+    }
+    const QString userName = QString::fromLocal8Bit(cupsUser());
+    out.replace(QStringLiteral("${HOME}"), home).replace(QStringLiteral("${USER}"), userName);
+    return {out, QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")};
+}
+
+// CUPS-PDF names a job's file "job_<id>-<title>.pdf" when asked to label it (Label=1).
+QString PdfOfJob(const QStringList& folders, int jobId) {
+    const QString pattern = QStringLiteral("job_%1-*.pdf").arg(jobId);
+    for (const QString& folder : folders)
+        for (const QFileInfo& info : QDir(folder).entryInfoList({pattern}, QDir::Files))
+            return info.absoluteFilePath();
+    return {};
+}
+
+QString RunScript(const QStringList& arguments, bool* ok) {
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 QStringList{QStringLiteral(TESSALY_SOURCE_DIR "/scripts/cups-for-tests.sh")} + arguments);
+    *ok = script.waitForFinished(60000) && script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0;
+    const QString error = QString::fromLocal8Bit(script.readAllStandardError()).trimmed();
+    const QString output = QString::fromLocal8Bit(script.readAllStandardOutput()).trimmed();
+    return *ok ? output.section(QLatin1Char('\n'), -1) : error;
+}
+
+class CupsQueue : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        queue_ = qEnvironmentVariable("TESSALY_CUPS_QUEUE");
+        problem_.clear();
+        if (!queue_.isEmpty()) return;
+        stateFile_ = ScratchDirectory() + QStringLiteral("/cups-for-tests.state");
+        bool ok = false;
+        const QString answer = RunScript({QStringLiteral("start"), stateFile_}, &ok);
+        if (ok && !answer.isEmpty()) {
+            queue_ = answer;
+        } else {
+            problem_ = QStringLiteral("No print queue to print to: TESSALY_CUPS_QUEUE is unset and "
+                                      "scripts/cups-for-tests.sh could not start cupsd with a CUPS-PDF queue (%1). "
+                                      "Run the tests through scripts/test.sh, as root or with sudo.")
+                           .arg(answer);
+        }
+    }
+    static void TearDownTestSuite() {
+        if (stateFile_.isEmpty()) return;
+        bool ok = false;
+        RunScript({QStringLiteral("stop"), stateFile_}, &ok);
+        stateFile_.clear();
+    }
+    void SetUp() override {
+        ASSERT_TRUE(problem_.isEmpty()) << problem_.toStdString();
+        // Jobs go to CUPS under a name of this process's own.
+        ourUser_ = QStringLiteral("tessaly-test-%1").arg(QCoreApplication::applicationPid()).toUtf8();
+        cupsSetUser(ourUser_.constData());
+    }
+    void TearDown() override { cupsSetUser(nullptr); }
+    // Options passed with the job as the print dialog passes the queue's options: CUPS-PDF
+    // prefixes the file with the job's id.
+    static void LabelOutputWithJobId(QtPrinterServices& printer) {
+        printer.Printer().printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                                     QStringList{QStringLiteral("Label"), QStringLiteral("1")});
+    }
+
+    QByteArray ourUser_;
+
+    static inline QString queue_;
+    static inline QString problem_;
+    static inline QString stateFile_;
+};
+}  // namespace
+
+TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
+    const QStringList folders = CupsPdfOutputFolders();
+    const int lastBefore = LastJobIdOf(queue_);
+
+    QtPrintingProgram program;
+    program.Printer.SetPrinterName(queue_);
+    program.Printer.SetDialogSkipped(true);
+    LabelOutputWithJobId(program.Printer);
+    program.ImportSeal(MakeSealPng(240));
+    program.Window().Box(QStringLiteral("编辑框_日期"))->setText(QStringLiteral("2014年12月4日"));
+    program.Click(u"按钮_打印证书");
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+
+    const int jobId = program.Printer.LastJobId();
+    ASSERT_GT(jobId, 0) << "CUPS did not accept the job: " << cupsLastErrorString();
+    std::optional<QueuedJob> job;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        job = JobById(queue_, jobId);
+        if (job && job->State >= IPP_JSTATE_STOPPED) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(job->Title, QStringLiteral("未命名打印作业"));
+    EXPECT_EQ(job->State, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(OurJobsAfter(queue_, lastBefore).size(), 1u) << "one certificate, one job";
+
+    // CUPS-PDF's page: wait until the job's file is there and no longer growing.
+    QString output;
+    qint64 lastSize = -1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        output = PdfOfJob(folders, jobId);
+        if (!output.isEmpty()) {
+            const qint64 size = QFileInfo(output).size();
+            if (size > 0 && size == lastSize) break;
+            lastSize = size;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    ASSERT_FALSE(output.isEmpty()) << "no PDF of job " << jobId << " came out in "
+                                   << folders.join(QStringLiteral(", ")).toStdString();
+
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {output});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+
+    constexpr int Dpi = 100;
+    const QImage page = RasterisePdf(output, Dpi);
+    ASSERT_FALSE(page.isNull());
+    page.save(ScratchDirectory() + QStringLiteral("/printed-through-cups.png"));
+    // The sheet comes out as a printer gives it: A4 upright, the landscape page turned a quarter
+    // counter-clockwise onto it (IPP's landscape). The queue's printable area is the whole sheet.
+    const double sheetWidth = 210 / 25.4 * Dpi, sheetHeight = 297 / 25.4 * Dpi;
+    ASSERT_NEAR(page.width(), sheetWidth, 2);
+    ASSERT_NEAR(page.height(), sheetHeight, 2);
+    const auto onSheet = [&](const QRectF& landscape) {
+        return QRectF(landscape.top(), sheetHeight - landscape.right(), landscape.height(), landscape.width());
+    };
+    const double tolerance = 0.5 / 25.4 * Dpi;
+
+    // The seal's red where the geometry puts it, 40 mm square.
+    const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1373, 1035, 400, 400), Dpi));
+    const QRectF red = BoundsOf(page, page.rect(), IsRed);
+    EXPECT_NEAR(red.left(), seal.left(), tolerance);
+    EXPECT_NEAR(red.top(), seal.top(), tolerance);
+    EXPECT_NEAR(red.right(), seal.right(), tolerance);
+    EXPECT_NEAR(red.bottom(), seal.bottom(), tolerance);
+
+    // The texts' black where the print canvas has its texts, the canvas stretched onto
+    // (21, 60) 2350 x 1550 PageUnits (conversions of a 1200 dpi printer).
+    const QImage canvas = program.Window().PrintCanvas()->Surface().Image().convertToFormat(QImage::Format_RGB32);
+    const QRectF canvasText = BoundsOf(canvas, canvas.rect(), IsBlack);
+    ASSERT_FALSE(canvasText.isEmpty());
+    const QRectF text = onSheet(CanvasToPagePixels(canvasText, QRectF(21, 60, 2350, 1550), canvas.size(), Dpi));
+    const QRectF black = BoundsOf(page, page.rect(), IsBlack);
+    const double textTolerance = tolerance + 2350.0 / 600 * Dpi / 254;  // and one canvas pixel
+    EXPECT_NEAR(black.left(), text.left(), textTolerance);
+    EXPECT_NEAR(black.top(), text.top(), textTolerance);
+    EXPECT_NEAR(black.right(), text.right(), textTolerance);
+    EXPECT_NEAR(black.bottom(), text.bottom(), textTolerance);
+    QFile::remove(output);
+}
+
+TEST_F(CupsQueue, AbortedJobNeverReachesTheQueue) {
+    const int lastBefore = LastJobIdOf(queue_);
+    QtPrinterServices printer;
+    printer.SetPrinterName(queue_);
+    printer.SetDialogSkipped(true);
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    EXPECT_EQ(printer.Printer().printerName(), queue_);
+    ASSERT_NE(printer.ProgressWindow(), nullptr);
+    QTest::mouseClick(printer.ProgressWindow()->findChild<QPushButton*>(), Qt::LeftButton);
+    QImage picture(10, 10, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
+    printer.EndPrintJob();
+    EXPECT_EQ(printer.LastJobId(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty());
+}
+
+TEST_F(CupsQueue, PrinterMadeWhileCupsWasAwayFindsTheQueueLater) {
+    const QString socket = ScratchDirectory() + QStringLiteral("/no-cupsd.sock");
+    cupsSetServer(QFile::encodeName(socket).constData());
+    QtPrinterServices printer;
+    printer.SetDialogSkipped(true);
+    EXPECT_FALSE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    // Qt has quietly turned to PDF output without a file: that is no printer.
+    EXPECT_NE(printer.Printer().outputFormat(), QPrinter::NativeFormat);
+    cupsSetServer(nullptr);
+
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    EXPECT_EQ(printer.Printer().outputFormat(), QPrinter::NativeFormat);
+    EXPECT_FALSE(printer.Printer().printerName().isEmpty());
+    // Dropped, so that nothing is printed on whichever queue is the default.
+    printer.AbortJob();
+    printer.EndPrintJob();
+    EXPECT_EQ(printer.LastJobId(), 0);
+}

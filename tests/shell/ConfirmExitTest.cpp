@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "platform/SpreadsheetServices.h"
+#include "tests/support/TestProgram.h"
+#include "tests/support/XlsxWriter.h"
+
+namespace {
+// Opens a workbook the way an import does, so that there is a connection to release.
+void OpenConnection(TestProgram& program, const QTemporaryDir& dir) {
+    TestSheet sheet;
+    sheet.Cells = {{QStringLiteral("a1"), QStringLiteral("姓名")}};
+    const QString path = dir.filePath(QStringLiteral("名单.xlsx"));
+    ASSERT_TRUE(WriteTestXlsx(path, sheet));
+    SpreadsheetConnection& connection = program.State().Spreadsheet;
+    ASSERT_TRUE(SpreadsheetServices::StartApplication(connection.application));
+    SpreadsheetServices::AttachWorkbook(connection.workbook, connection.application);
+    ASSERT_TRUE(SpreadsheetServices::OpenWorkbook(connection.workbook, path));
+}
+
+QAction* Exit(TestProgram& program) {
+    return program.Window().findChild<QAction*>(QStringLiteral("菜单项_退出"));
+}
+}  // namespace
+
+TEST(ConfirmExit, CancelChangesNothing) {
+    QTemporaryDir dir;
+    TestProgram program;
+    OpenConnection(program, dir);
+    program.Box(u"编辑框_抬头1")->setText(QStringLiteral("李四"));
+    program.State().Fields[0].IsBound = 1;
+    program.Messages.Answers.push_back(false);
+    Exit(program)->trigger();
+    EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("确定要退出程序么？")});
+    EXPECT_EQ(program.ExitCode, -1);
+    EXPECT_TRUE(program.State().Spreadsheet.application.running);
+    EXPECT_NE(program.State().Spreadsheet.workbook.workbookSheet, nullptr);
+    EXPECT_EQ(program.State().Fields[0].IsBound, 1);
+    EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("李四"));
+}
+
+TEST(ConfirmExit, OkReleasesTheConnectionAndEndsWithZero) {
+    QTemporaryDir dir;
+    TestProgram program;
+    OpenConnection(program, dir);
+    program.Messages.Answers.push_back(true);
+    Exit(program)->trigger();
+    EXPECT_EQ(program.ExitCode, 0);
+    EXPECT_FALSE(program.State().Spreadsheet.application.running);
+    EXPECT_EQ(program.State().Spreadsheet.workbook.workbookSheet, nullptr);
+}
+
+TEST(ConfirmExit, ClosingTheWindowReleasesWithoutAQuestion) {
+    QTemporaryDir dir;
+    TestProgram program;
+    OpenConnection(program, dir);
+    program.Window().show();
+    program.Window().close();
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+    EXPECT_FALSE(program.State().Spreadsheet.application.running);
+    EXPECT_EQ(program.State().Spreadsheet.workbook.workbookSheet, nullptr);
+}

@@ -1,0 +1,428 @@
+// The three template windows, driven through the real MainWindow and its two buttons.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "TemplateDatabaseFile.h"
+#include "platform/Canvas.h"
+#include "platform/TextBox.h"
+#include "templates/TemplateEditWindow.h"
+#include "tests/support/TestProgram.h"
+
+namespace {
+QString Text(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+template <class T = QWidget>
+T* Find(QWidget* window, const char16_t* name) {
+    T* child = window->findChild<T*>(Text(name));
+    if (!child) ADD_FAILURE() << "no control " << Text(name).toStdString();
+    return child;
+}
+
+QLineEdit* BoxOf(QWidget* window, const char16_t* name) {
+    return Find<QLineEdit>(window, name);
+}
+
+void Press(QWidget* window, const char16_t* button) {
+    if (auto* control = Find<QPushButton>(window, button)) QTest::mouseClick(control, Qt::LeftButton);
+}
+
+// What a user does in a box: replaces its text by typing.
+void Type(QLineEdit* box, const QString& text) {
+    box->selectAll();
+    box->del();
+    box->insert(text);
+}
+
+// Runs `action` on the window named `name` once it is the active modal window, then closes the
+// window if the action left it open. Gives up, and closes whatever is modal, after five seconds.
+void WhenWindowOpens(const char16_t* name, std::function<void(QDialog*)> action) {
+    auto* timer = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    const QString wanted = Text(name);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, ticks, wanted, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (++*ticks > 500) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << wanted.toStdString() << " never opened";
+            if (modal) modal->close();
+            return;
+        }
+        if (!modal || modal->objectName() != wanted) return;
+        timer->stop();
+        timer->deleteLater();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        action(dialog);
+        if (dialog->isVisible()) dialog->close();
+    });
+    timer->start();
+}
+
+std::vector<std::optional<QString>> Row(const QString& name, const TemplateTexts& texts) {
+    std::vector<std::optional<QString>> columns{name};
+    for (const QString& text : texts) columns.emplace_back(text.isEmpty() ? std::nullopt : std::optional(text));
+    return columns;
+}
+
+// Wording whose pieces all have an even byte length, so MainWindow pads none of them.
+TemplateTexts Wording(const QString& tag) {
+    return {Text(u"同志：") + tag, Text(u"某某市体育局") + tag, Text(u"在") + tag,          Text(u"全市运动会中") + tag,
+            Text(u"荣获") + tag,   Text(u"一等奖") + tag,       Text(u"，特发此证。") + tag};
+}
+
+const char16_t* const MainWindowBoxes[TemplateTextCount] = {u"编辑框_抬头2", u"编辑框_署名",  u"编辑框_主体1",
+                                                            u"编辑框_主体2", u"编辑框_主体3", u"编辑框_主体4",
+                                                            u"编辑框_主体5"};
+const char16_t* const WindowBoxes[TemplateTextCount] = {u"编辑框_抬头称谓", u"编辑框_署名",  u"编辑框_主体1",
+                                                        u"编辑框_主体2",    u"编辑框_主体3", u"编辑框_主体4",
+                                                        u"编辑框_主体5"};
+
+TemplateTexts BoxTexts(QWidget* window, const char16_t* const (&names)[TemplateTextCount]) {
+    TemplateTexts texts;
+    for (int i = 0; i < TemplateTextCount; ++i)
+        if (QLineEdit* box = BoxOf(window, names[i])) texts[i] = box->text();
+    return texts;
+}
+
+class TemplateWindowsTest : public ::testing::Test {
+protected:
+    TemplateDatabaseFile file;
+    TestProgram program{file.RunDirectory()};
+
+    TemplateTexts MainWindowTexts() { return BoxTexts(&program.Window(), MainWindowBoxes); }
+    void SetMainWindowTexts(const TemplateTexts& texts) {
+        for (int i = 0; i < TemplateTextCount; ++i) WriteBoxText(program.Box(MainWindowBoxes[i]), texts[i]);
+    }
+    QStringList StoredNames() {
+        QStringList names;
+        for (const RawTemplateRow& row : file.Rows()) names << row.Columns[0].value_or(QString());
+        return names;
+    }
+};
+}  // namespace
+
+TEST_F(TemplateWindowsTest, SaveKeepsMainWindowsWordingUnderTheNameWithoutSpaces) {
+    TemplateTexts wording = Wording(Text(u"甲"));
+    wording[3].clear();  // an empty body piece is stored as Null
+    SetMainWindowTexts(wording);
+    bool stayedOpen = true;
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), Text(u" 运 动\u3000会\t奖 "));
+        Press(window, u"按钮_确定");
+        stayedOpen = window->isVisible();
+    });
+    program.Click(u"按钮_保存内容模板");
+
+    EXPECT_FALSE(stayedOpen);
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+    const auto rows = file.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Columns, Row(Text(u"运动会\t奖"), wording));
+    EXPECT_EQ(rows[0].Columns[4], std::nullopt);
+}
+
+TEST_F(TemplateWindowsTest, SaveRefusesEmptyAndDuplicateNamesAndStaysOpen) {
+    file.Insert(Row(Text(u"运动会"), Wording(Text(u"旧"))));
+    const struct {
+        const char16_t* typed;
+        const char16_t* message;
+    } cases[] = {
+        {u"", u"请输入模板名称！"},
+        {u"   ", u"请输入模板名称！"},
+        {u"\u3000\u3000", u"请输入模板名称！"},
+        {u" \u3000 ", u"请输入模板名称！"},
+        {u"运动会", u"当前已有同名模板，请更换模板名称！"},
+        {u" 运动 会\u3000", u"当前已有同名模板，请更换模板名称！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Text(c.typed).toStdString());
+        program.Messages.Shown.clear();
+        bool stayedOpen = false;
+        WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+            Type(BoxOf(window, u"编辑框_模板名称"), Text(c.typed));
+            Press(window, u"按钮_确定");
+            stayedOpen = window->isVisible();
+        });
+        program.Click(u"按钮_保存内容模板");
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(program.Messages.Shown, QStringList{Text(c.message)});
+        EXPECT_EQ(StoredNames(), QStringList{Text(u"运动会")});
+    }
+}
+
+TEST_F(TemplateWindowsTest, SaveThatIsNotFoundAgainSaysSoAndLetsTheUserTryAnotherName) {
+    SetMainWindowTexts(Wording(Text(u"乙")));
+    int windowsOpen = 0;
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), QString(256, QLatin1Char('n')));  // longer than the column holds
+        Press(window, u"按钮_确定");
+        windowsOpen += window->isVisible();
+        EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板保存失败！")});
+        EXPECT_TRUE(file.Rows().empty());
+        Type(BoxOf(window, u"编辑框_模板名称"), QString(255, QLatin1Char('n')));
+        Press(window, u"按钮_确定");
+        windowsOpen += window->isVisible();
+    });
+    program.Click(u"按钮_保存内容模板");
+    EXPECT_EQ(windowsOpen, 1);
+    EXPECT_EQ(StoredNames(), QStringList{QString(255, QLatin1Char('n'))});
+}
+
+TEST(TemplateWindowsWithoutDatabase, SaveSaysItFailedAndTheChooserIsEmpty) {
+    QTemporaryDir runDirectory;  // no data/mb.mdb
+    TestProgram program(runDirectory.path());
+    bool stayedOpen = false;
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"运动会"));
+        Press(window, u"按钮_确定");
+        stayedOpen = window->isVisible();
+    });
+    program.Click(u"按钮_保存内容模板");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板保存失败！")});
+
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
+        EXPECT_EQ(Find<QListWidget>(window, u"列表框1")->count(), 0);
+        EXPECT_FALSE(Find<QPushButton>(window, u"按钮_确定")->isEnabled());
+    });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_FALSE(QFile::exists(runDirectory.path() + QStringLiteral("/data/mb.mdb")));
+}
+
+TEST_F(TemplateWindowsTest, ApplySetsTheSevenBoxesAndRedrawsThePreview) {
+    TemplateTexts wording = Wording(Text(u"丙"));
+    wording[3].clear();
+    // A name that would break a query pasted together from text is an ordinary name.
+    file.Insert(Row(Text(u"' or '1'='1"), wording));
+    file.Insert(Row(Text(u"其他"), Wording(Text(u"丁"))));
+    Type(program.Box(u"编辑框_抬头1"), Text(u"李四"));
+    const QString date = program.Box(u"编辑框_日期")->text();
+    const QImage before = program.Window().CertificateCanvas()->Surface().Image();
+
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
+        auto* list = Find<QListWidget>(window, u"列表框1");
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), Text(u"' or '1'='1"));
+        EXPECT_TRUE(list->item(0)->isSelected());
+        EXPECT_EQ(BoxTexts(window, WindowBoxes), wording);
+        EXPECT_TRUE(Find<QPushButton>(window, u"按钮_确定")->isEnabled());
+        EXPECT_EQ(program.State().SelectedTemplateName, Text(u"' or '1'='1"));
+        // MainWindow keeps its wording until 确定选择.
+        EXPECT_EQ(program.Box(u"编辑框_抬头2")->text(), Text(u"同学："));
+        Press(window, u"按钮_确定");
+        EXPECT_FALSE(window->isVisible());
+    });
+    program.Click(u"按钮_选择内容模板");
+
+    EXPECT_EQ(MainWindowTexts(), wording);
+    EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), Text(u"李四"));
+    EXPECT_EQ(program.Box(u"编辑框_日期")->text(), date);
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+
+    // The preview is the one the same wording typed by hand gives.
+    const QImage after = program.Window().CertificateCanvas()->Surface().Image();
+    EXPECT_NE(after, before);
+    TestProgram typed(file.RunDirectory());
+    Type(typed.Box(u"编辑框_抬头1"), Text(u"李四"));
+    for (int i = 0; i < TemplateTextCount; ++i) Type(typed.Box(MainWindowBoxes[i]), wording[i]);
+    EXPECT_EQ(after, typed.Window().CertificateCanvas()->Surface().Image());
+}
+
+TEST_F(TemplateWindowsTest, SelectingANameShowsItsWordingAndAppliesIt) {
+    file.Insert(Row(Text(u"甲"), Wording(Text(u"甲"))));
+    file.Insert(Row(Text(u"乙"), Wording(Text(u"乙"))));
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
+        Find<QListWidget>(window, u"列表框1")->setCurrentRow(1);
+        EXPECT_EQ(program.State().SelectedTemplateName, Text(u"乙"));
+        EXPECT_EQ(BoxTexts(window, WindowBoxes), Wording(Text(u"乙")));
+        Press(window, u"按钮_确定");
+    });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(MainWindowTexts(), Wording(Text(u"乙")));
+
+    // Closed with its close box, the chooser applies nothing; the selection is kept.
+    const TemplateTexts shown = MainWindowTexts();
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) { window->close(); });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(MainWindowTexts(), shown);
+    EXPECT_EQ(program.State().SelectedTemplateName, Text(u"甲"));  // the refill selected the first name
+}
+
+TEST_F(TemplateWindowsTest, DeletingTheLastTemplateEmptiesTheListAndDisablesApply) {
+    file.Insert(Row(Text(u"唯一"), Wording(Text(u"戊"))));
+    program.Messages.Answers = {false, true};
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
+        auto* list = Find<QListWidget>(window, u"列表框1");
+        Press(window, u"按钮_删除");  // answered Cancel
+        EXPECT_EQ(list->count(), 1);
+        EXPECT_EQ(StoredNames(), QStringList{Text(u"唯一")});
+
+        Press(window, u"按钮_删除");  // answered OK
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_TRUE(file.Rows().empty());
+        EXPECT_FALSE(Find<QPushButton>(window, u"按钮_确定")->isEnabled());
+        // The boxes still show the deleted template, and the selection keeps its name.
+        EXPECT_EQ(BoxTexts(window, WindowBoxes), Wording(Text(u"戊")));
+        EXPECT_EQ(program.State().SelectedTemplateName, Text(u"唯一"));
+    });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(program.Messages.Shown, QStringList(2, Text(u"确定要删除当前选中的模板么？")));
+}
+
+TEST_F(TemplateWindowsTest, EditWindowSaveCycle) {
+    file.Insert(Row(Text(u"甲"), Wording(Text(u"甲"))));
+    file.Insert(Row(Text(u"乙"), Wording(Text(u"乙"))));
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* chooser) {
+        auto* list = Find<QListWidget>(chooser, u"列表框1");
+        list->setCurrentRow(1);
+        WhenWindowOpens(u"TemplateEditWindow", [&](QDialog* dialog) {
+            auto* editor = qobject_cast<TemplateEditWindow*>(dialog);
+            ASSERT_NE(editor, nullptr);
+            auto* save = Find<QPushButton>(editor, u"按钮_保存修改");
+            QLineEdit* name = BoxOf(editor, u"编辑框_模板名称");
+            EXPECT_EQ(name->text(), Text(u"乙"));
+            EXPECT_EQ(BoxTexts(editor, WindowBoxes), Wording(Text(u"乙")));
+            EXPECT_TRUE(program.State().TemplateChanged);  // set by the window's own filling
+            EXPECT_TRUE(save->isEnabled());
+
+            // Saved right after opening; the chooser beneath is read again.
+            Press(editor, u"按钮_保存修改");
+            EXPECT_TRUE(program.Messages.Shown.isEmpty());
+            EXPECT_FALSE(program.State().TemplateChanged);
+            EXPECT_FALSE(save->isEnabled());
+            EXPECT_FALSE(editor->IsDatabaseOpen());
+            EXPECT_EQ(program.State().SelectedTemplateName, Text(u"甲"));
+            EXPECT_EQ(editor->EditedTemplateName(), Text(u"乙"));
+
+            // Nothing changed since: nothing to save, and the name box alone changes nothing.
+            Press(editor, u"按钮_执行修改");
+            EXPECT_TRUE(save->isEnabled());
+            EXPECT_TRUE(editor->IsDatabaseOpen());
+            Type(name, Text(u"乙乙"));
+            Press(editor, u"按钮_保存修改");
+            EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"当前模板没有被修改，无需保存！")});
+            EXPECT_FALSE(save->isEnabled());
+            EXPECT_TRUE(editor->IsDatabaseOpen());
+
+            // A rename to a name in use is refused and the window stays ready to save.
+            program.Messages.Shown.clear();
+            Press(editor, u"按钮_执行修改");
+            Type(name, Text(u"甲"));
+            Type(BoxOf(editor, u"编辑框_主体1"), Text(u"新的主体"));
+            Press(editor, u"按钮_保存修改");
+            EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"当前已有同名模板，请更换模板名称！")});
+            EXPECT_TRUE(program.State().TemplateChanged);
+            EXPECT_TRUE(save->isEnabled());
+
+            // A rename, then a second save from the same window: both change the same template.
+            program.Messages.Shown.clear();
+            Type(name, Text(u"丙 "));
+            Press(editor, u"按钮_保存修改");
+            EXPECT_EQ(editor->EditedTemplateName(), Text(u"丙 "));
+            EXPECT_EQ(program.State().SelectedTemplateName, Text(u"甲"));
+            Press(editor, u"按钮_执行修改");
+            Type(BoxOf(editor, u"编辑框_主体2"), Text(u"再次修改"));
+            Press(editor, u"按钮_保存修改");
+            EXPECT_TRUE(program.Messages.Shown.isEmpty());
+            EXPECT_EQ(list->count(), 2);
+            EXPECT_EQ(list->item(1)->text(), Text(u"丙 "));
+        });
+        Press(chooser, u"按钮_修改");
+    });
+    program.Click(u"按钮_选择内容模板");
+
+    TemplateTexts edited = Wording(Text(u"乙"));
+    edited[2] = Text(u"新的主体");
+    edited[3] = Text(u"再次修改");
+    const auto rows = file.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Columns, Row(Text(u"甲"), Wording(Text(u"甲"))));
+    EXPECT_EQ(rows[1].Columns, Row(Text(u"丙 "), edited));
+}
+
+TEST_F(TemplateWindowsTest, EditWindowSaysWhenASaveStoredNothing) {
+    file.Insert(Row(Text(u"甲"), Wording(Text(u"甲"))));
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* chooser) {
+        WhenWindowOpens(u"TemplateEditWindow", [&](QDialog* editor) {
+            auto* save = Find<QPushButton>(editor, u"按钮_保存修改");
+            QLineEdit* name = BoxOf(editor, u"编辑框_模板名称");
+            // An empty name would be stored as Null and never found by name again.
+            Type(name, QString());
+            Press(editor, u"按钮_保存修改");
+            EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"请输入模板名称！")});
+            // A text longer than its column holds stores nothing of the change.
+            program.Messages.Shown.clear();
+            Type(name, Text(u"乙"));
+            Type(BoxOf(editor, u"编辑框_主体5"), QString(256, QChar(0x4E2D)));
+            Press(editor, u"按钮_保存修改");
+            EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板保存失败！")});
+            EXPECT_TRUE(program.State().TemplateChanged);
+            EXPECT_TRUE(save->isEnabled());
+            // Fixed, the same edits save.
+            program.Messages.Shown.clear();
+            Type(BoxOf(editor, u"编辑框_主体5"), QString(255, QChar(0x4E2D)));
+            Press(editor, u"按钮_保存修改");
+            EXPECT_TRUE(program.Messages.Shown.isEmpty());
+            EXPECT_FALSE(save->isEnabled());
+        });
+        Press(chooser, u"按钮_修改");
+    });
+    program.Click(u"按钮_选择内容模板");
+    TemplateTexts edited = Wording(Text(u"甲"));
+    edited[6] = QString(255, QChar(0x4E2D));
+    const auto rows = file.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Columns, Row(Text(u"乙"), edited));
+}
+
+TEST_F(TemplateWindowsTest, EmptyTableLeavesTheEarlierSelectionToDeleteAndEdit) {
+    program.State().SelectedTemplateName = Text(u"旧的");
+    program.State().TemplateChanged = false;
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* chooser) {
+        EXPECT_EQ(Find<QListWidget>(chooser, u"列表框1")->count(), 0);
+        EXPECT_FALSE(Find<QPushButton>(chooser, u"按钮_确定")->isEnabled());
+        Press(chooser, u"按钮_删除");
+        WhenWindowOpens(u"TemplateEditWindow", [&](QDialog* editor) {
+            EXPECT_EQ(BoxOf(editor, u"编辑框_模板名称")->text(), Text(u"旧的"));
+            EXPECT_EQ(BoxTexts(editor, WindowBoxes), TemplateTexts{});
+            EXPECT_TRUE(program.State().TemplateChanged);
+            Press(editor, u"按钮_保存修改");  // nothing to change: no row of that name
+            EXPECT_FALSE(Find<QPushButton>(editor, u"按钮_保存修改")->isEnabled());
+        });
+        Press(chooser, u"按钮_修改");
+    });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"确定要删除当前选中的模板么？")});
+    EXPECT_TRUE(file.Rows().empty());
+    EXPECT_EQ(program.State().SelectedTemplateName, Text(u"旧的"));
+}
+
+TEST_F(TemplateWindowsTest, TemplateSavedInOneRunIsListedInTheNext) {
+    SetMainWindowTexts(Wording(Text(u"己")));
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"毕业典礼"));
+        Press(window, u"按钮_确定");
+    });
+    program.Click(u"按钮_保存内容模板");
+
+    TestProgram nextRun(file.RunDirectory());
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
+        auto* list = Find<QListWidget>(window, u"列表框1");
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), Text(u"毕业典礼"));
+        Press(window, u"按钮_确定");
+    });
+    nextRun.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(BoxTexts(&nextRun.Window(), MainWindowBoxes), Wording(Text(u"己")));
+}
