@@ -9,3 +9,12 @@ add_executable(make-fuzz-seeds ${CMAKE_SOURCE_DIR}/tools/make-fuzz-seeds/main.cp
 target_link_libraries(make-fuzz-seeds PRIVATE PkgConfig::LIBZIP)
 target_include_directories(make-fuzz-seeds PRIVATE ${CMAKE_SOURCE_DIR})
 set_target_properties(make-fuzz-seeds PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+
+# The workbook tests run workbook-dump; building them builds it. The tests are defined after
+# this file is read, so the dependency is added once the whole tree is known.
+function(tessaly_workbook_test_needs_dump)
+  if(TARGET test_workbook)
+    add_dependencies(test_workbook workbook-dump)
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL tessaly_workbook_test_needs_dump)

@@ -87,6 +87,20 @@ TEST_F(SpreadsheetServicesTest, ImportReadsUsedRangeAndCells) {
             << QString::fromUtf16(cell.address).toStdString();
 }
 
+TEST_F(SpreadsheetServicesTest, LastRowWithValueLeavesFormattedEmptyRowsOut) {
+    SpreadsheetConnection c;
+    ASSERT_TRUE(Open(c, Roster()));
+    const ObjectRef used = SS::ReadObjectProperty(SS::GetCurrentSheet(c.workbook), QStringLiteral("UsedRange"));
+    EXPECT_EQ(SS::ReadNumberProperty(SS::ReadObjectProperty(used, QStringLiteral("Rows")), QStringLiteral("Count")), 5.0);
+    EXPECT_EQ(SS::LastRowWithValue(used), 4);  // row 6 holds only a formatted empty cell
+    EXPECT_EQ(SS::LastRowWithValue(nullptr), 0);
+
+    XlsxBook empty;
+    empty.sheets.push_back({"空", WorksheetXml("<row r=\"3\"><c r=\"A3\" s=\"0\"/></row>"), "", ""});
+    ASSERT_TRUE(Open(c, Write(QStringLiteral("空.xlsx"), BuildXlsx(empty))));
+    EXPECT_EQ(SS::LastRowWithValue(SS::ReadObjectProperty(SS::GetCurrentSheet(c.workbook), QStringLiteral("UsedRange"))), 0);
+}
+
 TEST_F(SpreadsheetServicesTest, PropertyNamesIgnoreCase) {
     SpreadsheetConnection c;
     ASSERT_TRUE(Open(c, Roster()));
