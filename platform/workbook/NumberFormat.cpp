@@ -43,6 +43,9 @@ struct Token {
     int part = 0;        // Digit: 0 integer, 1 fraction, 2 exponent
 };
 
+// What Chinese spreadsheet programs write for General.
+constexpr QStringView ChineseGeneral = u"G/通用格式";
+
 bool IsDateLetter(char16_t c) {
     switch (c) {
         case u'y': case u'Y': case u'm': case u'M': case u'd': case u'D':
@@ -288,6 +291,10 @@ std::vector<Token> LexNumberSection(QStringView s) {
             AppendToken(tokens, Kind::General);
             i += 7;
             continue;
+        } else if (s.mid(i).startsWith(ChineseGeneral)) {
+            AppendToken(tokens, Kind::General);
+            i += ChineseGeneral.size();
+            continue;
         } else if (c == u'@') {
             AppendToken(tokens, Kind::At);
         } else {
@@ -334,6 +341,11 @@ std::vector<Token> LexDateSection(QStringView s) {
         if (StartsWithNoCase(s, i, u"General")) {
             AppendToken(tokens, Kind::General);
             i += 7;
+            continue;
+        }
+        if (s.mid(i).startsWith(ChineseGeneral)) {
+            AppendToken(tokens, Kind::General);
+            i += ChineseGeneral.size();
             continue;
         }
         if (lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's' || lower == u'a') {
@@ -969,7 +981,9 @@ QString GeneralText(double value) {
 
 NumberFormat::NumberFormat(QStringView code) {
     const QString trimmed = code.toString();
-    if (trimmed.isEmpty() || trimmed.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0) return;
+    if (trimmed.isEmpty() || trimmed.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0 ||
+        trimmed == ChineseGeneral)
+        return;
     for (const QString& raw : SplitSections(code)) sections_.push_back(BuildSection(raw));
     if (sections_.size() > 4) sections_.resize(4);
     if (sections_.size() == 4) {

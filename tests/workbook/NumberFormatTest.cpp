@@ -170,4 +170,8 @@ TEST(NumberFormat, BuiltinCodes) {
     EXPECT_EQ(Show(u"General", 95.5), QStringLiteral("95.5"));
     EXPECT_EQ(Show(u"", 95.5), QStringLiteral("95.5"));
     EXPECT_TRUE(NumberFormat(QStringLiteral("GENERAL")).isGeneral());
+    // Chinese office programs spell General their own way, alone or inside a section.
+    EXPECT_TRUE(NumberFormat(QStringLiteral("G/通用格式")).isGeneral());
+    EXPECT_EQ(Show(u"G/通用格式\"元\"", 12.5), QStringLiteral("12.5元"));
+    EXPECT_EQ(Show(u"G/通用格式;[Red]\\-G/通用格式", -3), QStringLiteral("-3"));
 }
