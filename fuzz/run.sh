@@ -31,7 +31,9 @@ for target in "${targets[@]}"; do
   artifacts="$here/fuzz/out/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
   seeds=()
-  if [ -d "$here/fuzz/seeds/$target" ]; then seeds+=("$here/fuzz/seeds/$target"); fi
+  for start in "$here/fuzz/seeds/$target" "$here/fuzz/inputs/$target"; do
+    if [ -d "$start" ]; then seeds+=("$start"); fi
+  done
   echo "== fuzz_$target for ${seconds}s"
   if ! "$build/fuzzers/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=20 \
       -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" \

@@ -23,8 +23,8 @@ std::string XlsxWithCells(const std::string& sheetData) {
     return XlsxWithSheet(WorksheetXml(sheetData));
 }
 
-std::string RandomBytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
+std::string RandomBytes(std::size_t size, unsigned variant) {
+    std::mt19937 random(variant);
     std::string bytes(size, '\0');
     for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
     return bytes;

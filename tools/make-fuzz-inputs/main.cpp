@@ -1,9 +1,10 @@
-// Writes the seed inputs of the workbook fuzz targets into fuzz/seeds/xlsx and fuzz/seeds/xls:
-// small workbooks of our own, each touching a different part of the readers. Run by hand; the
-// results are committed.
-// Usage: make-fuzz-seeds SOURCE-DIR
+// Writes the starting inputs of the workbook fuzz targets into fuzz/inputs/xlsx and
+// fuzz/inputs/xls: small workbooks of our own, each touching a different part of the readers.
+// Run by hand; the results are committed.
+// Usage: make-fuzz-inputs SOURCE-DIR
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -29,10 +30,12 @@ std::string SheetCells() {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make-fuzz-seeds SOURCE-DIR\n");
+        std::fprintf(stderr, "usage: make-fuzz-inputs SOURCE-DIR\n");
         return 2;
     }
     const std::string root = argv[1];
+    std::filesystem::create_directories(root + "/fuzz/inputs/xlsx");
+    std::filesystem::create_directories(root + "/fuzz/inputs/xls");
     const std::string sheet = WorksheetXml(SheetCells(), "<dimension ref=\"A1:D3\"/>");
     const std::string strings = SharedStringsXml("<si><r><t>荣誉</t></r><r><t xml:space=\"preserve\"> 证书</t></r></si>", 1);
     const std::string styles = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"#,##0.00_);[Red]\\(#,##0.00\\)\"/>"
@@ -43,11 +46,11 @@ int main(int argc, char** argv) {
     book.sheets.push_back({"第二张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"), "", ""});
     book.sharedStrings = strings;
     book.styles = styles;
-    Write(root + "/fuzz/seeds/xlsx/book.xlsx", BuildXlsx(book));
+    Write(root + "/fuzz/inputs/xlsx/book.xlsx", BuildXlsx(book));
     book.date1904 = true;
-    Write(root + "/fuzz/seeds/xlsx/book1904.xlsx", BuildXlsx(book));
+    Write(root + "/fuzz/inputs/xlsx/book1904.xlsx", BuildXlsx(book));
     // The split form: sheet, shared strings, styles and workbook parts separated by NUL bytes.
-    Write(root + "/fuzz/seeds/xlsx/parts.txt", sheet + std::string(1, '\0') + strings + std::string(1, '\0') + styles);
+    Write(root + "/fuzz/inputs/xlsx/parts.txt", sheet + std::string(1, '\0') + strings + std::string(1, '\0') + styles);
 
     XlsBook xls;
     xls.sharedStrings = {u"张三", u"a longer shared string that crosses records 跨越记录的字符串"};
@@ -62,14 +65,14 @@ int main(int argc, char** argv) {
                               MulBlankCells(6, 1, 3, 0) + LabelCell(7, 1, 0, u"标签"),
                           true});
     const std::string stream = XlsStream(xls);
-    Write(root + "/fuzz/seeds/xls/book.xls", BuildXls(xls));
-    Write(root + "/fuzz/seeds/xls/stream.bin", stream);
+    Write(root + "/fuzz/inputs/xls/book.xls", BuildXls(xls));
+    Write(root + "/fuzz/inputs/xls/stream.bin", stream);
     XlsBook biff5;
     biff5.biff8 = false;
     biff5.codepage = 936;
     biff5.formatBytes = {{164, "0.0"}};
     biff5.xfFormats = {0, 164};
     biff5.sheets.push_back({{}, "\xB1\xED", 0, LabelBytesCell(1, 1, 0, "\xD5\xC5\xC8\xFD") + NumberCell(1, 2, 1, 92.46), true});
-    Write(root + "/fuzz/seeds/xls/biff5.bin", XlsStream(biff5));
+    Write(root + "/fuzz/inputs/xls/biff5.bin", XlsStream(biff5));
     return 0;
 }
