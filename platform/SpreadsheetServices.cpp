@@ -7,7 +7,8 @@
 
 namespace {
 bool Is(const QString& name, QLatin1StringView expected) {
-    return name.compare(expected, Qt::CaseInsensitive) == 0;
+    // Most callers spell the name as documented; that costs one exact comparison.
+    return name == expected || name.compare(expected, Qt::CaseInsensitive) == 0;
 }
 
 // The holder answers only while it works in a running application.

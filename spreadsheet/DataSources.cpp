@@ -41,6 +41,24 @@ bool SignatureKept(MainWindow& window) {
     return window.Control<QCheckBox>(QStringLiteral("选择框_落款不变控制"))->isChecked();
 }
 
+// Column letters followed by the row number in decimal digits, written into `address` in place.
+void WriteCellAddress(QString& address, const QString& letters, qint64 row) {
+    char16_t digits[24];
+    int count = 0;
+    const bool negative = row < 0;
+    quint64 magnitude = negative ? static_cast<quint64>(-(row + 1)) + 1 : static_cast<quint64>(row);
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    const qsizetype length = letters.size() + (negative ? 1 : 0) + count;
+    address.resize(length);
+    QChar* out = address.data();
+    for (QChar letter : letters) *out++ = letter;
+    if (negative) *out++ = QLatin1Char('-');
+    while (count > 0) *out++ = QChar(digits[--count]);
+}
+
 // A right-button release over the check box toggles it like a left click.
 class RightClickToggles : public QObject {
 public:
@@ -86,16 +104,18 @@ void ReadBoundColumns(MainWindow& window) {
     for (FieldDataSource& source : state.Fields) source.Values.clear();
     const qint64 header = Numbers::IntegerValue(state.Data.HeaderRowText);
     const int records = RecordCount(window);
+    const QString valueProperty = QStringLiteral("value");
+    QString address;  // reused: a column of 100,000 cells builds no 100,000 strings
     for (FieldDataSource& source : state.Fields) {
         if (source.ColumnNumber <= 0) continue;
         const QString letters = ColumnLetters(source.ColumnNumber);
         source.Values.reserve(records);
         for (int record = 1; record <= records; ++record) {
-            const QString address = letters + QString::number(header + record);
+            WriteCellAddress(address, letters, header + record);
             Sheets::SetCellRange(connection.workbook, address, address);
             Sheets::ReleaseObject(connection.cell);
             connection.cell = Sheets::GetCellRange(connection.workbook);
-            source.Values << Sheets::ReadTextProperty(connection.cell, QStringLiteral("value"));
+            source.Values << Sheets::ReadTextProperty(connection.cell, valueProperty);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/workbook/NumberFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -415,7 +416,8 @@ struct Decimal {
         value = std::fabs(value);
         if (value == 0 || !std::isfinite(value)) return d;
         char buffer[40];
-        std::snprintf(buffer, sizeof buffer, "%.14e", value);
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
+        *written.ptr = '\0';
         // "d.dddddddddddddde[+-]xx"
         const char* p = buffer;
         d.digits.push_back(*p++);
@@ -955,9 +957,12 @@ QString GeneralText(double value) {
     if (!std::isfinite(value)) return QStringLiteral("#NUM!");
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
         return QString::number(static_cast<long long>(value));
+    // printf's %.15G, by the faster route.
     char buffer[40];
-    const int n = std::snprintf(buffer, sizeof buffer, "%.15G", value);
-    return QString::fromLatin1(buffer, n);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+    for (char* c = buffer; c != written.ptr; ++c)
+        if (*c == 'e') *c = 'E';
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(written.ptr - buffer));
 }
 
 }  // namespace NumberFormats

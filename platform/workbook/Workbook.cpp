@@ -9,7 +9,7 @@
 
 const QString& LoadedSheet::Text(int row, int column) const {
     static const QString empty;
-    if (row < firstValueRow || row > lastValueRow || column < 1) return empty;
+    if (cells.empty() || row < firstValueRow || row > lastValueRow || column < 1) return empty;
     const std::size_t k = static_cast<std::size_t>(row - firstValueRow);
     const auto first = cells.begin() + rowStarts[k];
     const auto last = cells.begin() + rowStarts[k + 1];

@@ -7,9 +7,11 @@
 #include "platform/workbook/Codepage.h"
 #include "platform/workbook/CompoundFile.h"
 #include "platform/workbook/FormatTable.h"
+#include "platform/workbook/NumberTextCache.h"
 #include "platform/workbook/SheetBuilder.h"
 #include "platform/workbook/WorkbookFormats.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -160,10 +162,10 @@ struct ContinuedRecord {
     std::string bytes;
     std::vector<std::size_t> boundaries;
 
-    std::size_t NextBoundary(std::size_t position) const {
-        for (const std::size_t b : boundaries)
-            if (b > position) return b;
-        return bytes.size();
+    // The first record boundary at or after position; the end of the bytes if none.
+    std::size_t BoundaryFrom(std::size_t position) const {
+        const auto it = std::lower_bound(boundaries.begin(), boundaries.end(), position);
+        return it == boundaries.end() ? bytes.size() : *it;
     }
 };
 
@@ -213,6 +215,7 @@ private:
     RecordStream records_;
     SheetBuilder builder_;
     FormatTable formats_;
+    NumberTextCache numbers_;
     CodepageDecoder decoder_{1252};
     WorkbookFailure failure_ = WorkbookFailure::None;
 
@@ -317,23 +320,24 @@ bool XlsReader::ReadContinuedString(const ContinuedRecord& record, std::size_t& 
     QString text;
     text.reserve(static_cast<qsizetype>(std::min<std::size_t>(remaining, 32768)));
     while (remaining > 0) {
-        const std::size_t end = record.NextBoundary(pos);
+        std::size_t end = record.BoundaryFrom(pos);
+        if (end == pos) {
+            // The characters go on in a continuation, which starts with its own flags byte.
+            if (pos >= data.size()) return false;  // characters promised past the last record
+            flags = static_cast<std::uint8_t>((flags & ~0x01) | (data[pos] & 0x01));
+            ++pos;
+            end = record.BoundaryFrom(pos);
+        }
         const bool wide = flags & 0x01;
-        const std::size_t available = (end - pos) / (wide ? 2 : 1);
-        const std::size_t n = std::min(remaining, available);
+        const std::size_t n = std::min(remaining, (end - pos) / (wide ? 2 : 1));
         if (wide) {
             text += WideText(data.data() + pos, n);
         } else {
             text += QString::fromLatin1(data.data() + pos, static_cast<qsizetype>(n));
         }
-        pos += n * (wide ? 2 : 1);
         remaining -= n;
-        if (remaining == 0) break;
-        if (end >= data.size()) return false;  // characters promised past the last continuation
-        // The characters go on in the next continuation, which starts with its own flags byte.
-        pos = end;
-        flags = static_cast<std::uint8_t>((flags & ~0x01) | (data[pos] & 0x01));
-        ++pos;
+        // Either the string is done or this record is (an odd byte left over is skipped).
+        pos = remaining == 0 ? pos + n * (wide ? 2 : 1) : end;
     }
     out = std::move(text);
     pos = std::min(data.size(), pos + 4 * runs + std::min<std::size_t>(extension, data.size()));
@@ -427,8 +431,7 @@ bool XlsReader::GlobalRecord(const Record& r) {
 
 bool XlsReader::AddNumber(int row, int column, const NumberFormat& format, double value) {
     std::uint32_t text = 0;
-    if (!builder_.AddText(format.FormatNumber(value, builder_.sheet().date1904), text) ||
-        !builder_.AddCell(row, column, text)) {
+    if (!numbers_.Text(builder_, format, value, text) || !builder_.AddCell(row, column, text)) {
         Fail(builder_.failure());
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/workbook/CellAddress.h"
 #include "platform/workbook/FormatTable.h"
+#include "platform/workbook/NumberTextCache.h"
 #include "platform/workbook/SheetBuilder.h"
 #include "platform/workbook/WorkbookFormats.h"
 #include "platform/workbook/XmlPullReader.h"
@@ -231,6 +232,7 @@ private:
     ZipArchive zip_;
     SheetBuilder builder_;
     FormatTable formats_;
+    NumberTextCache numbers_;
     std::vector<std::uint32_t> sharedStrings_;  // shared string -> text index
 
     // The cell being read.
@@ -438,10 +440,12 @@ bool XlsxReader::FinishCell() {
         }
     } else if (!cellValue_.empty()) {  // a number
         double value = 0;
-        const QString shown = ParseNumber(cellValue_, value)
-                                  ? format.FormatNumber(value, builder_.sheet().date1904)
-                                  : QString::fromUtf8(cellValue_.data(), static_cast<qsizetype>(cellValue_.size()));
-        if (!builder_.AddText(shown, text)) return false;
+        if (ParseNumber(cellValue_, value)) {
+            if (!numbers_.Text(builder_, format, value, text)) return false;
+        } else if (!builder_.AddText(QString::fromUtf8(cellValue_.data(), static_cast<qsizetype>(cellValue_.size())),
+                                     text)) {
+            return false;
+        }
     }
     return builder_.AddCell(cellRow_, cellColumn_, text);
 }

@@ -135,30 +135,6 @@ bool XmlPullReader::FindSequence(std::string_view sequence, std::size_t from, st
     }
 }
 
-bool XmlPullReader::FindTagEnd(std::size_t& end) {
-    // The '>' that closes the tag starting at begin_, outside quoted attribute values.
-    std::size_t i = 1;
-    char quote = 0;
-    for (;;) {
-        const char* data = buffer_.data() + begin_;
-        const std::size_t size = end_ - begin_;
-        for (; i < size; ++i) {
-            const char c = data[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                end = i;
-                return true;
-            } else if (c == '<') {
-                return false;  // a new tag before this one closed
-            }
-        }
-        if (!Fill()) return false;
-    }
-}
-
 XmlPullReader::Event XmlPullReader::Next() {
     if (error_) return Event::Error;
     attributes_.clear();
@@ -228,9 +204,9 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
         // Document type declarations (and the entity expansion they allow) are not read.
         return Fail("a document type declaration");
     }
-    std::size_t tagEnd = 0;
-    if (!FindTagEnd(tagEnd)) return Fail(streamFailed_ ? "the part could not be read" : "an unterminated tag");
-    if (buffer_[begin_ + 1] == '/') {
+    if (end_ - begin_ >= 2 && buffer_[begin_ + 1] == '/') {
+        std::size_t tagEnd = 0;
+        if (!FindSequence(">", 2, tagEnd)) return Fail(streamFailed_ ? "the part could not be read" : "an unterminated tag");
         std::string_view name(buffer_.data() + begin_ + 2, tagEnd - 2);
         while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
         if (openStarts_.empty()) return Fail("a closing tag without an opening one");
@@ -245,44 +221,77 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
         name_ = pendingName_;
         return Event::EndElement;
     }
-    return ReadStartTag(tagEnd);
+    // A start tag is read in one pass over the window; one that runs past it is read again
+    // once more bytes are in.
+    for (;;) {
+        attributes_.clear();
+        switch (ReadStartTag()) {
+            case TagResult::Read:
+                return Event::StartElement;
+            case TagResult::Malformed:
+                return Fail(error_ ? error_ : "a malformed tag");
+            case TagResult::NeedMore:
+                if (!Fill()) return Fail(streamFailed_ ? "the part could not be read" : "an unterminated tag");
+                break;
+        }
+    }
 }
 
-XmlPullReader::Event XmlPullReader::ReadStartTag(std::size_t tagEnd) {
+XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
     const char* tag = buffer_.data() + begin_;
+    const std::size_t size = end_ - begin_;
+    auto malformed = [&](const char* why) {
+        error_ = why;
+        return TagResult::Malformed;
+    };
     std::size_t i = 1;
-    while (i < tagEnd && !IsNameEnd(tag[i])) ++i;
+    while (i < size && !IsNameEnd(tag[i])) {
+        if (tag[i] == '<') return malformed("a new tag before this one closed");
+        ++i;
+    }
+    if (i >= size) return TagResult::NeedMore;
     const std::string_view fullName(tag + 1, i - 1);
-    if (fullName.empty()) return Fail("an element without a name");
-    if (openStarts_.empty() && sawRoot_) return Fail("a second root element");
-    if (openStarts_.size() > 256) return Fail("elements nested too deeply");
+    if (fullName.empty()) return malformed("an element without a name");
+    if (openStarts_.empty() && sawRoot_) return malformed("a second root element");
+    if (openStarts_.size() > 256) return malformed("elements nested too deeply");
     bool selfClosing = false;
     for (;;) {
-        while (i < tagEnd && IsSpace(tag[i])) ++i;
-        if (i >= tagEnd) break;
+        while (i < size && IsSpace(tag[i])) ++i;
+        if (i >= size) return TagResult::NeedMore;
+        if (tag[i] == '>') break;
         if (tag[i] == '/') {
-            if (i + 1 != tagEnd) return Fail("a misplaced '/' in a tag");
+            if (i + 1 >= size) return TagResult::NeedMore;
+            if (tag[i + 1] != '>') return malformed("a misplaced '/' in a tag");
             selfClosing = true;
+            ++i;
             break;
         }
         const std::size_t nameStart = i;
-        while (i < tagEnd && !IsNameEnd(tag[i])) ++i;
+        while (i < size && !IsNameEnd(tag[i])) {
+            if (tag[i] == '<' || tag[i] == '"' || tag[i] == '\'') return malformed("a malformed attribute name");
+            ++i;
+        }
         const std::string_view attributeName(tag + nameStart, i - nameStart);
-        while (i < tagEnd && IsSpace(tag[i])) ++i;
-        if (attributeName.empty() || i >= tagEnd || tag[i] != '=') return Fail("an attribute without a value");
+        while (i < size && IsSpace(tag[i])) ++i;
+        if (i >= size) return TagResult::NeedMore;
+        if (attributeName.empty() || tag[i] != '=') return malformed("an attribute without a value");
         ++i;
-        while (i < tagEnd && IsSpace(tag[i])) ++i;
-        if (i >= tagEnd || (tag[i] != '"' && tag[i] != '\'')) return Fail("an unquoted attribute value");
+        while (i < size && IsSpace(tag[i])) ++i;
+        if (i >= size) return TagResult::NeedMore;
+        if (tag[i] != '"' && tag[i] != '\'') return malformed("an unquoted attribute value");
         const char quote = tag[i++];
-        const std::size_t valueStart = i;
-        while (i < tagEnd && tag[i] != quote) ++i;
-        if (i >= tagEnd) return Fail("an unterminated attribute value");
-        attributes_.push_back({LocalName(attributeName), std::string_view(tag + valueStart, i - valueStart)});
-        ++i;
+        const void* close = std::memchr(tag + i, quote, size - i);
+        if (!close) return TagResult::NeedMore;
+        const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - tag);
+        const std::string_view value(tag + i, valueEnd - i);
+        if (value.find('<') != std::string_view::npos) return malformed("a '<' in an attribute value");
+        attributes_.push_back({LocalName(attributeName), value});
+        i = valueEnd + 1;
     }
+    // tag[i] is the closing '>'.
     name_ = LocalName(fullName);
     sawRoot_ = true;
-    begin_ += tagEnd + 1;  // the views stay valid: nothing is read until the next call
+    begin_ += i + 1;  // the views stay valid: nothing is read until the next call
     if (selfClosing) {
         pendingEnd_ = true;
         pendingName_.assign(name_);
@@ -291,7 +300,7 @@ XmlPullReader::Event XmlPullReader::ReadStartTag(std::size_t tagEnd) {
         openNames_.append(fullName);
         openNames_.push_back('\0');
     }
-    return Event::StartElement;
+    return TagResult::Read;
 }
 
 bool XmlPullReader::Attribute(std::string_view localName, std::string& value) const {

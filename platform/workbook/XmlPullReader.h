@@ -45,9 +45,9 @@ private:
 
     bool Fill();  // more bytes into the window; false at the end of the stream or on error
     Event Fail(const char* why);
+    enum class TagResult { Read, NeedMore, Malformed };
     Event ReadMarkup();
-    Event ReadStartTag(std::size_t tagEnd);
-    bool FindTagEnd(std::size_t& end);
+    TagResult ReadStartTag();
     bool FindSequence(std::string_view sequence, std::size_t from, std::size_t& at);
 
     ByteStream& source_;

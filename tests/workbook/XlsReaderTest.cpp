@@ -71,6 +71,22 @@ TEST(XlsReader, SharedStringsSplitAcrossContinueRecords) {
         EXPECT_EQ(sheet->Text(static_cast<int>(i) + 1, 1), QString::fromStdU16String(strings[i])) << i;
 }
 
+TEST(XlsReader, SharedStringsFillingWholeRecordsKeepTheirCharacters) {
+    // Thousands of two-byte strings in full-size records: somewhere a string's header ends
+    // exactly where a record does, and its characters start behind the next record's flags.
+    XlsBook book = Biff8("");
+    for (int i = 0; i < 3000; ++i) {
+        book.sharedStrings.push_back(std::u16string(u"王伟") + static_cast<char16_t>(0x4E00 + i));
+        book.sheets[0].cellRecords += LabelSstCell(i + 1, 1, 0, static_cast<std::uint32_t>(i));
+    }
+    const auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    int wrong = 0;
+    for (int i = 0; i < 3000; ++i)
+        wrong += sheet->Text(i + 1, 1) != QString::fromStdU16String(book.sharedStrings[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(XlsReader, UsedRangeCountsBlankRecordsAndDate1904Applies) {
     XlsBook book = Biff8(BlankCell(2, 2, 0) + NumberCell(3, 3, 1, 0) + MulBlankCells(9, 2, 4, 0));
     book.date1904 = true;

@@ -48,9 +48,14 @@ inline std::string StylesXml(const std::string& numFmts, const std::vector<int>&
     std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<styleSheet xmlns=\"") +
                       SpreadsheetNamespace() + "\">";
     if (!numFmts.empty()) xml += "<numFmts>" + numFmts + "</numFmts>";
+    xml += "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"宋体\"/></font></fonts>"
+           "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+           "<borders count=\"1\"><border/></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
     xml += "<cellXfs count=\"" + std::to_string(xfFormatIds.size()) + "\">";
-    for (const int id : xfFormatIds) xml += "<xf numFmtId=\"" + std::to_string(id) + "\" fontId=\"0\" applyNumberFormat=\"1\"/>";
-    xml += "</cellXfs></styleSheet>";
+    for (const int id : xfFormatIds) xml += "<xf numFmtId=\"" + std::to_string(id) + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+    xml += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+           "</styleSheet>";
     return xml;
 }
 
@@ -74,7 +79,20 @@ inline std::vector<ZipEntry> XlsxEntries(const XlsxBook& book) {
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
         "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/></Types>";
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>";
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        const XlsxSheet& s = book.sheets[i];
+        const std::string part = s.part.empty() ? "worksheets/sheet" + std::to_string(i + 1) + ".xml" : s.part;
+        types += "<Override PartName=\"/xl/" + part +
+                 "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    }
+    if (!book.sharedStrings.empty())
+        types += "<Override PartName=\"/xl/sharedStrings.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
+    if (!book.styles.empty())
+        types += "<Override PartName=\"/xl/styles.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    types += "</Types>";
     entries.push_back({"[Content_Types].xml", types});
     entries.push_back({"_rels/.rels",
                        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "

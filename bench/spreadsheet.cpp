@@ -1,0 +1,138 @@
+// The import and the binding of all seven fields through MainWindow, as a user does them, on a
+// 100,000-row x 10-column .xlsx with Chinese shared strings. Each binding re-reads every column
+// chosen so far, so binding seven fields one after the other reads 28 columns of 100,000 cells.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <fstream>
+#include <string>
+
+#include "app/Application.h"
+#include "app/Program.h"
+#include "certificate/MainWindow.h"
+#include "platform/Clock.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
+#include "spreadsheet/BindableFields.h"
+#include "spreadsheet/DataSources.h"
+#include "spreadsheet/SpreadsheetImport.h"
+#include "tools/workbook-writers/XlsxWriter.h"
+
+namespace {
+constexpr int Rows = 100'000;
+constexpr int Columns = 10;
+
+class NoMessages final : public MessageBoxes {
+public:
+    void Information(QWidget*, const QString&) override {}
+    bool Question(QWidget*, const QString&) override { return true; }
+};
+class OneFile final : public FileDialogs {
+public:
+    QString path;
+    QString ChooseFile(QWidget*, const QString&, const QString&) override { return path; }
+};
+
+QString WorkbookPath() {
+    const QString path = QDir::cleanPath(QStringLiteral(TESSALY_RUN_DIR "/../bench-data/名单-100000行.xlsx"));
+    if (QFile::exists(path)) return path;
+    QDir().mkpath(QFileInfo(path).path());
+    using namespace WorkbookWriters;
+    const char* given[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋"};
+    std::string strings;
+    int count = 0;
+    auto addString = [&](const std::string& text) {
+        strings += "<si><t>" + text + "</t></si>";
+        return count++;
+    };
+    std::vector<int> header;
+    for (int c = 0; c < Columns; ++c) header.push_back(addString("列" + std::to_string(c + 1)));
+    std::string sheetData = "<row r=\"1\">";
+    for (int c = 0; c < Columns; ++c)
+        sheetData += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + "1\" t=\"s\"><v>" +
+                     std::to_string(header[static_cast<size_t>(c)]) + "</v></c>";
+    sheetData += "</row>";
+    for (int r = 2; r <= Rows + 1; ++r) {
+        const int name = addString(std::string("王") + given[r % 10] + given[(r / 10) % 10] + std::to_string(r));
+        sheetData += "<row r=\"" + std::to_string(r) + "\">";
+        for (int c = 0; c < Columns; ++c) {
+            const std::string ref = std::string(1, static_cast<char>('A' + c)) + std::to_string(r);
+            if (c == 0)
+                sheetData += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(name) + "</v></c>";
+            else if (c % 2 == 0)
+                sheetData += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(header[static_cast<size_t>(c)]) + "</v></c>";
+            else
+                sheetData += "<c r=\"" + ref + "\"><v>" + std::to_string(r * 7 + c) + "</v></c>";
+        }
+        sheetData += "</row>";
+    }
+    XlsxBook book;
+    book.sheets.push_back({"名单", WorksheetXml(sheetData), "", ""});
+    book.sharedStrings = SharedStringsXml(strings, count);
+    const std::string bytes = BuildXlsx(book);
+    std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+long PeakResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return 0;
+}
+
+void BM_ImportAndBindSevenFields(benchmark::State& state) {
+    const QString path = WorkbookPath();
+    NoMessages messages;
+    OneFile dialogs;
+    dialogs.path = path;
+    SystemClock clock;
+    Services services;
+    services.Messages = &messages;
+    services.Dialogs = &dialogs;
+    services.Today = &clock;
+    services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
+    for (auto _ : state) {
+        Program program(services);
+        MainWindow& window = program.Window();
+        window.Control<QRadioButton>(QStringLiteral("单选框_外部"))->click();
+        QTimer::singleShot(0, [] {
+            QWidget* importWindow = QApplication::activeModalWidget();
+            importWindow->findChild<QPushButton*>(QStringLiteral("按钮_选择"))->click();
+            importWindow->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
+            importWindow->findChild<QPushButton*>(QStringLiteral("按钮_确定"))->click();
+        });
+        ImportSpreadsheet(window);
+        int column = 0;
+        for (const BindableFieldControls& field : BindableFieldTable) {
+            FillSourceList(window, field.Field);
+            window.Control<QComboBox>(QString::fromUtf16(field.SourceBox))->setCurrentIndex(column++ % Columns);
+            ChooseSource(window, field.Field);
+        }
+        if (window.State().Fields[Body5Field].Values.size() != Rows) state.SkipWithError("not every record was read");
+    }
+    state.counters["peak_rss_MB"] = static_cast<double>(PeakResidentKilobytes()) / 1024.0;
+}
+
+BENCHMARK(BM_ImportAndBindSevenFields)->Unit(benchmark::kMillisecond)->Iterations(3);
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
