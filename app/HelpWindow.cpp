@@ -17,7 +17,7 @@ const QString DefaultCaption = QStringLiteral("使用说明");
 
 HelpWindow::HelpWindow(QWidget* owner, const QString& helpFilePath) : QWidget(owner, Qt::Window), path_(helpFilePath) {
     setObjectName(QStringLiteral("帮助窗口"));
-    resize(880, 620);
+    resize(1080, 720);  // wide enough for the main window's screenshot beside the contents
     if (owner != nullptr) move(owner->frameGeometry().topLeft() + QPoint(40, 40));
 
     back_ = new QPushButton(QStringLiteral("后退"), this);
@@ -47,7 +47,7 @@ HelpWindow::HelpWindow(QWidget* owner, const QString& helpFilePath) : QWidget(ow
     splitter->addWidget(contents_);
     splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 660});
+    splitter->setSizes({220, 860});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);

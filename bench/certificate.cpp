@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -22,19 +24,9 @@
 #include "platform/MessageBoxes.h"
 
 namespace {
-class NoMessages final : public MessageBoxes {
-public:
-    void Information(QWidget*, const QString&) override {}
-    bool Question(QWidget*, const QString&) override { return false; }
-};
-class NoDialogs final : public FileDialogs {
-public:
-    QString ChooseFile(QWidget*, const QString&, const QString&) override { return {}; }
-};
-
 struct Quiet {
-    NoMessages messages;
-    NoDialogs dialogs;
+    BenchSupport::QuietMessages messages;
+    BenchSupport::FixedFileDialogs dialogs;
     SystemClock clock;
     Services Make() {
         Services services;
@@ -87,21 +79,13 @@ void BM_KeystrokeWith2000CharacterBody(benchmark::State& state) {
     TypeIntoBody(state, {}, QString(2000, QChar(u'荣')));
 }
 
-long PeakResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 void BM_StartUpToFirstPreview(benchmark::State& state) {
     Quiet quiet;
     for (auto _ : state) {
         Program program(quiet.Make());
         benchmark::DoNotOptimize(program.Window().CertificateCanvas());
     }
-    state.counters["peak_rss_MB"] = static_cast<double>(PeakResidentKilobytes()) / 1024.0;
+    state.counters["peak_rss_MB"] = BenchSupport::PeakResidentMegabytes();
 }
 
 BENCHMARK(BM_KeystrokeDefault)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
@@ -111,11 +95,5 @@ BENCHMARK(BM_StartUpToFirstPreview)->Unit(benchmark::kMillisecond)->Iterations(5
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PrepareApplication(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunInApplication(argc, argv);
 }

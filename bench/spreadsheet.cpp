@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -30,17 +32,6 @@
 namespace {
 constexpr int Rows = 100'000;
 constexpr int Columns = 10;
-
-class NoMessages final : public MessageBoxes {
-public:
-    void Information(QWidget*, const QString&) override {}
-    bool Question(QWidget*, const QString&) override { return true; }
-};
-class OneFile final : public FileDialogs {
-public:
-    QString path;
-    QString ChooseFile(QWidget*, const QString&, const QString&) override { return path; }
-};
 
 QString WorkbookPath() {
     const QString path = QDir::cleanPath(QStringLiteral(TESSALY_RUN_DIR "/../bench-data/名单-100000行.xlsx"));
@@ -83,19 +74,11 @@ QString WorkbookPath() {
     return path;
 }
 
-long PeakResidentKilobytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-
 void BM_ImportAndBindSevenFields(benchmark::State& state) {
     const QString path = WorkbookPath();
-    NoMessages messages;
-    OneFile dialogs;
-    dialogs.path = path;
+    BenchSupport::QuietMessages messages;
+    BenchSupport::FixedFileDialogs dialogs;
+    dialogs.Path = path;
     SystemClock clock;
     Services services;
     services.Messages = &messages;
@@ -121,18 +104,12 @@ void BM_ImportAndBindSevenFields(benchmark::State& state) {
         }
         if (window.State().Fields[Body5Field].Values.size() != Rows) state.SkipWithError("not every record was read");
     }
-    state.counters["peak_rss_MB"] = static_cast<double>(PeakResidentKilobytes()) / 1024.0;
+    state.counters["peak_rss_MB"] = BenchSupport::PeakResidentMegabytes();
 }
 
 BENCHMARK(BM_ImportAndBindSevenFields)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    PrepareApplication(app);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchSupport::RunInApplication(argc, argv);
 }

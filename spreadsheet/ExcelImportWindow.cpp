@@ -26,7 +26,11 @@ ExcelImportWindow::ExcelImportWindow(DataTable& data, const Services& services, 
     setFixedSize(544, 112);
     move(50, 50);
 
-    AddLabel(this, QStringLiteral("标签1"), QStringLiteral("选择EXCEL"), QRect(16, 8, 56, 24));
+    // The caption is a touch wider than its 56 pixels at the window's type size.
+    QLabel* chooseCaption = AddLabel(this, QStringLiteral("标签1"), QStringLiteral("选择EXCEL"), QRect(14, 8, 58, 24));
+    QFont narrower = chooseCaption->font();
+    narrower.setPixelSize(11);
+    chooseCaption->setFont(narrower);
     path_ = new QLineEdit(this);
     path_->setObjectName(QStringLiteral("编辑框_EXCEL路径"));
     path_->setGeometry(72, 8, 416, 24);

@@ -1,0 +1,47 @@
+#pragma once
+// What the benchmark programs share: quiet services, the peak resident memory, and a main() that
+// runs the benchmarks inside a QApplication on the offscreen platform.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <fstream>
+#include <string>
+
+#include "app/Application.h"
+#include "platform/FileDialogs.h"
+#include "platform/MessageBoxes.h"
+
+namespace BenchSupport {
+class QuietMessages final : public MessageBoxes {
+public:
+    void Information(QWidget*, const QString&) override {}
+    bool Question(QWidget*, const QString&) override { return true; }
+};
+
+// Answers every dialog with the same file (empty: cancelled).
+class FixedFileDialogs final : public FileDialogs {
+public:
+    QString Path;
+    QString ChooseFile(QWidget*, const QString&, const QString&) override { return Path; }
+};
+
+inline double PeakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+inline int RunInApplication(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+}  // namespace BenchSupport
