@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include "platform/SpreadsheetServices.h"
 #include "platform/workbook/CellAddress.h"
 #include "platform/workbook/Workbook.h"
@@ -22,7 +24,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,12 +174,6 @@ QString Workbook(const QString& name, void (*make)(const QString&, int), int row
     return path;
 }
 
-double PeakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // The import (used range, header row) and then every data cell of every column, as the data
 // sources read them: address, SetCellRange, GetCellRange, ReadTextProperty.
 void ImportAndReadAll(benchmark::State& state, const QString& path) {
@@ -225,7 +220,7 @@ void ImportAndReadAll(benchmark::State& state, const QString& path) {
         SS::ReleaseApplication(c.application);
     }
     state.counters["cells"] = static_cast<double>(cells);
-    state.counters["peak_rss_mb"] = PeakResidentMegabytes();
+    state.counters["peak_rss_mb"] = BenchSupport::PeakResidentMegabytes();
 }
 
 void BM_Xlsx100kImportAndReadAllCells(benchmark::State& state) {
