@@ -11,8 +11,11 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProcess>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -88,12 +91,42 @@ void BM_StartUpToFirstPreview(benchmark::State& state) {
     state.counters["peak_rss_MB"] = BenchSupport::PeakResidentMegabytes();
 }
 
+// A whole process from its start to the first rendered preview: the toolkit, the fonts, the
+// window and its start-up. The child reports its peak resident memory on standard output.
+constexpr char StartUpOnce[] = "--start-up-once";
+
+void BM_ProcessStartUpToFirstPreview(benchmark::State& state) {
+    double peakMegabytes = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(StartUpOnce)});
+        if (!child.waitForFinished(30000) || child.exitCode() != 0) {
+            state.SkipWithError("the start-up child failed");
+            break;
+        }
+        peakMegabytes = std::max(peakMegabytes, QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble());
+    }
+    state.counters["peak_rss_MB"] = peakMegabytes;
+}
+
+int StartUpOnceAndReport(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    Quiet quiet;
+    Program program(quiet.Make());
+    std::printf("%.1f\n", BenchSupport::PeakResidentMegabytes());
+    return 0;
+}
+
 BENCHMARK(BM_KeystrokeDefault)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_KeystrokeWith800Seal)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_KeystrokeWith2000CharacterBody)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_StartUpToFirstPreview)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ProcessStartUpToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], StartUpOnce) == 0) return StartUpOnceAndReport(argc, argv);
     return BenchSupport::RunInApplication(argc, argv);
 }
