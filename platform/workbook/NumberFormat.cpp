@@ -103,6 +103,8 @@ struct BracketInfo {
     bool systemLongDate = false;
     bool systemTime = false;
     bool dbNum1 = false;
+    bool otherNumerals = false;  // [DBNum2], [DBNum3]
+    bool condition = false;      // [>100], [<=0] ...
 };
 
 // A locale tag [$sym-LCID]: the symbol is shown, the locale picks names and system formats.
@@ -150,6 +152,10 @@ BracketInfo ScanBrackets(QStringView section) {
                 ReadLocaleTag(inside.mid(1), info, symbol);
             } else if (inside.compare(u"DBNum1", Qt::CaseInsensitive) == 0) {
                 info.dbNum1 = true;
+            } else if (inside.startsWith(u"DBNum", Qt::CaseInsensitive)) {
+                info.otherNumerals = true;
+            } else if (!inside.isEmpty() && (inside[0] == u'<' || inside[0] == u'>' || inside[0] == u'=')) {
+                info.condition = true;
             }
             i = end;
         }
@@ -579,6 +585,9 @@ struct NumberFormat::Section {
     bool chinese = false;
     bool dbNum1 = false;
     int subSecondDigits = 0;
+    // Shown as General: what this reader does not lay out (fractions, Chinese numerals for
+    // numbers, conditional sections).
+    bool general = false;
 };
 
 namespace {
@@ -604,6 +613,7 @@ NumberFormat::Section BuildSection(const QString& raw) {
         if (t.kind == Kind::SubSecond) section.subSecondDigits = std::max(section.subSecondDigits, t.count);
     }
     if (section.date) return section;
+    section.general = info.dbNum1 || info.otherNumerals || info.condition;
 
     // Number section: resolve commas, count placeholders.
     std::vector<Token>& tokens = section.tokens;
@@ -656,6 +666,12 @@ NumberFormat::Section BuildSection(const QString& raw) {
         resolved.push_back(std::move(t));
     }
     tokens = std::move(resolved);
+    // A fraction: a '/' with a digit placeholder after it.
+    bool slash = false;
+    for (const Token& t : tokens) {
+        if (t.kind == Kind::Literal && t.text.contains(u'/')) slash = true;
+        if (slash && t.kind == Kind::Digit) section.general = true;
+    }
     if (!section.exponent) section.engineering = false;
     return section;
 }
@@ -684,8 +700,9 @@ void AppendPlacedDigits(QString& out, const std::string& digits, const std::vect
 }
 
 QString FormatNumberSection(const NumberFormat::Section& section, double magnitude) {
-    // A number under a text section ("@") is shown as General.
-    if (section.hasAt) return NumberFormats::GeneralText(magnitude);
+    // A number under a text section ("@") is shown as General, and so is one under a layout
+    // this reader does not make.
+    if (section.hasAt || section.general) return NumberFormats::GeneralText(magnitude);
     Decimal value = Decimal::From(magnitude);
     if (!value.IsZero()) value.point += section.powerOfTen;
     int exponentValue = 0;

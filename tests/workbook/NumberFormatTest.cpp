@@ -92,6 +92,22 @@ TEST(NumberFormat, NumberSections) {
             << QString::fromUtf16(c.code).toStdString() << " " << c.value;
 }
 
+TEST(NumberFormat, LayoutsNotMadeFallBackToGeneral) {
+    const Case cases[] = {
+        {u"# ?/?", 1.25, u"1.25"},
+        {u"# ?\?/?\?", -0.5, u"-0.5"},
+        {u"[DBNum1]0", 12, u"12"},
+        {u"[DBNum2][$-804]General", 3, u"3"},
+        {u"[>100]0.0;0", 150, u"150"},
+        {u"0/0", 7, u"7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Show(c.code, c.value), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.code).toStdString() << " " << c.value;
+    // A literal slash with no placeholder after it is only a literal.
+    EXPECT_EQ(Show(u"0\"/件\"", 3), QStringLiteral("3/件"));
+}
+
 TEST(NumberFormat, DateAndTimeSections) {
     const double moment = 41977 + (15 * 3600 + 7 * 60 + 9) / 86400.0;  // 2014-12-04 15:07:09, a Thursday
     const Case cases[] = {
