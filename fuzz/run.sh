@@ -30,12 +30,12 @@ for target in "${targets[@]}"; do
   corpus="$here/fuzz/corpus-$target"
   artifacts="$here/fuzz/out/artifacts/$target"
   mkdir -p "$corpus" "$artifacts"
-  seeds=()
-  for start in "$here/fuzz/seeds/$target" "$here/fuzz/inputs/$target"; do
-    if [ -d "$start" ]; then seeds+=("$start"); fi
+  starting_inputs=()
+  for start in "$here/fuzz/inputs/$target"; do
+    if [ -d "$start" ]; then starting_inputs+=("$start"); fi
   done
   echo "== fuzz_$target for ${seconds}s"
-  if ! "$build/fuzzers/fuzz_$target" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=20 \
+  if ! "$build/fuzzers/fuzz_$target" "$corpus" "${starting_inputs[@]}" -max_total_time="$seconds" -timeout=20 \
       -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" \
       2>"$here/fuzz/out/$target.log"; then
     failed+=("$target")

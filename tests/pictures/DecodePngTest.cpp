@@ -46,31 +46,31 @@ int To8(const PngCase& c, int level) { return c.bitDepth >= 8 ? level : level * 
 QRgb PaletteColour(int i) { return qRgb((i * 67) % 256, (i * 131 + 40) % 256, (i * 29 + 200) % 256); }
 int PaletteAlpha(int i) { return (i * 90 + 10) % 256; }
 
-Fixture::PngSpec SpecFor(const PngCase& c) {
-    Fixture::PngSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.colourType = c.colourType;
-    spec.bitDepth = c.bitDepth;
-    spec.interlaced = c.interlaced;
+Fixture::PngLayout SpecFor(const PngCase& c) {
+    Fixture::PngLayout layout;
+    layout.width = c.width;
+    layout.height = c.height;
+    layout.colourType = c.colourType;
+    layout.bitDepth = c.bitDepth;
+    layout.interlaced = c.interlaced;
     const int channels = ChannelCount(c.colourType);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
-            for (int ch = 0; ch < channels; ++ch) spec.samples.push_back(Stored(c, Level(c, x, y, ch)));
+            for (int ch = 0; ch < channels; ++ch) layout.samples.push_back(Stored(c, Level(c, x, y, ch)));
     if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < (1 << c.bitDepth); ++i) {
-            spec.palette.push_back(static_cast<uint8_t>(qRed(PaletteColour(i))));
-            spec.palette.push_back(static_cast<uint8_t>(qGreen(PaletteColour(i))));
-            spec.palette.push_back(static_cast<uint8_t>(qBlue(PaletteColour(i))));
+            layout.palette.push_back(static_cast<uint8_t>(qRed(PaletteColour(i))));
+            layout.palette.push_back(static_cast<uint8_t>(qGreen(PaletteColour(i))));
+            layout.palette.push_back(static_cast<uint8_t>(qBlue(PaletteColour(i))));
         }
         // Fewer alphas than entries: the entries beyond them are opaque.
         if (c.transparency)
-            for (int i = 0; i < std::max(1, (1 << c.bitDepth) / 2); ++i) spec.transparency.push_back(PaletteAlpha(i));
+            for (int i = 0; i < std::max(1, (1 << c.bitDepth) / 2); ++i) layout.transparency.push_back(PaletteAlpha(i));
     } else if (c.transparency) {
         // The key is the colour of pixel (1, 1).
-        for (int ch = 0; ch < ChannelCount(c.colourType); ++ch) spec.transparency.push_back(Stored(c, Level(c, 1, 1, ch)));
+        for (int ch = 0; ch < ChannelCount(c.colourType); ++ch) layout.transparency.push_back(Stored(c, Level(c, 1, 1, ch)));
     }
-    return spec;
+    return layout;
 }
 
 QRgb Expected(const PngCase& c, int x, int y) {

@@ -83,7 +83,7 @@ int Channels(int colourType) {
 }
 }  // namespace
 
-QByteArray Png(const PngSpec& spec) {
+QByteArray Png(const PngLayout& layout) {
     QByteArray out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -92,26 +92,26 @@ QByteArray Png(const PngSpec& spec) {
         return {};
     }
     png_set_write_fn(png, &out, AppendToArray, Flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(spec.width), static_cast<png_uint_32>(spec.height), spec.bitDepth,
-                 spec.colourType, spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(layout.width), static_cast<png_uint_32>(layout.height), layout.bitDepth,
+                 layout.colourType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        palette.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
+    for (size_t i = 0; i + 2 < layout.palette.size(); i += 3)
+        palette.push_back({layout.palette[i], layout.palette[i + 1], layout.palette[i + 2]});
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     std::vector<png_byte> alphas;
     png_color_16 key{};
-    if (!spec.transparency.empty()) {
-        if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
-            for (uint16_t a : spec.transparency) alphas.push_back(static_cast<png_byte>(a));
+    if (!layout.transparency.empty()) {
+        if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
+            for (uint16_t a : layout.transparency) alphas.push_back(static_cast<png_byte>(a));
             png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
         } else {
-            if (spec.colourType == PNG_COLOR_TYPE_GRAY) {
-                key.gray = spec.transparency[0];
+            if (layout.colourType == PNG_COLOR_TYPE_GRAY) {
+                key.gray = layout.transparency[0];
             } else {
-                key.red = spec.transparency[0];
-                key.green = spec.transparency[1];
-                key.blue = spec.transparency[2];
+                key.red = layout.transparency[0];
+                key.green = layout.transparency[1];
+                key.blue = layout.transparency[2];
             }
             png_set_tRNS(png, info, nullptr, 0, &key);
         }
@@ -119,21 +119,21 @@ QByteArray Png(const PngSpec& spec) {
     png_write_info(png, info);
 
     // Pack the samples by hand, most significant bits first, 16-bit samples big-endian.
-    const int channels = Channels(spec.colourType);
-    const size_t rowBytes = (static_cast<size_t>(spec.width) * channels * spec.bitDepth + 7) / 8;
-    std::vector<std::vector<png_byte>> rows(static_cast<size_t>(spec.height), std::vector<png_byte>(rowBytes, 0));
-    for (int y = 0; y < spec.height; ++y) {
-        for (int i = 0; i < spec.width * channels; ++i) {
-            const uint16_t v = spec.samples[static_cast<size_t>(y) * spec.width * channels + i];
+    const int channels = Channels(layout.colourType);
+    const size_t rowBytes = (static_cast<size_t>(layout.width) * channels * layout.bitDepth + 7) / 8;
+    std::vector<std::vector<png_byte>> rows(static_cast<size_t>(layout.height), std::vector<png_byte>(rowBytes, 0));
+    for (int y = 0; y < layout.height; ++y) {
+        for (int i = 0; i < layout.width * channels; ++i) {
+            const uint16_t v = layout.samples[static_cast<size_t>(y) * layout.width * channels + i];
             auto& row = rows[static_cast<size_t>(y)];
-            if (spec.bitDepth == 16) {
+            if (layout.bitDepth == 16) {
                 row[2 * i] = static_cast<png_byte>(v >> 8);
                 row[2 * i + 1] = static_cast<png_byte>(v & 0xFF);
-            } else if (spec.bitDepth == 8) {
+            } else if (layout.bitDepth == 8) {
                 row[i] = static_cast<png_byte>(v);
             } else {
-                const int bit = i * spec.bitDepth;
-                row[bit / 8] |= static_cast<png_byte>(v << (8 - spec.bitDepth - bit % 8));
+                const int bit = i * layout.bitDepth;
+                row[bit / 8] |= static_cast<png_byte>(v << (8 - layout.bitDepth - bit % 8));
             }
         }
     }
@@ -156,59 +156,59 @@ void Put32(QByteArray& out, uint32_t v) {
 }
 }  // namespace
 
-QByteArray Bmp(const BmpSpec& spec) {
+QByteArray Bmp(const BmpLayout& layout) {
     QByteArray info;
-    if (spec.infoSize == 12) {
+    if (layout.infoSize == 12) {
         Put32(info, 12);
-        Put16(info, static_cast<uint32_t>(spec.width));
-        Put16(info, static_cast<uint32_t>(spec.height));
+        Put16(info, static_cast<uint32_t>(layout.width));
+        Put16(info, static_cast<uint32_t>(layout.height));
         Put16(info, 1);
-        Put16(info, static_cast<uint32_t>(spec.bits));
+        Put16(info, static_cast<uint32_t>(layout.bits));
     } else {
-        Put32(info, static_cast<uint32_t>(spec.infoSize));
-        Put32(info, static_cast<uint32_t>(spec.width));
-        Put32(info, static_cast<uint32_t>(spec.topDown ? -spec.height : spec.height));
+        Put32(info, static_cast<uint32_t>(layout.infoSize));
+        Put32(info, static_cast<uint32_t>(layout.width));
+        Put32(info, static_cast<uint32_t>(layout.topDown ? -layout.height : layout.height));
         Put16(info, 1);
-        Put16(info, static_cast<uint32_t>(spec.bits));
-        Put32(info, spec.compression);
+        Put16(info, static_cast<uint32_t>(layout.bits));
+        Put32(info, layout.compression);
         Put32(info, 0);  // data size: 0 is allowed for uncompressed data
         Put32(info, 2835);
         Put32(info, 2835);
-        Put32(info, spec.colourCount);
+        Put32(info, layout.colourCount);
         Put32(info, 0);
         // A longer header carries the masks (zero when there are none), then colour space data.
-        if (spec.infoSize > 40) {
-            for (int i = 0; i < (spec.infoSize >= 56 ? 4 : 3); ++i)
-                Put32(info, i < static_cast<int>(spec.masks.size()) ? spec.masks[static_cast<size_t>(i)] : 0);
-            while (info.size() < spec.infoSize) info.append('\0');
+        if (layout.infoSize > 40) {
+            for (int i = 0; i < (layout.infoSize >= 56 ? 4 : 3); ++i)
+                Put32(info, i < static_cast<int>(layout.masks.size()) ? layout.masks[static_cast<size_t>(i)] : 0);
+            while (info.size() < layout.infoSize) info.append('\0');
         }
     }
-    if (spec.infoSize == 40)
-        for (uint32_t m : spec.masks) Put32(info, m);
-    for (uint32_t c : spec.palette) {
+    if (layout.infoSize == 40)
+        for (uint32_t m : layout.masks) Put32(info, m);
+    for (uint32_t c : layout.palette) {
         info.append(static_cast<char>(c & 0xFF));
         info.append(static_cast<char>((c >> 8) & 0xFF));
         info.append(static_cast<char>((c >> 16) & 0xFF));
-        if (spec.infoSize != 12) info.append('\0');
+        if (layout.infoSize != 12) info.append('\0');
     }
 
     QByteArray data;
-    if (!spec.rleData.empty()) {
-        data = QByteArray(reinterpret_cast<const char*>(spec.rleData.data()), static_cast<qsizetype>(spec.rleData.size()));
+    if (!layout.rleData.empty()) {
+        data = QByteArray(reinterpret_cast<const char*>(layout.rleData.data()), static_cast<qsizetype>(layout.rleData.size()));
     } else {
-        const int stride = (spec.width * spec.bits + 31) / 32 * 4;
-        for (int fileRow = 0; fileRow < spec.height; ++fileRow) {
-            const int y = spec.topDown ? fileRow : spec.height - 1 - fileRow;
+        const int stride = (layout.width * layout.bits + 31) / 32 * 4;
+        for (int fileRow = 0; fileRow < layout.height; ++fileRow) {
+            const int y = layout.topDown ? fileRow : layout.height - 1 - fileRow;
             QByteArray row(stride, '\0');
             auto* bytes = reinterpret_cast<uint8_t*>(row.data());
-            for (int x = 0; x < spec.width; ++x) {
-                const uint32_t v = spec.pixels[static_cast<size_t>(y) * spec.width + x];
-                switch (spec.bits) {
+            for (int x = 0; x < layout.width; ++x) {
+                const uint32_t v = layout.pixels[static_cast<size_t>(y) * layout.width + x];
+                switch (layout.bits) {
                     case 1:
                     case 4:
                     case 8: {
-                        const int bit = x * spec.bits;
-                        bytes[bit / 8] |= static_cast<uint8_t>(v << (8 - spec.bits - bit % 8));
+                        const int bit = x * layout.bits;
+                        bytes[bit / 8] |= static_cast<uint8_t>(v << (8 - layout.bits - bit % 8));
                         break;
                     }
                     case 16:

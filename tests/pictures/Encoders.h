@@ -19,7 +19,7 @@ QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality = 100);
 // A PNG built from raw samples: `samples` holds width * height * channels values, each within
 // the bit depth, row after row. `palette` (RGB triples) and `transparency` (the tRNS chunk's
 // values: one alpha per palette entry, or the single colour key's samples) are written when given.
-struct PngSpec {
+struct PngLayout {
     int width = 0, height = 0;
     int colourType = 0;  // PNG_COLOR_TYPE_*
     int bitDepth = 8;
@@ -28,11 +28,11 @@ struct PngSpec {
     std::vector<uint8_t> palette;
     std::vector<uint16_t> transparency;
 };
-QByteArray Png(const PngSpec& spec);
+QByteArray Png(const PngLayout& layout);
 
 // A BMP file laid out by hand. Pixels are given as raw stored values: palette indices for 1-8
 // bits, a packed 16- or 32-bit value, or 0xRRGGBB for 24 bits; row 0 is the picture's top row.
-struct BmpSpec {
+struct BmpLayout {
     int infoSize = 40;  // 12, 40, 52, 56, 108 or 124
     int width = 0, height = 0;
     bool topDown = false;
@@ -44,6 +44,6 @@ struct BmpSpec {
     std::vector<uint32_t> pixels;      // width * height values, ignored when rleData is set
     std::vector<uint8_t> rleData;
 };
-QByteArray Bmp(const BmpSpec& spec);
+QByteArray Bmp(const BmpLayout& layout);
 
 }  // namespace Fixture

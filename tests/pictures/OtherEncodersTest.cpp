@@ -1,4 +1,4 @@
-// Files written by ImageMagick (the fuzzer's seeds): gradients from red at the top to blue at the
+// Files written by ImageMagick (the fuzzer's starting inputs): gradients from red at the top to blue at the
 // bottom (gray ones from white to black, alpha ones from opaque red to transparent).
 #include <QFile>
 
@@ -28,7 +28,7 @@ TEST(LoadPicture, ReadsFilesImageMagickWrote) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile file(QStringLiteral(TESSALY_SOURCE_DIR "/fuzz/seeds/pictures/") + QString::fromUtf8(c.name));
+        QFile file(QStringLiteral(TESSALY_SOURCE_DIR "/fuzz/inputs/pictures/") + QString::fromUtf8(c.name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QImage picture = LoadPicture(file.readAll());
         ASSERT_FALSE(picture.isNull());

@@ -28,21 +28,21 @@ QByteArray ValidJpeg() { return Fixture::Jpeg(SomePicture(), Fixture::JpegKind::
 QByteArray ValidProgressiveJpeg() { return Fixture::Jpeg(SomePicture(), Fixture::JpegKind::Progressive, 90); }
 
 QByteArray ValidPng() {
-    Fixture::PngSpec spec;
-    spec.width = 40;
-    spec.height = 30;
-    spec.colourType = PNG_COLOR_TYPE_RGB;
-    for (int i = 0; i < 40 * 30 * 3; ++i) spec.samples.push_back(static_cast<uint16_t>((i * 7919) % 251));
-    return Fixture::Png(spec);
+    Fixture::PngLayout layout;
+    layout.width = 40;
+    layout.height = 30;
+    layout.colourType = PNG_COLOR_TYPE_RGB;
+    for (int i = 0; i < 40 * 30 * 3; ++i) layout.samples.push_back(static_cast<uint16_t>((i * 7919) % 251));
+    return Fixture::Png(layout);
 }
 
-Fixture::BmpSpec BmpSpec24(int width, int height) {
-    Fixture::BmpSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.bits = 24;
-    spec.pixels.assign(static_cast<size_t>(width) * height, 0x336699);
-    return spec;
+Fixture::BmpLayout BmpSpec24(int width, int height) {
+    Fixture::BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bits = 24;
+    layout.pixels.assign(static_cast<size_t>(width) * height, 0x336699);
+    return layout;
 }
 
 QByteArray ValidBmp() { return Fixture::Bmp(BmpSpec24(9, 7)); }
@@ -100,11 +100,11 @@ QByteArray Patched(QByteArray bytes, qsizetype at, const QByteArray& with) {
     return bytes;
 }
 
-QByteArray Garbage(int size, uint32_t seed) {
+QByteArray Garbage(int size, uint32_t state) {
     QByteArray out;
     for (int i = 0; i < size; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        out.append(static_cast<char>(seed >> 24));
+        state = state * 1664525u + 1013904223u;
+        out.append(static_cast<char>(state >> 24));
     }
     out[0] = 'G';  // no signature by accident
     return out;
@@ -172,7 +172,7 @@ TEST(LoadPicture, TruncatedFilesGiveNoPicture) {
         {"PNG, image data without its checksum", png.left(png.indexOf("IEND") - 8)},
         {"BMP, one byte short", bmp.left(bmp.size() - 1)},
         {"BMP, palette cut", Fixture::Bmp([] {
-             Fixture::BmpSpec s;
+             Fixture::BmpLayout s;
              s.width = 4;
              s.height = 4;
              s.bits = 8;
@@ -182,7 +182,7 @@ TEST(LoadPicture, TruncatedFilesGiveNoPicture) {
              return s;
          }()).left(14 + 40 + 5)},
         {"BMP run-length data without its end", Fixture::Bmp([] {
-             Fixture::BmpSpec s;
+             Fixture::BmpLayout s;
              s.width = 4;
              s.height = 3;
              s.bits = 8;
@@ -217,7 +217,7 @@ TEST(LoadPicture, CorruptFilesGiveNoPicture) {
         {"BMP with its pixels past the end", Patched(bmp, 10, QByteArray("\xFF\xFF\0\0", 4))},
         {"BMP with an unknown compression", Patched(bmp, 30, QByteArray("\x09\0\0\0", 4))},
         {"BMP run-length data stored top-down", Fixture::Bmp([] {
-             Fixture::BmpSpec s;
+             Fixture::BmpLayout s;
              s.width = 2;
              s.height = 1;
              s.topDown = true;
@@ -251,7 +251,7 @@ TEST(LoadPicture, OversizedPicturesAreRefusedBeforeTheirMemoryIsTaken) {
         // Within the pixel limit, but the file holds a few pixels, not 300 MB of them.
         {"BMP 10000 x 10000 in a few bytes", BmpDeclaring(10000, 10000)},
         {"BMP 10000 x 10000 of run-length data cut short", Fixture::Bmp([] {
-             Fixture::BmpSpec s;
+             Fixture::BmpLayout s;
              s.width = 10000;
              s.height = 10000;
              s.bits = 8;
