@@ -11,6 +11,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTemporaryDir>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <fstream>
 
 #include <cmath>
 
@@ -21,7 +28,11 @@
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtPrinterServices.h"
+#include "printing/BatchPrint.h"
 #include "printing/PrintCertificate.h"
+#include "spreadsheet/DataSources.h"
+#include "spreadsheet/SpreadsheetImport.h"
+#include "tools/workbook-writers/XlsxWriter.h"
 
 namespace {
 // A round red seal on pure white: a ring, a five-pointed star and a few characters.
@@ -80,6 +91,56 @@ void PrintCurrentCertificateToPdf(benchmark::State& state) {
     if (QFileInfo(pdf).size() < 1000) state.SkipWithError("no page was printed");
     state.counters["pdf_bytes"] = static_cast<double>(QFileInfo(pdf).size());
 }
+// 自动批量打印 over 1,000 records, each its own job to PDF with the dialog skipped.
+void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
+    constexpr int Records = 1000;
+    QTemporaryDir scratch;
+    std::string sheetData = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>姓名</t></is></c></row>";
+    for (int r = 2; r <= Records + 1; ++r)
+        sheetData += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                     "\" t=\"inlineStr\"><is><t>学生" + std::to_string(r) + "</t></is></c></row>";
+    WorkbookWriters::XlsxBook book;
+    book.sheets.push_back({"名单", WorkbookWriters::WorksheetXml(sheetData), "", ""});
+    const std::string bytes = WorkbookWriters::BuildXlsx(book);
+    const QString workbook = scratch.filePath(QStringLiteral("名单.xlsx"));
+    std::ofstream(workbook.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    QtPrinterServices printer;
+    printer.SetDialogSkipped(true);
+    printer.SetOutputFile(scratch.filePath(QStringLiteral("certificate.pdf")));
+    BenchSupport::QuietMessages messages;
+    BenchSupport::FixedFileDialogs dialogs;
+    dialogs.Path = workbook;
+    SystemClock clock;
+    Services services;
+    services.Messages = &messages;
+    services.Dialogs = &dialogs;
+    services.Printer = &printer;
+    services.Today = &clock;
+    services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
+    Program program(services);
+    MainWindow& window = program.Window();
+    program.State().SealImage = SealPicture(400);
+    window.Control<QRadioButton>(QStringLiteral("单选框_外部"))->click();
+    QTimer::singleShot(0, [] {
+        QWidget* importWindow = QApplication::activeModalWidget();
+        importWindow->findChild<QPushButton*>(QStringLiteral("按钮_选择"))->click();
+        importWindow->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
+        importWindow->findChild<QPushButton*>(QStringLiteral("按钮_确定"))->click();
+    });
+    ImportSpreadsheet(window);
+    FillSourceList(window, SalutationNameField);
+    window.Control<QComboBox>(QStringLiteral("组合框_抬头数据源"))->setCurrentIndex(0);
+    ChooseSource(window, SalutationNameField);
+    if (program.State().Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
+
+    for (auto _ : state) PrintAllRecords(window);
+    state.counters["certificates_per_second"] =
+        benchmark::Counter(static_cast<double>(Records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BatchPrintThousandRecordsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 BENCHMARK(PrintCurrentCertificateToPdf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
