@@ -2,10 +2,18 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "platform/Fonts.h"
 
 void PrepareApplication(QApplication& app) {
+    // The toolkit's own dialogs (files, printing, message box buttons) speak Chinese too.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
     InstallFontSubstitutions();
     QFont font(UserInterfaceFamily());
     font.setPixelSize(12);

@@ -1,6 +1,6 @@
 #pragma once
 class QApplication;
 
-// Program-wide fonts: a CJK sans for the controls,
+// Program-wide language and fonts: the toolkit's own texts in Chinese, a CJK sans for the controls,
 // and the common Windows Chinese family names mapped to installed CJK families.
 void PrepareApplication(QApplication& app);
