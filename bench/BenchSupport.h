@@ -5,11 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <fstream>
 #include <string>
 
 #include "app/Application.h"
+#include "certificate/MainWindow.h"
+#include "spreadsheet/SpreadsheetImport.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 
@@ -33,6 +39,19 @@ inline double PeakResidentMegabytes() {
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
     return 0;
+}
+
+// Chooses 外部数据 and imports through the import window as a user does: 选择 (the file dialog
+// answers with the workbook), header row 1, 确定.
+inline void ImportThroughWindow(MainWindow& window) {
+    window.Control<QRadioButton>(QStringLiteral("单选框_外部"))->click();
+    QTimer::singleShot(0, [] {
+        QWidget* importWindow = QApplication::activeModalWidget();
+        importWindow->findChild<QPushButton*>(QStringLiteral("按钮_选择"))->click();
+        importWindow->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
+        importWindow->findChild<QPushButton*>(QStringLiteral("按钮_确定"))->click();
+    });
+    ImportSpreadsheet(window);
 }
 
 inline int RunInApplication(int argc, char** argv) {

@@ -121,14 +121,7 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
     Program program(services);
     MainWindow& window = program.Window();
     program.State().SealImage = SealPicture(400);
-    window.Control<QRadioButton>(QStringLiteral("单选框_外部"))->click();
-    QTimer::singleShot(0, [] {
-        QWidget* importWindow = QApplication::activeModalWidget();
-        importWindow->findChild<QPushButton*>(QStringLiteral("按钮_选择"))->click();
-        importWindow->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
-        importWindow->findChild<QPushButton*>(QStringLiteral("按钮_确定"))->click();
-    });
-    ImportSpreadsheet(window);
+    BenchSupport::ImportThroughWindow(window);
     FillSourceList(window, SalutationNameField);
     window.Control<QComboBox>(QStringLiteral("组合框_抬头数据源"))->setCurrentIndex(0);
     ChooseSource(window, SalutationNameField);

@@ -88,14 +88,7 @@ void BM_ImportAndBindSevenFields(benchmark::State& state) {
     for (auto _ : state) {
         Program program(services);
         MainWindow& window = program.Window();
-        window.Control<QRadioButton>(QStringLiteral("单选框_外部"))->click();
-        QTimer::singleShot(0, [] {
-            QWidget* importWindow = QApplication::activeModalWidget();
-            importWindow->findChild<QPushButton*>(QStringLiteral("按钮_选择"))->click();
-            importWindow->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
-            importWindow->findChild<QPushButton*>(QStringLiteral("按钮_确定"))->click();
-        });
-        ImportSpreadsheet(window);
+        BenchSupport::ImportThroughWindow(window);
         int column = 0;
         for (const BindableFieldControls& field : BindableFieldTable) {
             FillSourceList(window, field.Field);

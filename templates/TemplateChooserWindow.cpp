@@ -12,14 +12,6 @@
 #include "templates/TemplateWindowControls.h"
 
 namespace {
-struct TextRow {
-    const char16_t* label;
-    const char16_t* caption;
-    const char16_t* box;
-    int labelY;
-    int boxY;
-    int boxHeight;
-};
 // In the order of TemplateTexts.
 const TextRow TextRows[TemplateTextCount] = {
     {u"标签1", u"抬头称谓", u"编辑框_抬头称谓", 12, 12, 24}, {u"标签2", u"落款署名", u"编辑框_署名", 44, 42, 24},

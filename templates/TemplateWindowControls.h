@@ -14,6 +14,16 @@ class QWidget;
 // and the window manager's own frame goes around it.
 void PlaceWindow(QWidget* window, int left, int top, int outerWidth, int outerHeight);
 
+// One of a window's seven text rows: its label and box, at their places.
+struct TextRow {
+    const char16_t* label;
+    const char16_t* caption;
+    const char16_t* box;
+    int labelY;
+    int boxY;
+    int boxHeight;
+};
+
 QLabel* AddLabel(QWidget* parent, const QString& name, const QString& text, int x, int y, int width, int height);
 QLineEdit* AddBox(QWidget* parent, const QString& name, int x, int y, int width, int height);
 QGroupBox* AddGroup(QWidget* parent, const QString& name, int x, int y, int width, int height);
