@@ -16,6 +16,8 @@
 #include "app/Application.h"
 #include "certificate/MainWindow.h"
 #include "spreadsheet/SpreadsheetImport.h"
+#include "app/Services.h"
+#include "platform/Clock.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageBoxes.h"
 
@@ -31,6 +33,22 @@ class FixedFileDialogs final : public FileDialogs {
 public:
     QString Path;
     QString ChooseFile(QWidget*, const QString&, const QString&) override { return Path; }
+};
+
+// The services a benchmark's program is created with; no window ever waits for an answer.
+struct QuietServices {
+    QuietMessages Messages;
+    FixedFileDialogs Dialogs;
+    SystemClock Clock;
+    Services Make(PrinterServices* printer = nullptr) {
+        Services services;
+        services.Messages = &Messages;
+        services.Dialogs = &Dialogs;
+        services.Printer = printer;
+        services.Today = &Clock;
+        services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
+        return services;
+    }
 };
 
 inline double PeakResidentMegabytes() {

@@ -27,20 +27,6 @@
 #include "platform/MessageBoxes.h"
 
 namespace {
-struct Quiet {
-    BenchSupport::QuietMessages messages;
-    BenchSupport::FixedFileDialogs dialogs;
-    SystemClock clock;
-    Services Make() {
-        Services services;
-        services.Messages = &messages;
-        services.Dialogs = &dialogs;
-        services.Today = &clock;
-        services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
-        return services;
-    }
-};
-
 QByteArray SealPng(int size) {
     QImage seal(size, size, QImage::Format_RGB32);
     seal.fill(Qt::white);
@@ -58,7 +44,7 @@ QByteArray SealPng(int size) {
 
 // Types one character into an emptied body box; only the keystroke is timed.
 void TypeIntoBody(benchmark::State& state, const QByteArray& seal, const QString& otherBody) {
-    Quiet quiet;
+    BenchSupport::QuietServices quiet;
     Program program(quiet.Make());
     program.State().SealImage = seal;
     program.Window().Box(QStringLiteral("编辑框_主体5"))->setText(otherBody);
@@ -83,7 +69,7 @@ void BM_KeystrokeWith2000CharacterBody(benchmark::State& state) {
 }
 
 void BM_StartUpToFirstPreview(benchmark::State& state) {
-    Quiet quiet;
+    BenchSupport::QuietServices quiet;
     for (auto _ : state) {
         Program program(quiet.Make());
         benchmark::DoNotOptimize(program.Window().CertificateCanvas());
@@ -113,7 +99,7 @@ int StartUpOnceAndReport(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PrepareApplication(app);
-    Quiet quiet;
+    BenchSupport::QuietServices quiet;
     Program program(quiet.Make());
     std::printf("%.1f\n", BenchSupport::PeakResidentMegabytes());
     return 0;

@@ -76,17 +76,10 @@ QString WorkbookPath() {
 
 void BM_ImportAndBindSevenFields(benchmark::State& state) {
     const QString path = WorkbookPath();
-    BenchSupport::QuietMessages messages;
-    BenchSupport::FixedFileDialogs dialogs;
-    dialogs.Path = path;
-    SystemClock clock;
-    Services services;
-    services.Messages = &messages;
-    services.Dialogs = &dialogs;
-    services.Today = &clock;
-    services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
+    BenchSupport::QuietServices quiet;
+    quiet.Dialogs.Path = path;
     for (auto _ : state) {
-        Program program(services);
+        Program program(quiet.Make());
         MainWindow& window = program.Window();
         BenchSupport::ImportThroughWindow(window);
         int column = 0;

@@ -187,6 +187,8 @@ private:
     void Collect(const Record& first, ContinuedRecord& out);
 
     // Strings in their version's forms.
+    static bool ReadStringExtras(std::string_view data, std::size_t& pos, std::uint8_t flags, std::size_t& runs,
+                                 std::size_t& extension);
     bool ReadUnicode(std::string_view data, std::size_t& pos, bool wideLength, QString& out);
     bool ReadByteString(std::string_view data, std::size_t& pos, bool wideLength, QString& out);
     bool ReadString(std::string_view data, std::size_t& pos, bool wideLength, QString& out) {
@@ -249,13 +251,9 @@ void XlsReader::ReadBof(const Record& r) {
     biff8_ = version_ == 8;
 }
 
-bool XlsReader::ReadUnicode(std::string_view data, std::size_t& pos, bool wideLength, QString& out) {
-    const std::size_t header = wideLength ? 3 : 2;
-    if (pos + header > data.size()) return false;
-    const std::size_t count = wideLength ? U16(data.data() + pos) : static_cast<unsigned char>(data[pos]);
-    const std::uint8_t flags = static_cast<std::uint8_t>(data[pos + header - 1]);
-    pos += header;
-    std::size_t runs = 0, extension = 0;
+// A BIFF8 string header may be followed by its rich-text run count and its phonetic extension's size.
+bool XlsReader::ReadStringExtras(std::string_view data, std::size_t& pos, std::uint8_t flags, std::size_t& runs,
+                                 std::size_t& extension) {
     if (flags & 0x08) {
         if (pos + 2 > data.size()) return false;
         runs = U16(data.data() + pos);
@@ -266,6 +264,17 @@ bool XlsReader::ReadUnicode(std::string_view data, std::size_t& pos, bool wideLe
         extension = U32(data.data() + pos);
         pos += 4;
     }
+    return true;
+}
+
+bool XlsReader::ReadUnicode(std::string_view data, std::size_t& pos, bool wideLength, QString& out) {
+    const std::size_t header = wideLength ? 3 : 2;
+    if (pos + header > data.size()) return false;
+    const std::size_t count = wideLength ? U16(data.data() + pos) : static_cast<unsigned char>(data[pos]);
+    const std::uint8_t flags = static_cast<std::uint8_t>(data[pos + header - 1]);
+    pos += header;
+    std::size_t runs = 0, extension = 0;
+    if (!ReadStringExtras(data, pos, flags, runs, extension)) return false;
     const std::size_t bytes = count * ((flags & 0x01) ? 2 : 1);
     if (pos + bytes > data.size()) return false;
     if (flags & 0x01) {
@@ -307,16 +316,7 @@ bool XlsReader::ReadContinuedString(const ContinuedRecord& record, std::size_t& 
     std::uint8_t flags = static_cast<std::uint8_t>(data[pos + 2]);
     pos += 3;
     std::size_t runs = 0, extension = 0;
-    if (flags & 0x08) {
-        if (pos + 2 > data.size()) return false;
-        runs = U16(data.data() + pos);
-        pos += 2;
-    }
-    if (flags & 0x04) {
-        if (pos + 4 > data.size()) return false;
-        extension = U32(data.data() + pos);
-        pos += 4;
-    }
+    if (!ReadStringExtras(data, pos, flags, runs, extension)) return false;
     QString text;
     text.reserve(static_cast<qsizetype>(std::min<std::size_t>(remaining, 32768)));
     while (remaining > 0) {
