@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "certificate/PrintGeometry.h"
+#include "printing/CertificatePage.h"
 #include "printing/PrinterServices.h"
 
 namespace {
@@ -22,20 +22,7 @@ bool PrintCertificate(PrinterServices& printer, const CertificateDocument& docum
                                ToPageUnits(widthMm), ToPageUnits(heightMm)))
         return false;
 
-    const PrintFrame frame{widthMm, heightMm, CertificateCanvasWidth, CertificateCanvasHeight};
-    const PrintUnitConverter convert = [&printer](int value, int mode) {
-        return printer.ConvertPrintUnits(value, mode);
-    };
-
-    const PageRect sealAt = SealRectOnPage(frame, layout.Result, convert);
-    printer.DrawPictureOnPage(seal, sealAt.Left, sealAt.Top, sealAt.Width, sealAt.Height, WhiteTransparentCopyMode);
-
-    // The texts go where the picture of the print canvas used to go, as text at the printer's
-    // resolution, after the seal so that they lie over it.
-    const PageRect canvasAt = CanvasPictureRectOnPage(frame, layout.Result, convert);
-    printer.DrawTextsOnPage(layout, document.Settings.Typeface, document.Settings.TypeSize,
-                            QSize(CertificateCanvasWidth, CertificateCanvasHeight), canvasAt);
-
+    DrawCertificateOnPage(printer, document, layout, seal);
     printer.EndPrintJob();
     return true;
 }

@@ -65,6 +65,7 @@ struct MainWindowControls {
     QCheckBox* KeepSignature = nullptr;
     std::array<DataFieldControls, BindableFieldCount> DataFields{};
     QMenu* ProgramMenu = nullptr;
+    QAction* BatchPrint = nullptr;  // 批量打印…, enabled once a workbook is imported
     QAction* Exit = nullptr;
     QAction* About = nullptr;
     QAction* Manual = nullptr;

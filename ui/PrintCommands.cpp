@@ -5,6 +5,7 @@
 #include "certificate/PrintGeometry.h"
 #include "printing/PrintCertificate.h"
 #include "printing/PrinterServices.h"
+#include "ui/BatchPrintWindow.h"
 #include "ui/DataSources.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -28,14 +29,21 @@ void PrintCurrentCertificate(MainWindow& window) {
 void PrintAllRecords(MainWindow& window) {
     // CurrentRecord is neither read nor changed: the next step goes on from where it was.
     const int lastRecord = RecordCount(window.State().Records.Data);
+    if (lastRecord <= 0) return;
+    // One series of jobs: each dialog starts where the last one ended, and no certificate's file
+    // is written over by a later one's.
+    PrinterServices* printer = window.Services_().Printer;
+    if (printer) printer->BeginSeries();
     for (int record = 1; record <= lastRecord; ++record) {
         ShowRecord(window, record);
         window.RedrawBoth();
         PrintCurrentCertificate(window);
     }
+    if (printer) printer->EndSeries();
 }
 
 void ConnectPrinting(MainWindow& window) {
+    ConnectBatchPrinting(window);
     QObject::connect(window.Controls().Print, &QPushButton::clicked, &window,
                      [&window] { PrintCurrentCertificate(window); });
     QObject::connect(window.Controls().PrintAll, &QPushButton::clicked, &window,

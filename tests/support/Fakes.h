@@ -33,6 +33,9 @@ public:
     QStringList Folders;
     QStringList Filters;
     QString ChooseFile(QWidget*, const QString& initialFolder, const QString& filter) override;
+    // Answered from the same queue; the starting path is recorded in Folders.
+    QString ChooseSaveFile(QWidget*, const QString& initialPath, const QString& filter) override;
+    QString ChooseFolder(QWidget*, const QString& initialFolder) override;
 };
 
 class FixedClock final : public Clock {
@@ -70,6 +73,13 @@ public:
     void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
                          const PageRect& canvasOnPage) override;
     void EndPrintJob() override;
+    // Recorded as "StartBatchJob" with the paper arguments, the job's name in Texts; answered
+    // like StartPrintJob, the dialog's copies being BatchCopies.
+    bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation, int customWidth,
+                       int customHeight, int& copies) override;
+    bool NewPage() override;
+    int BatchCopies = 1;
+    std::function<void()> OnNewPage;  // runs at each page after a job's first
     std::vector<Call> CallsNamed(const QString& operation) const;
 };
 
