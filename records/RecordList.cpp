@@ -67,41 +67,35 @@ RecordList ParseRecordList(const QString& text, int recordCount) {
         else
             ++list.RepeatsLeftOut;
     };
+    auto fail = [&list](const QString& message) {
+        list.Records.clear();
+        list.RepeatsLeftOut = 0;
+        list.Error = message;
+        return list;
+    };
     for (const QString& part : parts) {
         const qsizetype dash = part.indexOf(QLatin1Char('-'));
         if (dash < 0) {
             const long long number = NumberOf(part);
-            if (number < 0) {
-                list.Error = QStringLiteral("%1不是条号，也不是范围：请写成 1-5,8,12-30 这样。").arg(Quoted(part));
-                return list;
-            }
-            if (number < 1 || number > recordCount) {
-                list.Error = OutOfRange(part, recordCount);
-                return list;
-            }
+            if (number < 0)
+                return fail(QStringLiteral("%1不是条号，也不是范围：请写成 1-5,8,12-30 这样。").arg(Quoted(part)));
+            if (number < 1 || number > recordCount)
+                return fail(OutOfRange(part, recordCount));
             add(static_cast<int>(number));
             continue;
         }
         const QString from = part.left(dash);
         const QString to = part.mid(dash + 1);
-        if (to.isEmpty() && NumberOf(from) >= 0) {
-            list.Error = QStringLiteral("%1缺少范围的终点：请写成 1-5 这样。").arg(Quoted(part));
-            return list;
-        }
-        if (from.isEmpty() && NumberOf(to) >= 0) {
-            list.Error = QStringLiteral("%1缺少范围的起点：请写成 1-5 这样。").arg(Quoted(part));
-            return list;
-        }
+        if (to.isEmpty() && NumberOf(from) >= 0)
+            return fail(QStringLiteral("%1缺少范围的终点：请写成 1-5 这样。").arg(Quoted(part)));
+        if (from.isEmpty() && NumberOf(to) >= 0)
+            return fail(QStringLiteral("%1缺少范围的起点：请写成 1-5 这样。").arg(Quoted(part)));
         const long long first = NumberOf(from);
         const long long last = NumberOf(to);
-        if (first < 0 || last < 0) {
-            list.Error = QStringLiteral("%1不是条号，也不是范围：请写成 1-5,8,12-30 这样。").arg(Quoted(part));
-            return list;
-        }
-        if (first < 1 || first > recordCount || last < 1 || last > recordCount) {
-            list.Error = OutOfRange(part, recordCount);
-            return list;
-        }
+        if (first < 0 || last < 0)
+            return fail(QStringLiteral("%1不是条号，也不是范围：请写成 1-5,8,12-30 这样。").arg(Quoted(part)));
+        if (first < 1 || first > recordCount || last < 1 || last > recordCount)
+            return fail(OutOfRange(part, recordCount));
         const int step = first <= last ? 1 : -1;
         for (int record = static_cast<int>(first);; record += step) {
             add(record);

@@ -526,14 +526,14 @@ void BatchPrintWindow::Report(int from, bool failed) {
     const QString rest = QStringLiteral("还有 %1 张没有打印。点“从第 %2 条继续”可接着打印。").arg(left).arg(nextRecord);
     if (failed) {
         controls_.Progress->setText(QStringLiteral("打印第 %1 条时出错，已停止。").arg(nextRecord));
-        messages.Information(this, QStringLiteral("打印第 %1 条“%2”时出错：%3\n本次%4，%5")
+        messages.Information(this, QStringLiteral("打印第 %1 条“%2”时出错：%3\n%4%5。\n%6")
                                        .arg(nextRecord)
                                        .arg(NameOf(*snapshot_, nextRecord), run_->Failure(),
-                                            printed > 0 ? QStringLiteral("打印了") + done : done, rest));
+                                            printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"), done,
+                                            rest));
     } else {
         controls_.Progress->setText(QStringLiteral("已停止：打印了 %1 张，下一张是第 %2 条。").arg(printed).arg(nextRecord));
-        messages.Information(this, QStringLiteral("已停止：本次%1。\n%2")
-                                       .arg(printed > 0 ? QStringLiteral("打印了") + done : done, rest));
+        messages.Information(this, QStringLiteral("已停止：%1。\n%2").arg(done, rest));
     }
 }
 
