@@ -51,16 +51,19 @@ PageRect CertificatePaperOnPage(const CertificateDocument& document) {
 
 void DrawCertificateOnPage(PrinterServices& printer, const CertificateDocument& document,
                            const CertificateLayout& layout, const QImage& seal) {
-    const CertificateOnPage at =
-        PlaceCertificate(document, layout.Result, [&printer](int value, int mode) {
-            return printer.ConvertPrintUnits(value, mode);
-        });
-    printer.DrawPictureOnPage(seal, at.Seal.Left, at.Seal.Top, at.Seal.Width, at.Seal.Height,
-                              WhiteTransparentCopyMode);
+    const PrintFrame frame{document.PaperWidthMm, document.PaperHeightMm, CertificateCanvasWidth,
+                           CertificateCanvasHeight};
+    const PrintUnitConverter convert = [&printer](int value, int mode) {
+        return printer.ConvertPrintUnits(value, mode);
+    };
+    // The printer is asked for each rectangle just before it is drawn, seal first.
+    const PageRect sealAt = SealRectOnPage(frame, layout.Result, convert);
+    printer.DrawPictureOnPage(seal, sealAt.Left, sealAt.Top, sealAt.Width, sealAt.Height, WhiteTransparentCopyMode);
     // The texts go where the picture of the print canvas used to go, as text at the printer's
     // resolution, after the seal so that they lie over it.
+    const PageRect canvasAt = CanvasPictureRectOnPage(frame, layout.Result, convert);
     printer.DrawTextsOnPage(layout, document.Settings.Typeface, document.Settings.TypeSize,
-                            QSize(CertificateCanvasWidth, CertificateCanvasHeight), at.Canvas);
+                            QSize(CertificateCanvasWidth, CertificateCanvasHeight), canvasAt);
 }
 
 const QImage& CertificatePagePainter::Seal(const CertificateDocument& document, QSize pixels) {

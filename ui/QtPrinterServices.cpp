@@ -72,9 +72,10 @@ QPageSize PageSizeOfKind(int paperKind, int customWidth, int customHeight, const
 // file name the job is to get.
 class ContinuingPrintDialog final : public QPrintDialog {
 public:
-    ContinuingPrintDialog(QPrinter* printer, QWidget* parent)
-        : QPrintDialog(printer, parent),
-          file_(printer->outputFormat() == QPrinter::PdfFormat ? printer->outputFileName() : QString()) {}
+    // `file`: the file the job is to go to, empty for a queue; read before the dialog is made,
+    // which turns the printer back to its queue.
+    ContinuingPrintDialog(QPrinter* printer, const QString& file, QWidget* parent)
+        : QPrintDialog(printer, parent), file_(file) {}
 
     void setVisible(bool visible) override {
         QPrintDialog::setVisible(visible);
@@ -256,7 +257,8 @@ bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind,
     }
 
     if (showDialog && !dialogSkipped_) {
-        ContinuingPrintDialog dialog(&printer, parent);
+        ContinuingPrintDialog dialog(
+            &printer, printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString(), parent);
         // One page per job: no page range, selection or current page to choose. (setMinMax would
         // switch the page range back on.) A batch prints all its pages as well.
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

@@ -72,7 +72,7 @@ protected:
         const std::vector<QStringList> rows{
             {QStringLiteral("张三"), QStringLiteral("跳绳")},   {QStringLiteral("李四"), QStringLiteral("跳远")},
             {QStringLiteral("张三"), QStringLiteral("跳高")},   {QStringLiteral("王/五"), QStringLiteral("短跑")},
-            {QString(), QStringLiteral("长跑")}};
+            {QString(), QStringLiteral("游泳")}};
         const QString path = dir.filePath(QStringLiteral("运动会获奖名单.xlsx"));
         ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")}, rows)));
         ImportThroughWindow(program.Window(), program.Dialogs, path);
@@ -88,7 +88,8 @@ protected:
     static void Click(const QWidget& window, const char16_t* name) {
         auto* button = FindControl<QAbstractButton>(window, QString::fromUtf16(name));
         ASSERT_NE(button, nullptr) << QString::fromUtf16(name).toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        // On the box or the circle: a radio button's row may be wider than its caption.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
     static QLineEdit* Box(const QWidget& window, const char16_t* name) {
         return FindControl<QLineEdit>(window, QString::fromUtf16(name));
@@ -99,6 +100,7 @@ protected:
 TEST_F(BatchPdf, OneFileHoldsEveryCertificateInTheOrderChosen) {
     const QString nameBefore = program.Box(u"编辑框_抬头1")->text();
     BatchPrintWindow window(program.Window());
+    window.show();
     Click(window, u"单选框_指定条号");
     Box(window, u"编辑框_条号")->setText(QStringLiteral("4,1-2"));
     Click(window, u"单选框_合并PDF");
@@ -122,7 +124,7 @@ TEST_F(BatchPdf, OneFileHoldsEveryCertificateInTheOrderChosen) {
     for (qsizetype position : at) EXPECT_GE(position, 0) << contents.Text.toStdString();
     EXPECT_LT(at[0], at[1]);
     EXPECT_LT(at[1], at[2]);
-    EXPECT_FALSE(contents.HasText(QStringLiteral("长跑")));
+    EXPECT_FALSE(contents.HasText(QStringLiteral("游泳")));
     // Each font once, however many pages use it.
     EXPECT_FALSE(contents.EmbeddedFonts.isEmpty());
     EXPECT_EQ(QSet<QString>(contents.EmbeddedFonts.begin(), contents.EmbeddedFonts.end()).size(),
@@ -138,6 +140,7 @@ TEST_F(BatchPdf, OneFileHoldsEveryCertificateInTheOrderChosen) {
 
 TEST_F(BatchPdf, OneFilePerRecordNamedFromAColumn) {
     BatchPrintWindow window(program.Window());
+    window.show();
     Click(window, u"单选框_每条PDF");
     const QString folder = dir.filePath(QStringLiteral("证书"));
     Box(window, u"编辑框_PDF文件夹")->setText(folder);
@@ -155,7 +158,7 @@ TEST_F(BatchPdf, OneFilePerRecordNamedFromAColumn) {
     sorted.sort();
     EXPECT_EQ(written, sorted);
     const QStringList projects{QStringLiteral("跳绳"), QStringLiteral("跳远"), QStringLiteral("跳高"),
-                               QStringLiteral("短跑"), QStringLiteral("长跑")};
+                               QStringLiteral("短跑"), QStringLiteral("游泳")};
     for (qsizetype i = 0; i < expected.size(); ++i) {
         const QString file = QDir(folder).filePath(expected[i]);
         const PdfFacts facts = FactsOf(file);
@@ -179,6 +182,7 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
     // A folder in the way of record 2's file.
     ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(QStringLiteral("李四.pdf"))));
     BatchPrintWindow window(program.Window());
+    window.show();
     Click(window, u"单选框_每条PDF");
     Box(window, u"编辑框_PDF文件夹")->setText(folder);
     Click(window, u"按钮_开始打印");
@@ -206,6 +210,7 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
 
 TEST_F(BatchPdf, AStoppedFileKeepsItsPagesAndTheRestGoToTheNextName) {
     BatchPrintWindow window(program.Window());
+    window.show();
     Click(window, u"单选框_合并PDF");
     const QString pdf = dir.filePath(QStringLiteral("全部.pdf"));
     Box(window, u"编辑框_PDF文件")->setText(pdf);

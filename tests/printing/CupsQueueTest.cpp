@@ -352,6 +352,7 @@ TEST_F(CupsQueue, AClassOfThirtyArrivesAsOneJobOfThirtyPages) {
     const int lastBefore = LastJobIdOf(queue_);
     ClassOfThirty run(queue_);
     BatchPrintWindow window(run.program.Window());
+    window.show();
     QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
 
     const int jobId = run.program.Printer.LastJobId();
@@ -368,6 +369,7 @@ TEST_F(CupsQueue, StopAfterThreePagesLeavesAJobOfThreeAndOffersTheFourth) {
     const int lastBefore = LastJobIdOf(queue_);
     ClassOfThirty run(queue_);
     BatchPrintWindow window(run.program.Window());
+    window.show();
     QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int) {
         if (done == 3) QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_停止")), Qt::LeftButton);
     });

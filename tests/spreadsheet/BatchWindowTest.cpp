@@ -47,7 +47,9 @@ protected:
         return control;
     }
     static void Click(const QWidget& window, const char16_t* name) {
-        if (auto* button = In<QAbstractButton>(window, name)) QTest::mouseClick(button, Qt::LeftButton);
+        // On the box or the circle: a radio button's row may be wider than its caption.
+        if (auto* button = In<QAbstractButton>(window, name))
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
     static void List(const QWidget& window, const QString& list) {
         Click(window, u"单选框_指定条号");
@@ -93,24 +95,28 @@ TEST_F(BatchWindow, MenuItemOpensOnceAWorkbookIsImportedAndEscapeClosesIt) {
 }
 
 TEST_F(BatchWindow, SummaryNamesHowManyAndTheFirstAndLast) {
-    BatchPrintWindow window(program.Window());
-    const QLabel* summary = In<QLabel>(window, u"标签_记录摘要");
-    EXPECT_EQ(summary->text(), QStringLiteral("共 5 张证书。第一张：第 1 条“王一同学：”；最后一张：第 5 条“孙五同学：”。"));
-    List(window, QStringLiteral("4-2,4"));
-    EXPECT_EQ(summary->text(), QStringLiteral("共 3 张证书。第一张：第 4 条“钱四同学：”；最后一张：第 2 条“李二同学：”。"
-                                              "（重复写了 1 个条号，每条只打印一次。）"));
-    List(window, QStringLiteral("2,9"));
-    EXPECT_EQ(summary->text(), QStringLiteral("“9”超出范围：条号只能是 1 到 5。"));
-    // Starting with a bad list says what is wrong and prints nothing.
-    Click(window, u"按钮_开始打印");
-    EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("“9”超出范围：条号只能是 1 到 5。")});
-    EXPECT_TRUE(program.Printer.Calls.empty());
+    {
+        BatchPrintWindow window(program.Window());
+        window.show();
+        const QLabel* summary = In<QLabel>(window, u"标签_记录摘要");
+        EXPECT_EQ(summary->text(), QStringLiteral("共 5 张证书。第一张：第 1 条“王一同学：”；最后一张：第 5 条“孙五同学：”。"));
+        List(window, QStringLiteral("4-2,4"));
+        EXPECT_EQ(summary->text(), QStringLiteral("共 3 张证书。第一张：第 4 条“钱四同学：”；最后一张：第 2 条“李二同学：”。"
+                                                  "（重复写了 1 个条号，每条只打印一次。）"));
+        List(window, QStringLiteral("2,9"));
+        EXPECT_EQ(summary->text(), QStringLiteral("“9”超出范围：条号只能是 1 到 5。"));
+        // Starting with a bad list says what is wrong and prints nothing.
+        Click(window, u"按钮_开始打印");
+        EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("“9”超出范围：条号只能是 1 到 5。")});
+        EXPECT_TRUE(program.Printer.Calls.empty());
+    }
     // The current record is the one 下一条 stepped to.
     program.Click(u"按钮_下一条");
     program.Click(u"按钮_下一条");
-    BatchPrintWindow again(program.Window());
-    Click(again, u"单选框_当前一条");
-    EXPECT_EQ(In<QLabel>(again, u"标签_记录摘要")->text(), QStringLiteral("共 1 张证书：第 2 条“李二同学：”。"));
+    BatchPrintWindow window(program.Window());
+    window.show();
+    Click(window, u"单选框_当前一条");
+    EXPECT_EQ(In<QLabel>(window, u"标签_记录摘要")->text(), QStringLiteral("共 1 张证书：第 2 条“李二同学：”。"));
 }
 
 TEST_F(BatchWindow, OneJobOneDialogCopiesInARowAndTheMainWindowUntouched) {
@@ -121,6 +127,7 @@ TEST_F(BatchWindow, OneJobOneDialogCopiesInARowAndTheMainWindowUntouched) {
     program.Printer.BatchCopies = 2;
 
     BatchPrintWindow window(program.Window());
+    window.show();
     std::vector<std::pair<int, int>> progress;
     QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int count) {
         progress.emplace_back(done, count);
@@ -182,6 +189,7 @@ TEST_F(BatchWindow, StopAfterTwoThenContinueFromTheThird) {
 TEST_F(BatchWindow, ACancelledPrintDialogPrintsNothingAndSaysNothing) {
     program.Printer.AcceptJobs = {false};
     BatchPrintWindow window(program.Window());
+    window.show();
     Click(window, u"按钮_开始打印");
     EXPECT_EQ(Count("StartBatchJob"), 1);
     EXPECT_EQ(Count("DrawTextsOnPage"), 0);
@@ -211,6 +219,7 @@ TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
         program.Messages.Shown.clear();
         program.Messages.Answers = {goOn};
         BatchPrintWindow window(program.Window());
+        window.show();
         Click(window, u"按钮_开始打印");
         ASSERT_FALSE(program.Messages.Shown.isEmpty());
         EXPECT_EQ(program.Messages.Shown.front(), expected);
@@ -221,6 +230,7 @@ TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
 
 TEST_F(BatchWindow, PreviewStepsThroughTheChosenRecords) {
     BatchPrintWindow window(program.Window());
+    window.show();
     List(window, QStringLiteral("5,1-2"));
     std::vector<QString> captions;
     int pages = 0;
