@@ -155,6 +155,7 @@ void BatchPrintWindow::Build() {
     c.ProgressBar->setObjectName(QStringLiteral("进度条_打印"));
     c.ProgressBar->setRange(0, std::max(records, 1));
     c.ProgressBar->setValue(0);
+    c.ProgressBar->setFormat(QStringLiteral("%v / %m 张"));
 
     c.Preview = AddButton(QStringLiteral("按钮_预览"), QStringLiteral("预览…"));
     c.Start = AddButton(QStringLiteral("按钮_开始打印"), QStringLiteral("开始打印"));
@@ -429,8 +430,7 @@ void BatchPrintWindow::SetRunning(bool running) {
     running_ = running;
     for (QWidget* control : std::initializer_list<QWidget*>{
              controls_.AllRecords, controls_.CurrentRecord, controls_.ListedRecords, controls_.RecordList,
-             controls_.ToPrinter, controls_.ToOnePdf, controls_.ToPdfEach, controls_.Preview, controls_.Start,
-             controls_.Close})
+             controls_.ToPrinter, controls_.ToOnePdf, controls_.ToPdfEach, controls_.Preview, controls_.Start})
         control->setEnabled(!running);
     if (running) {
         for (QWidget* control : std::initializer_list<QWidget*>{controls_.PdfFile, controls_.ChoosePdfFile,
