@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "certificate/Layout.h"
+#include "certificate/PrintGeometry.h"
 #include "printing/LayoutFit.h"
 #include "printing/OutputNames.h"
 #include "records/RecordDocuments.h"
@@ -359,7 +360,20 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::
     QStringList lines;
     int troubled = 0;
     const CertificateSettings& settings = snapshot.Document.Settings;
-    for (int record : records) {
+    // A whole workbook takes a while: the window says how far the check is and stays responsive,
+    // and 停止 (or closing the window) ends the check without printing.
+    stopAsked_ = false;
+    SetRunning(true);
+    const int count = static_cast<int>(records.size());
+    controls_.ProgressBar->setRange(0, count);
+    for (int checked = 0; checked < count; ++checked) {
+        if (checked % 250 == 0) {
+            controls_.Progress->setText(QStringLiteral("正在检查……"));
+            controls_.ProgressBar->setValue(checked);
+            QCoreApplication::processEvents();
+            if (stopAsked_) break;
+        }
+        const int record = records[static_cast<std::size_t>(checked)];
         const CertificateDocument document = snapshot.For(record);
         QStringList found;
         QStringList empty;
@@ -375,6 +389,14 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::
                          .arg(record)
                          .arg(document.Settings.SalutationName, found.join(QStringLiteral("；")));
     }
+    SetRunning(false);
+    controls_.ProgressBar->setValue(0);
+    if (stopAsked_) {
+        controls_.Progress->setText(QStringLiteral("已停止检查，没有打印。"));
+        if (closeAsked_) QDialog::reject();
+        return false;
+    }
+    controls_.Progress->setText(QString());
     if (troubled == 0) return true;
     if (troubled > CheckLinesShown) lines << QStringLiteral("……另有 %1 张").arg(troubled - CheckLinesShown);
     return window_.Services_().Messages->Question(
@@ -390,9 +412,18 @@ void BatchPrintWindow::StartPrinting() {
         window_.Services_().Messages->Information(this, choice.Error);
         return;
     }
-    if (!CheckBeforePrinting(*snapshot_, choice.Records)) return;
+    if (!PrintableCertificateSize(snapshot_->Document.PaperWidthMm, snapshot_->Document.PaperHeightMm)) {
+        window_.Services_().Messages->Information(
+            this, QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
+        return;
+    }
+    // A run that is not started after all leaves what a stopped run offered.
+    const bool couldContinue = !controls_.Continue->isHidden();
     BatchOrder order;
-    if (!MakeOrder(choice.Records, order)) return;
+    if (!CheckBeforePrinting(*snapshot_, choice.Records) || !MakeOrder(choice.Records, order)) {
+        controls_.Continue->setVisible(couldContinue);
+        return;
+    }
     pdfBase_ = order.PdfFile;
     const Snapshot* snapshot = snapshot_.get();
     run_ = std::make_unique<BatchRun>(order, [snapshot](int record) { return snapshot->For(record); },
@@ -457,7 +488,7 @@ void BatchPrintWindow::Run(int from) {
     const BatchRun::Opening opening = run_->Open(this, from);
     if (opening == BatchRun::Opening::Cancelled) {
         // The print dialog was cancelled (or there is no printer): nothing happened.
-        controls_.Progress->setText(QStringLiteral("没有打印。"));
+        controls_.Progress->setText(QStringLiteral("没有打印：打印对话框已取消，或者没有可用的打印机。"));
         SetRunning(false);
         if (closeAsked_) QDialog::reject();
         return;
@@ -541,6 +572,11 @@ void BatchPrintWindow::ShowPreview() {
     const Choice choice = ChosenRecords();
     if (!choice.Error.isEmpty()) {
         window_.Services_().Messages->Information(this, choice.Error);
+        return;
+    }
+    if (!PrintableCertificateSize(snapshot_->Document.PaperWidthMm, snapshot_->Document.PaperHeightMm)) {
+        window_.Services_().Messages->Information(
+            this, QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
         return;
     }
     const bool toPdf = !controls_.ToPrinter->isChecked();

@@ -257,3 +257,28 @@ TEST_F(BatchWindow, PreviewStepsThroughTheChosenRecords) {
                                               QStringLiteral("第 3 / 3 张：第 2 条 李二"), QStringLiteral("第 2 / 3 张：第 1 条 王一")}));
     EXPECT_TRUE(program.Printer.Calls.empty());
 }
+
+TEST_F(BatchWindow, EscapeWhilePrintingStopsAfterTheCertificateAndCloses) {
+    BatchPrintWindow window(program.Window());
+    window.show();
+    QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int) {
+        if (done == 1) QTest::keyClick(&window, Qt::Key_Escape);
+    });
+    Click(window, u"按钮_开始打印");
+    EXPECT_EQ(Count("EndPrintJob"), 1);
+    EXPECT_EQ(PrintedSalutations(), QStringList{QStringLiteral("王一同学：")});
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(BatchWindow, SizesThatCannotMakeAPageAreRefusedBeforeAnything) {
+    program.Box(u"编辑框_证书宽")->setText(QStringLiteral("10"));
+    BatchPrintWindow window(program.Window());
+    window.show();
+    for (const char16_t* button : {u"按钮_开始打印", u"按钮_预览"}) {
+        program.Messages.Shown.clear();
+        Click(window, button);
+        EXPECT_EQ(program.Messages.Shown,
+                  QStringList{QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。")});
+    }
+    EXPECT_TRUE(program.Printer.Calls.empty());
+}
