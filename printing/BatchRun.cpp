@@ -106,13 +106,11 @@ public:
         writer_->setResolution(BatchPdfDotsPerInch);
         writer_->setTitle(title);
         writer_->setCreator(QStringLiteral("Tessaly"));
-        const QPageSize size =
-            paperPicture && document.PaperWidthMm > 0 && document.PaperHeightMm > 0
-                ? QPageSize(QSizeF(document.PaperWidthMm, document.PaperHeightMm), QPageSize::Millimeter, QString(),
-                            QPageSize::ExactMatch)
-                : QPageSize(QPageSize::A4);
-        const QPageLayout::Orientation orientation =
-            paperPicture ? QPageLayout::Portrait : QPageLayout::Landscape;
+        const QPageSize size = paperPicture && document.PaperWidthMm > 0 && document.PaperHeightMm > 0
+                                   ? QPageSize(QSizeF(document.PaperWidthMm, document.PaperHeightMm),
+                                               QPageSize::Millimeter, QString(), QPageSize::ExactMatch)
+                                   : QPageSize(QPageSize::A4);
+        const QPageLayout::Orientation orientation = paperPicture ? QPageLayout::Portrait : QPageLayout::Landscape;
         writer_->setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(writer_.get())) {
@@ -247,16 +245,17 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
     if (Done()) return Opening::Cancelled;
     try {
         switch (order_.Destination) {
-        case BatchDestination::Printer:
-            if (!printer_) return Opening::Cancelled;
-            target_ = std::make_unique<PrinterTarget>(*printer_, order_.JobName);
-            break;
-        case BatchDestination::CombinedPdf:
-            target_ = std::make_unique<CombinedPdfTarget>(order_.PdfFile, order_.JobName, order_.PaperPictureInPdf);
-            break;
-        case BatchDestination::PdfPerRecord:
-            target_ = std::make_unique<PdfPerRecordTarget>(order_.PdfFiles, order_.JobName, order_.PaperPictureInPdf);
-            break;
+            case BatchDestination::Printer:
+                if (!printer_) return Opening::Cancelled;
+                target_ = std::make_unique<PrinterTarget>(*printer_, order_.JobName);
+                break;
+            case BatchDestination::CombinedPdf:
+                target_ = std::make_unique<CombinedPdfTarget>(order_.PdfFile, order_.JobName, order_.PaperPictureInPdf);
+                break;
+            case BatchDestination::PdfPerRecord:
+                target_ =
+                    std::make_unique<PdfPerRecordTarget>(order_.PdfFiles, order_.JobName, order_.PaperPictureInPdf);
+                break;
         }
         const Opening opening = target_->Open(dialogParent, documents_(order_.Records[next_]), copies_, failure_);
         if (opening != Opening::Opened) target_.reset();

@@ -27,9 +27,9 @@ enum class BatchDestination {
 struct BatchOrder {
     std::vector<int> Records;  // in printing order
     BatchDestination Destination = BatchDestination::Printer;
-    QString JobName;            // the print queue's name of the job; the PDF files' title
-    QString PdfFile;            // CombinedPdf
-    QStringList PdfFiles;       // PdfPerRecord: one per entry of Records
+    QString JobName;                 // the print queue's name of the job; the PDF files' title
+    QString PdfFile;                 // CombinedPdf
+    QStringList PdfFiles;            // PdfPerRecord: one per entry of Records
     bool PaperPictureInPdf = false;  // the certificate picture as the PDF page's background
 };
 

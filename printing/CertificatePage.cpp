@@ -33,11 +33,14 @@ CertificateOnPage PlaceCertificate(const CertificateDocument& document, const La
 PrintUnitConverter ConverterForResolution(double dotsPerInch) {
     return [dotsPerInch](int value, int mode) {
         switch (mode) {
-        case 1:
-        case 2: return RoundToInt(value * dotsPerInch / PageUnitsPerInch);
-        case 3:
-        case 4: return RoundToInt(value * PageUnitsPerInch / dotsPerInch);
-        default: return 0;
+            case 1:
+            case 2:
+                return RoundToInt(value * dotsPerInch / PageUnitsPerInch);
+            case 3:
+            case 4:
+                return RoundToInt(value * PageUnitsPerInch / dotsPerInch);
+            default:
+                return 0;
         }
     };
 }
@@ -116,8 +119,7 @@ void CertificatePagePainter::Paint(QPainter& painter, const CertificateDocument&
         const QSize pixels(std::max(1, RoundToInt(at.Seal.Width * sealDots)),
                            std::max(1, RoundToInt(at.Seal.Height * sealDots)));
         const QImage& seal = Seal(document, pixels);
-        if (!seal.isNull())
-            painter.drawImage(QRectF(at.Seal.Left, at.Seal.Top, at.Seal.Width, at.Seal.Height), seal);
+        if (!seal.isNull()) painter.drawImage(QRectF(at.Seal.Left, at.Seal.Top, at.Seal.Width, at.Seal.Height), seal);
     }
     if (at.Canvas.Width > 0 && at.Canvas.Height > 0) {
         painter.translate(at.Canvas.Left, at.Canvas.Top);

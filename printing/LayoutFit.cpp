@@ -61,8 +61,8 @@ QString DescribeTextsPastEdges(const std::vector<TextPastEdge>& texts) {
     QStringList lines;
     for (const TextPastEdge& text : texts) {
         const QString edges = text.Right && text.Bottom ? QStringLiteral("右边和下边")
-                              : text.Right             ? QStringLiteral("右边")
-                                                       : QStringLiteral("下边");
+                              : text.Right              ? QStringLiteral("右边")
+                                                        : QStringLiteral("下边");
         lines << QStringLiteral("%1超出证书%2").arg(text.What, edges);
     }
     return lines.join(QStringLiteral("，"));

@@ -10,7 +10,8 @@ QString NumberedFileName(const QString& path, int n) {
     const QString suffix = info.suffix();
     QString stem = info.fileName();
     if (!suffix.isEmpty()) stem.chop(suffix.size() + 1);
-    const QString name = QStringLiteral("%1-%2").arg(stem).arg(n) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const QString name =
+        QStringLiteral("%1-%2").arg(stem).arg(n) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     const QString folder = info.path();
     return path.contains(QLatin1Char('/')) ? folder + QLatin1Char('/') + name : name;
 }

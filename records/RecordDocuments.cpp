@@ -51,8 +51,11 @@ QString RecordCellText(const RecordsState& records, int record, int column) {
 
 QString FieldCaption(BindableField field) {
     switch (field) {
-    case SalutationNameField: return QStringLiteral("抬头称呼");
-    case SignatureField: return QStringLiteral("落款署名");
-    default: return QStringLiteral("主体%1").arg(field - Body1Field + 1);
+        case SalutationNameField:
+            return QStringLiteral("抬头称呼");
+        case SignatureField:
+            return QStringLiteral("落款署名");
+        default:
+            return QStringLiteral("主体%1").arg(field - Body1Field + 1);
     }
 }

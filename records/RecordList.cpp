@@ -8,14 +8,15 @@
 namespace {
 bool IsDash(QChar c) {
     switch (c.unicode()) {
-    case u'-':
-    case u'~':
-    case 0x2013:  // –
-    case 0x2014:  // —
-    case 0xFF0D:  // －
-    case 0xFF5E:  // ～
-        return true;
-    default: return false;
+        case u'-':
+        case u'~':
+        case 0x2013:  // –
+        case 0x2014:  // —
+        case 0xFF0D:  // －
+        case 0xFF5E:  // ～
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -79,8 +80,7 @@ RecordList ParseRecordList(const QString& text, int recordCount) {
             const long long number = NumberOf(part);
             if (number < 0)
                 return fail(QStringLiteral("%1不是条号，也不是范围：请写成 1-5,8,12-30 这样。").arg(Quoted(part)));
-            if (number < 1 || number > recordCount)
-                return fail(OutOfRange(part, recordCount));
+            if (number < 1 || number > recordCount) return fail(OutOfRange(part, recordCount));
             add(static_cast<int>(number));
             continue;
         }

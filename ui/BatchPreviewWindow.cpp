@@ -24,8 +24,9 @@ BatchPreviewWindow::BatchPreviewWindow(std::vector<int> records, DocumentOfRecor
     setObjectName(QStringLiteral("BatchPreviewWindow"));
     const int total = static_cast<int>(records_.size());
     if (total > PageLimit) records_.resize(PageLimit);
-    setWindowTitle(total > PageLimit ? QStringLiteral("打印预览（共 %1 张，这里显示前 %2 张）").arg(total).arg(PageLimit)
-                                     : QStringLiteral("打印预览（共 %1 张）").arg(total));
+    setWindowTitle(total > PageLimit
+                       ? QStringLiteral("打印预览（共 %1 张，这里显示前 %2 张）").arg(total).arg(PageLimit)
+                       : QStringLiteral("打印预览（共 %1 张）").arg(total));
     setModal(true);
 
     // The page a run prints on: for a printer and for the stock, A4 landscape as every print job
@@ -91,7 +92,8 @@ void BatchPreviewWindow::UpdateCaption() {
     const int count = pages_->pageCount();
     if (page >= 1 && page <= static_cast<int>(records_.size())) {
         const int record = records_[static_cast<std::size_t>(page - 1)];
-        caption_->setText(QStringLiteral("第 %1 / %2 张：第 %3 条 %4").arg(page).arg(count).arg(record).arg(names_(record)));
+        caption_->setText(
+            QStringLiteral("第 %1 / %2 张：第 %3 条 %4").arg(page).arg(count).arg(record).arg(names_(record)));
     } else {
         caption_->clear();
     }

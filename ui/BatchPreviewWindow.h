@@ -23,12 +23,12 @@ public:
     // A run of many records shows its first pages only: every page is kept in memory.
     static constexpr int PageLimit = 200;
 
-    BatchPreviewWindow(std::vector<int> records, DocumentOfRecord documents,
-                       std::function<QString(int record)> names, bool eCertificate, QWidget* parent = nullptr);
+    BatchPreviewWindow(std::vector<int> records, DocumentOfRecord documents, std::function<QString(int record)> names,
+                       bool eCertificate, QWidget* parent = nullptr);
     ~BatchPreviewWindow() override;
 
     QPrintPreviewWidget* Pages() const { return pages_; }  // `预览_页面`
-    int PageShown() const;  // 1-based
+    int PageShown() const;                                 // 1-based
     void ShowPage(int page);
 
 private:
@@ -41,7 +41,7 @@ private:
     PaperPicture picture_;
     QPrinter printer_;
     QPrintPreviewWidget* pages_ = nullptr;
-    QLabel* caption_ = nullptr;       // `标签_预览页`
+    QLabel* caption_ = nullptr;        // `标签_预览页`
     QPushButton* previous_ = nullptr;  // `按钮_上一张`
     QPushButton* next_ = nullptr;      // `按钮_下一张`
 };

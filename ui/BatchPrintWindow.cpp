@@ -60,9 +60,7 @@ struct BatchPrintWindow::Snapshot {
     RecordsState Records;
     bool SignatureKept = true;
     int RecordCount = 0;
-    CertificateDocument For(int record) const {
-        return DocumentForRecord(Document, Records, record, SignatureKept);
-    }
+    CertificateDocument For(int record) const { return DocumentForRecord(Document, Records, record, SignatureKept); }
 };
 
 BatchPrintWindow::BatchPrintWindow(MainWindow& window, QWidget* parent) : QDialog(parent), window_(window) {
@@ -114,7 +112,8 @@ void BatchPrintWindow::Build() {
     auto* where = new QGroupBox(QStringLiteral("打印到"));
     where->setObjectName(QStringLiteral("分组框_输出"));
     auto* whereLayout = new QGridLayout(where);
-    c.ToPrinter = AddRadio(QStringLiteral("单选框_打印机"), QStringLiteral("打印机：一个打印作业，份数在打印对话框中选择"));
+    c.ToPrinter =
+        AddRadio(QStringLiteral("单选框_打印机"), QStringLiteral("打印机：一个打印作业，份数在打印对话框中选择"));
     c.ToOnePdf = AddRadio(QStringLiteral("单选框_合并PDF"), QStringLiteral("一个PDF文件："));
     c.ToPdfEach = AddRadio(QStringLiteral("单选框_每条PDF"), QStringLiteral("每条一个PDF文件，放在："));
     c.PdfFile = new QLineEdit;
@@ -244,15 +243,14 @@ void BatchPrintWindow::UpdateSummary() {
     } else {
         const int first = choice.Records.front();
         const int last = choice.Records.back();
-        QString text =
-            choice.Records.size() == 1
-                ? QStringLiteral("共 1 张证书：第 %1 条“%2”。").arg(first).arg(Salutation(*snapshot_, first))
-                : QStringLiteral("共 %1 张证书。第一张：第 %2 条“%3”；最后一张：第 %4 条“%5”。")
-                      .arg(choice.Records.size())
-                      .arg(first)
-                      .arg(Salutation(*snapshot_, first))
-                      .arg(last)
-                      .arg(Salutation(*snapshot_, last));
+        QString text = choice.Records.size() == 1
+                           ? QStringLiteral("共 1 张证书：第 %1 条“%2”。").arg(first).arg(Salutation(*snapshot_, first))
+                           : QStringLiteral("共 %1 张证书。第一张：第 %2 条“%3”；最后一张：第 %4 条“%5”。")
+                                 .arg(choice.Records.size())
+                                 .arg(first)
+                                 .arg(Salutation(*snapshot_, first))
+                                 .arg(last)
+                                 .arg(Salutation(*snapshot_, last));
         if (choice.RepeatsLeftOut > 0)
             text += QStringLiteral("（重复写了 %1 个条号，每条只打印一次。）").arg(choice.RepeatsLeftOut);
         controls_.Summary->setText(text);
@@ -288,8 +286,7 @@ QString BatchPrintWindow::DefaultPdfFile() const {
 }
 
 void BatchPrintWindow::ChoosePdfFile() {
-    const QString chosen =
-        window_.Services_().Dialogs->ChooseSaveFile(this, controls_.PdfFile->text(), PdfFilter);
+    const QString chosen = window_.Services_().Dialogs->ChooseSaveFile(this, controls_.PdfFile->text(), PdfFilter);
     if (chosen.isEmpty()) return;
     controls_.PdfFile->setText(chosen);
     pdfFileTyped_ = true;
@@ -319,7 +316,8 @@ bool BatchPrintWindow::MakeOrder(const std::vector<int>& records, BatchOrder& or
         if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) path += QStringLiteral(".pdf");
         const QFileInfo file(path);
         if (!file.absoluteDir().exists()) {
-            messages.Information(this, QStringLiteral("文件夹“%1”不存在，请另选PDF文件的位置。").arg(file.absolutePath()));
+            messages.Information(this,
+                                 QStringLiteral("文件夹“%1”不存在，请另选PDF文件的位置。").arg(file.absolutePath()));
             return false;
         }
         if (file.exists() &&
@@ -400,9 +398,10 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::
     if (troubled == 0) return true;
     if (troubled > CheckLinesShown) lines << QStringLiteral("……另有 %1 张").arg(troubled - CheckLinesShown);
     return window_.Services_().Messages->Question(
-        this, QStringLiteral("打印前检查：%1 张证书可能有问题。\n%2\n\n仍要打印吗？（按“确定”打印，按“取消”回去修改。）")
-                  .arg(troubled)
-                  .arg(lines.join(QLatin1Char('\n'))));
+        this,
+        QStringLiteral("打印前检查：%1 张证书可能有问题。\n%2\n\n仍要打印吗？（按“确定”打印，按“取消”回去修改。）")
+            .arg(troubled)
+            .arg(lines.join(QLatin1Char('\n'))));
 }
 
 void BatchPrintWindow::StartPrinting() {
@@ -426,8 +425,8 @@ void BatchPrintWindow::StartPrinting() {
     }
     pdfBase_ = order.PdfFile;
     const Snapshot* snapshot = snapshot_.get();
-    run_ = std::make_unique<BatchRun>(order, [snapshot](int record) { return snapshot->For(record); },
-                                      window_.Services_().Printer);
+    run_ = std::make_unique<BatchRun>(
+        order, [snapshot](int record) { return snapshot->For(record); }, window_.Services_().Printer);
     Run(0);
 }
 
@@ -445,8 +444,8 @@ void BatchPrintWindow::ContinuePrinting() {
         }
     }
     const Snapshot* snapshot = snapshot_.get();
-    run_ = std::make_unique<BatchRun>(order, [snapshot](int record) { return snapshot->For(record); },
-                                      window_.Services_().Printer);
+    run_ = std::make_unique<BatchRun>(
+        order, [snapshot](int record) { return snapshot->For(record); }, window_.Services_().Printer);
     Run(from);
 }
 
@@ -482,9 +481,8 @@ void BatchPrintWindow::Run(int from) {
     const int count = run_->Count();
     controls_.ProgressBar->setRange(0, count);
     controls_.ProgressBar->setValue(from);
-    controls_.Progress->setText(order.Destination == BatchDestination::Printer
-                                    ? QStringLiteral("正在打开打印对话框……")
-                                    : QStringLiteral("正在准备……"));
+    controls_.Progress->setText(order.Destination == BatchDestination::Printer ? QStringLiteral("正在打开打印对话框……")
+                                                                               : QStringLiteral("正在准备……"));
     const BatchRun::Opening opening = run_->Open(this, from);
     if (opening == BatchRun::Opening::Cancelled) {
         // The print dialog was cancelled (or there is no printer): nothing happened.
@@ -530,20 +528,21 @@ void BatchPrintWindow::Report(int from, bool failed) {
     const int left = run_->Count() - next;
     QString where;
     switch (order.Destination) {
-    case BatchDestination::Printer:
-        where = QStringLiteral("已送往打印机（打印作业“%1”，每张 %2 份）").arg(order.JobName).arg(run_->Copies());
-        break;
-    case BatchDestination::CombinedPdf: where = QStringLiteral("已保存在“%1”").arg(order.PdfFile); break;
-    case BatchDestination::PdfPerRecord:
-        where = QStringLiteral("已分别保存在文件夹“%1”中")
-                    .arg(QDir::toNativeSeparators(QFileInfo(order.PdfFiles.value(0)).absolutePath()));
-        break;
+        case BatchDestination::Printer:
+            where = QStringLiteral("已送往打印机（打印作业“%1”，每张 %2 份）").arg(order.JobName).arg(run_->Copies());
+            break;
+        case BatchDestination::CombinedPdf:
+            where = QStringLiteral("已保存在“%1”").arg(order.PdfFile);
+            break;
+        case BatchDestination::PdfPerRecord:
+            where = QStringLiteral("已分别保存在文件夹“%1”中")
+                        .arg(QDir::toNativeSeparators(QFileInfo(order.PdfFiles.value(0)).absolutePath()));
+            break;
     }
-    const QString done = printed > 0 ? QStringLiteral("%1 张证书（%2）%3")
-                                           .arg(printed)
-                                           .arg(RecordsText(order.Records, from, next))
-                                           .arg(where)
-                                     : QStringLiteral("没有打印任何证书");
+    const QString done =
+        printed > 0
+            ? QStringLiteral("%1 张证书（%2）%3").arg(printed).arg(RecordsText(order.Records, from, next)).arg(where)
+            : QStringLiteral("没有打印任何证书");
     MessageBoxes& messages = *window_.Services_().Messages;
     if (!failed && run_->Done()) {
         controls_.Progress->setText(QStringLiteral("已完成：打印了 %1 张。").arg(printed));
@@ -557,13 +556,14 @@ void BatchPrintWindow::Report(int from, bool failed) {
     const QString rest = QStringLiteral("还有 %1 张没有打印。点“从第 %2 条继续”可接着打印。").arg(left).arg(nextRecord);
     if (failed) {
         controls_.Progress->setText(QStringLiteral("打印第 %1 条时出错，已停止。").arg(nextRecord));
-        messages.Information(this, QStringLiteral("打印第 %1 条“%2”时出错：%3\n%4%5。\n%6")
-                                       .arg(nextRecord)
-                                       .arg(NameOf(*snapshot_, nextRecord), run_->Failure(),
-                                            printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"), done,
-                                            rest));
+        messages.Information(this,
+                             QStringLiteral("打印第 %1 条“%2”时出错：%3\n%4%5。\n%6")
+                                 .arg(nextRecord)
+                                 .arg(NameOf(*snapshot_, nextRecord), run_->Failure(),
+                                      printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"), done, rest));
     } else {
-        controls_.Progress->setText(QStringLiteral("已停止：打印了 %1 张，下一张是第 %2 条。").arg(printed).arg(nextRecord));
+        controls_.Progress->setText(
+            QStringLiteral("已停止：打印了 %1 张，下一张是第 %2 条。").arg(printed).arg(nextRecord));
         messages.Information(this, QStringLiteral("已停止：%1。\n%2").arg(done, rest));
     }
 }

@@ -26,27 +26,27 @@ class QPushButton;
 class QRadioButton;
 
 struct BatchPrintControls {
-    QRadioButton* AllRecords = nullptr;     // `单选框_全部`
-    QRadioButton* CurrentRecord = nullptr;  // `单选框_当前一条`
-    QRadioButton* ListedRecords = nullptr;  // `单选框_指定条号`
-    QLineEdit* RecordList = nullptr;        // `编辑框_条号`
-    QLabel* Summary = nullptr;              // `标签_记录摘要`: how many, first and last, or what is wrong
-    QRadioButton* ToPrinter = nullptr;      // `单选框_打印机`
-    QRadioButton* ToOnePdf = nullptr;       // `单选框_合并PDF`
-    QRadioButton* ToPdfEach = nullptr;      // `单选框_每条PDF`
-    QLineEdit* PdfFile = nullptr;           // `编辑框_PDF文件`
-    QPushButton* ChoosePdfFile = nullptr;   // `按钮_选择PDF文件`
-    QLineEdit* PdfFolder = nullptr;         // `编辑框_PDF文件夹`
-    QPushButton* ChoosePdfFolder = nullptr; // `按钮_选择PDF文件夹`
-    QComboBox* FileNameColumn = nullptr;    // `组合框_文件名列`
-    QCheckBox* PaperPicture = nullptr;      // `选择框_含证书样图`
-    QLabel* Progress = nullptr;             // `标签_进度`
-    QProgressBar* ProgressBar = nullptr;    // `进度条_打印`
-    QPushButton* Preview = nullptr;         // `按钮_预览`
-    QPushButton* Start = nullptr;           // `按钮_开始打印`
-    QPushButton* Stop = nullptr;            // `按钮_停止`
-    QPushButton* Continue = nullptr;        // `按钮_继续`: "从第 k 条继续", after a stop or a failure
-    QPushButton* Close = nullptr;           // `按钮_关闭`
+    QRadioButton* AllRecords = nullptr;      // `单选框_全部`
+    QRadioButton* CurrentRecord = nullptr;   // `单选框_当前一条`
+    QRadioButton* ListedRecords = nullptr;   // `单选框_指定条号`
+    QLineEdit* RecordList = nullptr;         // `编辑框_条号`
+    QLabel* Summary = nullptr;               // `标签_记录摘要`: how many, first and last, or what is wrong
+    QRadioButton* ToPrinter = nullptr;       // `单选框_打印机`
+    QRadioButton* ToOnePdf = nullptr;        // `单选框_合并PDF`
+    QRadioButton* ToPdfEach = nullptr;       // `单选框_每条PDF`
+    QLineEdit* PdfFile = nullptr;            // `编辑框_PDF文件`
+    QPushButton* ChoosePdfFile = nullptr;    // `按钮_选择PDF文件`
+    QLineEdit* PdfFolder = nullptr;          // `编辑框_PDF文件夹`
+    QPushButton* ChoosePdfFolder = nullptr;  // `按钮_选择PDF文件夹`
+    QComboBox* FileNameColumn = nullptr;     // `组合框_文件名列`
+    QCheckBox* PaperPicture = nullptr;       // `选择框_含证书样图`
+    QLabel* Progress = nullptr;              // `标签_进度`
+    QProgressBar* ProgressBar = nullptr;     // `进度条_打印`
+    QPushButton* Preview = nullptr;          // `按钮_预览`
+    QPushButton* Start = nullptr;            // `按钮_开始打印`
+    QPushButton* Stop = nullptr;             // `按钮_停止`
+    QPushButton* Continue = nullptr;         // `按钮_继续`: "从第 k 条继续", after a stop or a failure
+    QPushButton* Close = nullptr;            // `按钮_关闭`
 };
 
 class BatchPrintWindow : public QDialog {
@@ -106,7 +106,7 @@ private:
     bool closeAsked_ = false;
     std::unique_ptr<Snapshot> snapshot_;
     std::unique_ptr<BatchRun> run_;
-    QString pdfBase_;  // the combined file a run was started with; continuations are numbered from it
+    QString pdfBase_;                // the combined file a run was started with; continuations are numbered from it
     QSet<QString> writtenPdfFiles_;  // combined files written from this window: a continuation never overwrites one
 };
 

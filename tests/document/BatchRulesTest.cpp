@@ -71,8 +71,12 @@ TEST(BatchRules, RecordListWrittenBack) {
     const struct {
         std::vector<int> records;
         const char16_t* text;
-    } cases[] = {{Range(1, 30), u"1-30"},         {{1, 2, 3, 5, 9, 8, 7}, u"1-3,5,9-7"}, {{4}, u"4"},
-                 {{1, 3, 5}, u"1,3,5"},            {{2, 3, 2, 1}, u"2-3,2-1"},           {{}, u""}};
+    } cases[] = {{Range(1, 30), u"1-30"},
+                 {{1, 2, 3, 5, 9, 8, 7}, u"1-3,5,9-7"},
+                 {{4}, u"4"},
+                 {{1, 3, 5}, u"1,3,5"},
+                 {{2, 3, 2, 1}, u"2-3,2-1"},
+                 {{}, u""}};
     for (const auto& c : cases) EXPECT_EQ(RecordListText(c.records), Text(c.text)) << Text(c.text).toStdString();
 }
 
@@ -96,9 +100,9 @@ TEST(BatchRules, FileNameStem) {
 }
 
 TEST(BatchRules, FileNamesOfARun) {
-    const QStringList stems{Text(u"张三"), Text(u"李_四"), Text(u"张三"), QString(), Text(u"Anna"), Text(u"anna"),
-                            Text(u"张三")};
-    const QStringList expected{Text(u"张三.pdf"), Text(u"李_四.pdf"), Text(u"张三-2.pdf"), Text(u"第12条.pdf"),
+    const QStringList stems{Text(u"张三"), Text(u"李_四"), Text(u"张三"), QString(),
+                            Text(u"Anna"), Text(u"anna"),  Text(u"张三")};
+    const QStringList expected{Text(u"张三.pdf"), Text(u"李_四.pdf"),  Text(u"张三-2.pdf"), Text(u"第12条.pdf"),
                                Text(u"Anna.pdf"), Text(u"anna-2.pdf"), Text(u"张三-3.pdf")};
     EXPECT_EQ(UniqueFileNames(stems, {3, 5, 8, 12, 13, 14, 15}, QStringLiteral(".pdf")), expected);
 
@@ -106,8 +110,10 @@ TEST(BatchRules, FileNamesOfARun) {
         const char16_t* path;
         int n;
         const char16_t* numbered;
-    } cases[] = {{u"/tmp/证书.pdf", 1, u"/tmp/证书.pdf"}, {u"/tmp/证书.pdf", 2, u"/tmp/证书-2.pdf"},
-                 {u"/tmp/证书.pdf", 12, u"/tmp/证书-12.pdf"}, {u"证书.pdf", 3, u"证书-3.pdf"},
+    } cases[] = {{u"/tmp/证书.pdf", 1, u"/tmp/证书.pdf"},
+                 {u"/tmp/证书.pdf", 2, u"/tmp/证书-2.pdf"},
+                 {u"/tmp/证书.pdf", 12, u"/tmp/证书-12.pdf"},
+                 {u"证书.pdf", 3, u"证书-3.pdf"},
                  {u"/tmp/无后缀", 2, u"/tmp/无后缀-2"}};
     for (const auto& c : cases)
         EXPECT_EQ(NumberedFileName(Text(c.path), c.n), Text(c.numbered)) << Text(c.path).toStdString() << c.n;

@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ui/BatchPrintWindow.h"
-#include "ui/MainWindow.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/Workbooks.h"
+#include "ui/BatchPrintWindow.h"
+#include "ui/MainWindow.h"
 
 namespace {
 struct PdfFacts {
@@ -56,7 +56,8 @@ PdfFacts FactsOf(const QString& path) {
 // The positions of `names` in the text of a PDF, -1 for one not found.
 std::vector<qsizetype> PositionsIn(const PdfContents& pdf, const QStringList& names) {
     std::vector<qsizetype> positions;
-    for (const QString& name : names) positions.push_back(pdf.Text.indexOf(name.normalized(QString::NormalizationForm_KC)));
+    for (const QString& name : names)
+        positions.push_back(pdf.Text.indexOf(name.normalized(QString::NormalizationForm_KC)));
     return positions;
 }
 
@@ -69,10 +70,11 @@ protected:
     // it stands, the fifth none.
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        const std::vector<QStringList> rows{
-            {QStringLiteral("张三"), QStringLiteral("跳绳")},   {QStringLiteral("李四"), QStringLiteral("跳远")},
-            {QStringLiteral("张三"), QStringLiteral("跳高")},   {QStringLiteral("王/五"), QStringLiteral("短跑")},
-            {QString(), QStringLiteral("游泳")}};
+        const std::vector<QStringList> rows{{QStringLiteral("张三"), QStringLiteral("跳绳")},
+                                            {QStringLiteral("李四"), QStringLiteral("跳远")},
+                                            {QStringLiteral("张三"), QStringLiteral("跳高")},
+                                            {QStringLiteral("王/五"), QStringLiteral("短跑")},
+                                            {QString(), QStringLiteral("游泳")}};
         const QString path = dir.filePath(QStringLiteral("运动会获奖名单.xlsx"));
         ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")}, rows)));
         ImportThroughWindow(program.Window(), program.Dialogs, path);
@@ -119,8 +121,9 @@ TEST_F(BatchPdf, OneFileHoldsEveryCertificateInTheOrderChosen) {
 
     const PdfContents contents = InspectPdf(pdf);
     ASSERT_TRUE(contents.Read);
-    const std::vector<qsizetype> at = PositionsIn(contents, {QStringLiteral("王/五同学："), QStringLiteral("张三同学："),
-                                                             QStringLiteral("李四同学："), QStringLiteral("跳远")});
+    const std::vector<qsizetype> at =
+        PositionsIn(contents, {QStringLiteral("王/五同学："), QStringLiteral("张三同学："),
+                               QStringLiteral("李四同学："), QStringLiteral("跳远")});
     for (qsizetype position : at) EXPECT_GE(position, 0) << contents.Text.toStdString();
     EXPECT_LT(at[0], at[1]);
     EXPECT_LT(at[1], at[2]);
@@ -198,7 +201,8 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
     EXPECT_TRUE(message.startsWith(QStringLiteral("打印第 2 条“李四”时出错：无法写入文件“%1”")
                                        .arg(QDir(folder).filePath(QStringLiteral("李四.pdf")))))
         << message.toStdString();
-    EXPECT_TRUE(message.endsWith(QStringLiteral("还有 4 张没有打印。点“从第 2 条继续”可接着打印。"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("还有 4 张没有打印。点“从第 2 条继续”可接着打印。")))
+        << message.toStdString();
 
     ASSERT_TRUE(QDir(QDir(folder).filePath(QStringLiteral("李四.pdf"))).removeRecursively());
     Click(window, u"按钮_继续");

@@ -13,11 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support/TestProgram.h"
+#include "tests/support/Workbooks.h"
 #include "ui/BatchPreviewWindow.h"
 #include "ui/BatchPrintWindow.h"
 #include "ui/MainWindow.h"
-#include "tests/support/TestProgram.h"
-#include "tests/support/Workbooks.h"
 
 namespace {
 const QStringList Names{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("赵三"), QStringLiteral("钱四"),
@@ -33,7 +33,8 @@ protected:
         for (int i = 0; i < Names.size(); ++i)
             rows.push_back({Names[i], QStringLiteral("项目%1").arg(i + 1), QStringLiteral("学校%1").arg(i + 1)});
         const QString path = dir.filePath(QStringLiteral("运动会获奖名单.xlsx"));
-        ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目"), QStringLiteral("学校")}, rows)));
+        ASSERT_TRUE(WriteTestXlsx(
+            path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目"), QStringLiteral("学校")}, rows)));
         ImportThroughWindow(program.Window(), program.Dialogs, path);
         ChooseColumn(program.Window(), SalutationNameField, 1);
         ChooseColumn(program.Window(), Body4Field, 2);
@@ -99,10 +100,12 @@ TEST_F(BatchWindow, SummaryNamesHowManyAndTheFirstAndLast) {
         BatchPrintWindow window(program.Window());
         window.show();
         const QLabel* summary = In<QLabel>(window, u"标签_记录摘要");
-        EXPECT_EQ(summary->text(), QStringLiteral("共 5 张证书。第一张：第 1 条“王一同学：”；最后一张：第 5 条“孙五同学：”。"));
+        EXPECT_EQ(summary->text(),
+                  QStringLiteral("共 5 张证书。第一张：第 1 条“王一同学：”；最后一张：第 5 条“孙五同学：”。"));
         List(window, QStringLiteral("4-2,4"));
-        EXPECT_EQ(summary->text(), QStringLiteral("共 3 张证书。第一张：第 4 条“钱四同学：”；最后一张：第 2 条“李二同学：”。"
-                                                  "（重复写了 1 个条号，每条只打印一次。）"));
+        EXPECT_EQ(summary->text(),
+                  QStringLiteral("共 3 张证书。第一张：第 4 条“钱四同学：”；最后一张：第 2 条“李二同学：”。"
+                                 "（重复写了 1 个条号，每条只打印一次。）"));
         List(window, QStringLiteral("2,9"));
         EXPECT_EQ(summary->text(), QStringLiteral("“9”超出范围：条号只能是 1 到 5。"));
         // Starting with a bad list says what is wrong and prints nothing.
@@ -129,9 +132,8 @@ TEST_F(BatchWindow, OneJobOneDialogCopiesInARowAndTheMainWindowUntouched) {
     BatchPrintWindow window(program.Window());
     window.show();
     std::vector<std::pair<int, int>> progress;
-    QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int count) {
-        progress.emplace_back(done, count);
-    });
+    QObject::connect(&window, &BatchPrintWindow::CertificatePrinted,
+                     [&](int done, int count) { progress.emplace_back(done, count); });
     List(window, QStringLiteral("2-4"));
     Click(window, u"按钮_开始打印");
 
@@ -142,16 +144,17 @@ TEST_F(BatchWindow, OneJobOneDialogCopiesInARowAndTheMainWindowUntouched) {
     EXPECT_EQ(Count("StartPrintJob"), 0);
     EXPECT_EQ(Count("EndPrintJob"), 1);
     EXPECT_EQ(Count("NewPage"), 5);
-    EXPECT_EQ(PrintedSalutations(), (QStringList{QStringLiteral("李二同学："), QStringLiteral("李二同学："),
-                                                 QStringLiteral("赵三同学："), QStringLiteral("赵三同学："),
-                                                 QStringLiteral("钱四同学："), QStringLiteral("钱四同学：")}));
+    EXPECT_EQ(PrintedSalutations(),
+              (QStringList{QStringLiteral("李二同学："), QStringLiteral("李二同学："), QStringLiteral("赵三同学："),
+                           QStringLiteral("赵三同学："), QStringLiteral("钱四同学："), QStringLiteral("钱四同学：")}));
     // Each page carries its record's body piece 4 and the typed first piece.
     const auto pages = program.Printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
     EXPECT_TRUE(pages[4].Texts.join(QString()).contains(QStringLiteral("你在本届")));
     EXPECT_TRUE(pages[4].Texts.join(QString()).contains(QStringLiteral("项目4")));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(program.Messages.Shown,
-              QStringList{QStringLiteral("批量打印完成：3 张证书（第 2-4 条）已送往打印机（打印作业“运动会获奖名单 2-4”，每张 2 份）。")});
+              QStringList{QStringLiteral(
+                  "批量打印完成：3 张证书（第 2-4 条）已送往打印机（打印作业“运动会获奖名单 2-4”，每张 2 份）。")});
     EXPECT_FALSE(In<QPushButton>(window, u"按钮_继续")->isVisible());
 
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), nameBefore);
@@ -181,8 +184,8 @@ TEST_F(BatchWindow, StopAfterTwoThenContinueFromTheThird) {
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].Texts, QStringList{QStringLiteral("运动会获奖名单 3-5")});
     EXPECT_EQ(Count("EndPrintJob"), 2);
-    EXPECT_EQ(PrintedSalutations().mid(2), (QStringList{QStringLiteral("赵三同学："), QStringLiteral("钱四同学："),
-                                                        QStringLiteral("孙五同学：")}));
+    EXPECT_EQ(PrintedSalutations().mid(2),
+              (QStringList{QStringLiteral("赵三同学："), QStringLiteral("钱四同学："), QStringLiteral("孙五同学：")}));
     EXPECT_FALSE(resume->isVisible());
 }
 
@@ -200,9 +203,10 @@ TEST_F(BatchWindow, ACancelledPrintDialogPrintsNothingAndSaysNothing) {
 
 TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
     // Record 2 gets an empty body piece 4 and record 3 a name too long for the paper.
-    std::vector<QStringList> rows{{QStringLiteral("王一"), QStringLiteral("项目1")},
-                                  {QStringLiteral("李二"), QString()},
-                                  {QStringLiteral("阿卜杜拉·穆罕默德·阿里·侯赛因·易卜拉欣·哈桑"), QStringLiteral("项目3")}};
+    std::vector<QStringList> rows{
+        {QStringLiteral("王一"), QStringLiteral("项目1")},
+        {QStringLiteral("李二"), QString()},
+        {QStringLiteral("阿卜杜拉·穆罕默德·阿里·侯赛因·易卜拉欣·哈桑"), QStringLiteral("项目3")}};
     const QString path = dir.filePath(QStringLiteral("缺项.xlsx"));
     ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")}, rows)));
     ImportThroughWindow(program.Window(), program.Dialogs, path);
@@ -253,8 +257,9 @@ TEST_F(BatchWindow, PreviewStepsThroughTheChosenRecords) {
     });
     Click(window, u"按钮_预览");
     EXPECT_EQ(pages, 3);
-    EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("第 1 / 3 张：第 5 条 孙五"), QStringLiteral("第 2 / 3 张：第 1 条 王一"),
-                                              QStringLiteral("第 3 / 3 张：第 2 条 李二"), QStringLiteral("第 2 / 3 张：第 1 条 王一")}));
+    EXPECT_EQ(captions, (std::vector<QString>{
+                            QStringLiteral("第 1 / 3 张：第 5 条 孙五"), QStringLiteral("第 2 / 3 张：第 1 条 王一"),
+                            QStringLiteral("第 3 / 3 张：第 2 条 李二"), QStringLiteral("第 2 / 3 张：第 1 条 王一")}));
     EXPECT_TRUE(program.Printer.Calls.empty());
 }
 

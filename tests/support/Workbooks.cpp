@@ -5,10 +5,10 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "ui/MainWindow.h"
-#include "ui/PopupComboBox.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TestProgram.h"
+#include "ui/MainWindow.h"
+#include "ui/PopupComboBox.h"
 
 namespace {
 QString ColumnLetter(int column) {
@@ -20,7 +20,8 @@ QString ColumnLetter(int column) {
 
 TestSheet SheetOf(const QStringList& columns, const std::vector<QStringList>& rows) {
     TestSheet sheet;
-    for (qsizetype k = 0; k < columns.size(); ++k) sheet.Cells[ColumnLetter(static_cast<int>(k) + 1) + QLatin1Char('1')] = columns[k];
+    for (qsizetype k = 0; k < columns.size(); ++k)
+        sheet.Cells[ColumnLetter(static_cast<int>(k) + 1) + QLatin1Char('1')] = columns[k];
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (qsizetype k = 0; k < rows[r].size(); ++k)
             if (!rows[r][k].isEmpty())
