@@ -26,7 +26,8 @@ void LeaveOutWhite(QImage& image) {
 }  // namespace
 
 QFont CertificateRenderer::CanvasFont(const QString& typeface, int typeSize) {
-    QFont font(ResolveTypeface(typeface));
+    QFont font;
+    font.setFamilies(TypefaceFamilies(typeface));
     // 96 pixels per inch: 18 pt is 24 px. Sizes of 0 or below draw nothing.
     if (typeSize > 0) font.setPixelSize(std::max(1, static_cast<int>(typeSize * 96.0 / 72.0 + 0.5)));
     font.setStyleStrategy(QFont::PreferAntialias);

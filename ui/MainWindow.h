@@ -117,8 +117,7 @@ private:
     void StartUp();
 
     void StepSetting(const NumberSetting& setting, int direction);
-    void PadBodyPiece(QLineEdit* box);
-    void RenderOn(CanvasWidget& canvas, bool withBackground);
+    void RenderOn(CanvasWidget& canvas, const CertificateLayout& layout);
 
     ProgramState& state_;
     Services services_;
