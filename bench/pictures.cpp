@@ -8,16 +8,11 @@
 
 #include <malloc.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
+#include <algorithm>
 #include <fstream>
 
-#include "bench/BenchSupport.h"
-#include "app/Program.h"
-#include "certificate/MainWindow.h"
-#include "certificate/PictureImport.h"
-#include "platform/Pictures.h"
+#include "bench/PeakMemory.h"
+#include "pictures/Pictures.h"
 #include "tests/pictures/Encoders.h"
 
 namespace {
@@ -98,24 +93,7 @@ void LoadRepeatedly(benchmark::State& state, const QByteArray& bytes, QSize atMo
     }
 }
 
-// The whole import as the window does it today: the file dialog answers with the scan.
-void BM_A3ScanImportedThroughTheWindow(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("scan.jpg"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(A3Scan());
-    }
-    BenchSupport::QuietServices quiet;
-    quiet.Dialogs.Path = path;
-    Program program(quiet.Make());
-    state.counters["file_MB"] = A3Scan().size() / 1e6;
-    ResetPeak(state);
-    for (auto _ : state) ImportSamplePicture(program.Window());
-    ReportPeak(state);
-}
-
+// The decode at full size, as LoadPicture gives it, for comparison.
 void BM_A3ScanFullSize(benchmark::State& state) {
     const QByteArray& bytes = A3Scan();
     ResetPeak(state);
@@ -157,8 +135,7 @@ BENCHMARK(BM_LargePngForThePreview)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_LargePngForTheSeal)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_ScanFloodJpeg)->Arg(1000)->Arg(10001)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_EmptyRunLengthBmp)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_A3ScanImportedThroughTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_A3ScanFullSize)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 }  // namespace
 
-int main(int argc, char** argv) { return BenchSupport::RunInApplication(argc, argv); }
+BENCHMARK_MAIN();

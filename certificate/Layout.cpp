@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/GbkText.h"
+#include "certificate/GbkText.h"
 
 namespace {
 // Truncation toward zero, clamped so that absurd settings cannot overflow.
@@ -71,4 +71,9 @@ CertificateLayout LayOutCertificate(const CertificateSettings& settings, int can
     layout.Result.SealLeft =
         Truncate(signatureLeft + (S + 4) * signatureBytes / 4 - sealDiameter / 2.0 + settings.SealAcross);
     return layout;
+}
+
+CertificateLayout LayOutCertificate(const CertificateDocument& document, int canvasWidth, int canvasHeight) {
+    const int size = document.Settings.TypeSize;
+    return LayOutCertificate(document.Settings, canvasWidth, canvasHeight, size, size, document.SealDiameter);
 }

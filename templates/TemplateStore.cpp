@@ -1,6 +1,6 @@
 #include "templates/TemplateStore.h"
 
-#include "platform/Database.h"
+#include "templates/Database.h"
 
 const std::array<QString, TemplateTextCount>& TemplateTextColumns() {
     static const std::array<QString, TemplateTextCount> columns = {

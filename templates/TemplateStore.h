@@ -46,3 +46,9 @@ TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const 
                               const TemplateTexts& texts);
 // Deletes the first row of that name; false when none was deleted.
 bool DeleteTemplate(RecordSet& records, const QString& name);
+
+// Which template the chooser shows, and whether the edit window's texts were changed since.
+struct TemplateSelection {
+    QString SelectedTemplateName;
+    bool TemplateChanged = false;
+};

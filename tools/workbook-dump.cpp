@@ -2,8 +2,8 @@
 // its used range and the displayed text of every non-empty cell in row-major order. For
 // looking at a user's workbook; the program itself never runs it.
 
-#include "platform/workbook/CellAddress.h"
-#include "platform/workbook/Workbook.h"
+#include "workbook/CellAddress.h"
+#include "workbook/Workbook.h"
 
 #include <QFileInfo>
 #include <QString>

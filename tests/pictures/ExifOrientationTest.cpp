@@ -4,7 +4,7 @@
 
 #include "Encoders.h"
 #include "PictureChecks.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 namespace {
 const QRgb Red = qRgb(220, 20, 30), Green = qRgb(20, 170, 50), Blue = qRgb(30, 40, 210), White = qRgb(255, 255, 255);

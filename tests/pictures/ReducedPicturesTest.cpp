@@ -7,8 +7,8 @@
 #include "AllocationProbe.h"
 #include "Encoders.h"
 #include "PictureChecks.h"
-#include "platform/PictureDecoders.h"
-#include "platform/Pictures.h"
+#include "pictures/PictureDecoders.h"
+#include "pictures/Pictures.h"
 
 namespace {
 const QRgb TopLeft = qRgb(200, 30, 40), TopRight = qRgb(20, 160, 60), BottomLeft = qRgb(230, 200, 40),

@@ -9,7 +9,7 @@
 #include "AllocationProbe.h"
 #include "Encoders.h"
 #include "PictureChecks.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 namespace {
 // Far below any picture the refused inputs declare, far above what decoding their headers needs.

@@ -24,8 +24,8 @@
 #include <optional>
 #include <thread>
 
-#include "certificate/MainWindow.h"
-#include "platform/Canvas.h"
+#include "ui/MainWindow.h"
+#include "ui/CanvasWidget.h"
 #include "tests/printing/PrintingFixtures.h"
 
 namespace {
@@ -162,7 +162,7 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     program.Printer.SetDialogSkipped(true);
     LabelOutputWithJobId(program.Printer);
     program.ImportSeal(MakeSealPng(240));
-    program.Window().Box(QStringLiteral("编辑框_日期"))->setText(QStringLiteral("2014年12月4日"));
+    FindControl<QLineEdit>(program.Window(), QStringLiteral("编辑框_日期"))->setText(QStringLiteral("2014年12月4日"));
     program.Click(u"按钮_打印证书");
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
 

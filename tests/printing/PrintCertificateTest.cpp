@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "certificate/SpinButton.h"
-#include "platform/Canvas.h"
+#include "ui/SpinButton.h"
+#include "ui/CanvasWidget.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/TestProgram.h"
 
@@ -21,7 +21,7 @@ void PrepareDefaultCertificate(TestProgram& program, bool withSeal) {
     ASSERT_TRUE(WriteFile(sealPath, MakeSealPng(200)));
     program.Dialogs.Next.push_back(sealPath);
     program.Click(u"按钮_导入印章");
-    ASSERT_FALSE(program.State().SealImage.isEmpty());
+    ASSERT_FALSE(program.Document().SealImage.isEmpty());
     program.Printer.Calls.clear();
 }
 
@@ -32,14 +32,14 @@ std::vector<QString> Operations(const RecordingPrinter& printer) {
 }
 
 void Step(TestProgram& program, const char16_t* spinName, int direction, int times) {
-    auto* spin = program.Window().Control<SpinButton>(QString::fromUtf16(spinName));
+    auto* spin = FindControl<SpinButton>(program.Window(), QString::fromUtf16(spinName));
     ASSERT_NE(spin, nullptr);
     for (int i = 0; i < times; ++i)
         QTest::mouseClick(direction > 0 ? spin->UpArrow() : spin->DownArrow(), Qt::LeftButton);
 }
 
 void PickPaper(TestProgram& program, const QString& itemText) {
-    auto* paper = program.Window().Control<QComboBox>(QStringLiteral("组合框_证书纸型"));
+    auto* paper = FindControl<QComboBox>(program.Window(), QStringLiteral("组合框_证书纸型"));
     const int index = paper->findText(itemText);
     ASSERT_GE(index, 0) << itemText.toStdString();
     paper->setCurrentIndex(index);
@@ -124,15 +124,15 @@ TEST(PrintCurrentCertificate, CancelledDialogPrintsNothingAndSaysNothing) {
     TestProgram program;
     PrepareDefaultCertificate(program, true);
     const QImage previewBefore = program.Window().CertificateCanvas()->Surface().Image();
-    const LayoutResult layoutBefore = program.State().Layout;
+    const LayoutResult layoutBefore = program.State().Certificate.Layout;
     program.Printer.AcceptJobs = {false};
     program.Click(u"按钮_打印证书");
 
     ASSERT_EQ(Operations(program.Printer), std::vector<QString>{QStringLiteral("StartPrintJob")});
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     EXPECT_EQ(program.Window().CertificateCanvas()->Surface().Image(), previewBefore);
-    EXPECT_EQ(program.State().Layout.SealLeft, layoutBefore.SealLeft);
-    EXPECT_EQ(program.State().Layout.SealTop, layoutBefore.SealTop);
+    EXPECT_EQ(program.State().Certificate.Layout.SealLeft, layoutBefore.SealLeft);
+    EXPECT_EQ(program.State().Certificate.Layout.SealTop, layoutBefore.SealTop);
 
     // The next press opens the dialog again and prints.
     program.Click(u"按钮_打印证书");
@@ -195,7 +195,7 @@ TEST(PrintCurrentCertificate, SealIsFortyMillimetresForEveryDiameter) {
         ASSERT_EQ(draws.size(), 2u);
         seals.push_back(draws[0].Arguments);
     }
-    EXPECT_EQ(program.State().SealDiameter, 150);
+    EXPECT_EQ(program.Document().SealDiameter, 150);
     for (const Arguments& seal : seals) {
         EXPECT_EQ(seal[2], 400);
         EXPECT_EQ(seal[3], 400);

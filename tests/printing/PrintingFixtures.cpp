@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "certificate/MainWindow.h"
+#include "ui/MainWindow.h"
 
 QByteArray MakeSealPng(int size) {
     QImage seal(size, size, QImage::Format_RGB32);
@@ -58,7 +58,7 @@ void QtPrintingProgram::ImportSeal(const QByteArray& picture) {
 }
 
 void QtPrintingProgram::Click(const char16_t* buttonName) {
-    if (auto* button = Window().Control<QPushButton>(QString::fromUtf16(buttonName)))
+    if (auto* button = FindControl<QPushButton>(Window(), QString::fromUtf16(buttonName)))
         QTest::mouseClick(button, Qt::LeftButton);
 }
 

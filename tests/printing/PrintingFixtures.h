@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "app/Program.h"
-#include "platform/QtPrinterServices.h"
+#include "ui/QtPrinterServices.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/TestProgram.h"
 
 // A seal as the program expects one: a red disc filling a square of pure white.
 inline constexpr QRgb SealRed = 0xFFDC0000;  // RGB(220, 0, 0)

@@ -16,9 +16,9 @@
 
 #include <cmath>
 
-#include "certificate/MainWindow.h"
-#include "platform/Canvas.h"
-#include "platform/QtPrinterServices.h"
+#include "ui/MainWindow.h"
+#include "ui/CanvasWidget.h"
+#include "ui/QtPrinterServices.h"
 #include "tests/printing/PrintingFixtures.h"
 
 namespace {
@@ -108,7 +108,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     QtPrintingProgram program;
     program.Printer.SetOutputFile(pdf_);
     program.ImportSeal(MakeSealPng(240));
-    ASSERT_FALSE(program.Run->State().SealImage.isEmpty());
+    ASSERT_FALSE(program.Window().Document().SealImage.isEmpty());
 
     // The print dialog is accepted as it opens: A4, landscape, the job's name.
     QPageLayout dialogLayout;

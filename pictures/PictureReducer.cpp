@@ -1,0 +1,184 @@
+#include "pictures/PictureReducer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+void PictureReducer::Axis::Build(int source, int target) {
+    // In units of 1/target of a source pixel, source pixel i spans [i * target, (i + 1) * target)
+    // and target pixel o spans [o * source, (o + 1) * source): whole numbers throughout.
+    first.resize(static_cast<size_t>(source));
+    share.resize(static_cast<size_t>(source));
+    for (long long i = 0; i < source; ++i) {
+        const long long begin = i * target, end = begin + target;
+        const long long o = begin / source;
+        const long long boundary = (o + 1) * source;
+        first[static_cast<size_t>(i)] = static_cast<int>(o);
+        share[static_cast<size_t>(i)] =
+            end <= boundary ? 1.0f : static_cast<float>(boundary - begin) / static_cast<float>(target);
+    }
+    span = static_cast<float>(source) / static_cast<float>(target);
+}
+
+long long PictureReducer::AnyOrderWorkingBytes(QSize target) {
+    return static_cast<long long>(target.width()) * target.height() * 4 * static_cast<long long>(sizeof(float));
+}
+
+PictureReducer::PictureReducer(QSize source, QSize target, Order order)
+    : source_(source), target_(target), order_(order) {
+    if (target.width() < 1 || target.height() < 1 || target.width() > source.width() ||
+        target.height() > source.height())
+        return;
+    reducing_ = target != source;
+    result_ = QImage(target, QImage::Format_ARGB32);
+    if (result_.isNull()) return;
+    try {
+        if (reducing_) {
+            across_.Build(source.width(), target.width());
+            down_.Build(source.height(), target.height());
+            const size_t rowFloats = static_cast<size_t>(target.width()) * 4;
+            spread_.assign(rowFloats, 0.0f);
+            sums_.assign(order == Order::AnyOrder ? rowFloats * static_cast<size_t>(target.height()) : rowFloats * 2,
+                         0.0f);
+            if (order != Order::AnyOrder) row_.resize(static_cast<size_t>(source.width()));
+        } else if (order == Order::AnyOrder) {
+            result_.fill(0);  // scattered pixels: whatever a file leaves out stays transparent
+        }
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    valid_ = true;
+}
+
+QRgb* PictureReducer::NextRow() {
+    if (reducing_) return row_.data();
+    const long long y = order_ == Order::BottomUp ? source_.height() - 1 - fed_ : fed_;
+    return reinterpret_cast<QRgb*>(result_.scanLine(static_cast<int>(y)));
+}
+
+void PictureReducer::Spread(const QRgb* row, int first, int step, int count) {
+    std::fill(spread_.begin(), spread_.end(), 0.0f);
+    float* out = spread_.data();
+    const int* to = across_.first.data();
+    const float* share = across_.share.data();
+    for (int k = 0, x = first; k < count; ++k, x += step) {
+        const QRgb p = row[k];
+        const int alpha = qAlpha(p);
+        if (alpha == 0) continue;
+        const float a = static_cast<float>(alpha);
+        const float r = static_cast<float>(qRed(p)) * a, g = static_cast<float>(qGreen(p)) * a,
+                    b = static_cast<float>(qBlue(p)) * a;
+        float* o = out + 4 * to[x];
+        const float w = share[x];
+        if (w == 1.0f) {
+            o[0] += r;
+            o[1] += g;
+            o[2] += b;
+            o[3] += a;
+        } else {
+            const float v = 1.0f - w;
+            o[0] += w * r;
+            o[1] += w * g;
+            o[2] += w * b;
+            o[3] += w * a;
+            o[4] += v * r;
+            o[5] += v * g;
+            o[6] += v * b;
+            o[7] += v * a;
+        }
+    }
+}
+
+void PictureReducer::AddSpread(float* into, float weight) {
+    const float* from = spread_.data();
+    const size_t n = spread_.size();
+    for (size_t i = 0; i < n; ++i) into[i] += weight * from[i];
+}
+
+void PictureReducer::EmitRow(int targetRow, const float* sums) {
+    const int y = order_ == Order::BottomUp ? target_.height() - 1 - targetRow : targetRow;
+    auto* out = reinterpret_cast<QRgb*>(result_.scanLine(y));
+    const float area = across_.span * down_.span;
+    for (int x = 0; x < target_.width(); ++x) {
+        const float* s = sums + 4 * x;
+        if (s[3] <= 0.0f) {
+            out[x] = 0;
+            continue;
+        }
+        auto level = [](float v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+        out[x] = qRgba(level(s[0] / s[3]), level(s[1] / s[3]), level(s[2] / s[3]), level(s[3] / area));
+    }
+}
+
+void PictureReducer::RowDone() {
+    if (!reducing_) {
+        ++fed_;
+        return;
+    }
+    if (fed_ >= source_.height()) return;
+    const size_t rowFloats = static_cast<size_t>(target_.width()) * 4;
+    const int o = down_.first[static_cast<size_t>(fed_)];
+    const float w = down_.share[static_cast<size_t>(fed_)];
+    // Every source row from here on lands on target row o or below: the rows above are complete.
+    while (window_ < o) {
+        EmitRow(window_, sums_.data());
+        std::copy(sums_.begin() + static_cast<std::ptrdiff_t>(rowFloats), sums_.end(), sums_.begin());
+        std::fill(sums_.begin() + static_cast<std::ptrdiff_t>(rowFloats), sums_.end(), 0.0f);
+        ++window_;
+    }
+    Spread(row_.data(), 0, 1, source_.width());
+    AddSpread(sums_.data(), w);
+    if (w < 1.0f) AddSpread(sums_.data() + rowFloats, 1.0f - w);
+    ++fed_;
+}
+
+void PictureReducer::SkipRows(long long count) {
+    count = std::min<long long>(std::max<long long>(count, 0), source_.height() - fed_);
+    if (!reducing_) {
+        for (long long i = 0; i < count; ++i) {
+            std::memset(NextRow(), 0, static_cast<size_t>(result_.bytesPerLine()));
+            ++fed_;
+        }
+        return;
+    }
+    // Transparent rows add nothing; the target rows they complete are written when the next row
+    // comes or at the end.
+    fed_ += count;
+}
+
+void PictureReducer::AddPixels(int y, int first, int step, const QRgb* pixels, int count) {
+    if (y < 0 || y >= source_.height() || count <= 0 || first < 0 ||
+        first + static_cast<long long>(count - 1) * step >= source_.width())
+        return;
+    if (!reducing_) {
+        auto* out = reinterpret_cast<QRgb*>(result_.scanLine(y));
+        for (int k = 0; k < count; ++k) out[first + k * step] = pixels[k];
+        return;
+    }
+    const size_t rowFloats = static_cast<size_t>(target_.width()) * 4;
+    const int o = down_.first[static_cast<size_t>(y)];
+    const float w = down_.share[static_cast<size_t>(y)];
+    Spread(pixels, first, step, count);
+    AddSpread(sums_.data() + rowFloats * static_cast<size_t>(o), w);
+    if (w < 1.0f) AddSpread(sums_.data() + rowFloats * static_cast<size_t>(o + 1), 1.0f - w);
+}
+
+QImage PictureReducer::Take() {
+    if (!valid_) return {};
+    if (!reducing_) {
+        if (order_ != Order::AnyOrder) SkipRows(source_.height() - fed_);
+        return std::move(result_);
+    }
+    const size_t rowFloats = static_cast<size_t>(target_.width()) * 4;
+    if (order_ == Order::AnyOrder) {
+        for (int y = 0; y < target_.height(); ++y) EmitRow(y, sums_.data() + rowFloats * static_cast<size_t>(y));
+    } else {
+        for (; window_ < target_.height(); ++window_) {
+            EmitRow(window_, sums_.data());
+            std::copy(sums_.begin() + static_cast<std::ptrdiff_t>(rowFloats), sums_.end(), sums_.begin());
+            std::fill(sums_.begin() + static_cast<std::ptrdiff_t>(rowFloats), sums_.end(), 0.0f);
+        }
+    }
+    return std::move(result_);
+}

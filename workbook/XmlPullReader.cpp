@@ -1,0 +1,332 @@
+#include "workbook/XmlPullReader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+constexpr std::size_t ReadChunk = 256 * 1024;
+constexpr std::size_t TextPiece = 1024 * 1024;
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsNameEnd(char c) {
+    return IsSpace(c) || c == '>' || c == '/' || c == '=';
+}
+
+std::string_view LocalName(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+void AppendUtf8(std::uint32_t code, std::string& out) {
+    if (code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+}
+}  // namespace
+
+bool AppendDecodedXml(std::string_view raw, std::string& out) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const std::size_t amp = raw.find('&', i);
+        if (amp == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return true;
+        }
+        out.append(raw.substr(i, amp - i));
+        const std::size_t semi = raw.find(';', amp + 1);
+        if (semi == std::string_view::npos || semi - amp > 12) return false;
+        const std::string_view entity = raw.substr(amp + 1, semi - amp - 1);
+        if (entity == "lt") {
+            out.push_back('<');
+        } else if (entity == "gt") {
+            out.push_back('>');
+        } else if (entity == "amp") {
+            out.push_back('&');
+        } else if (entity == "quot") {
+            out.push_back('"');
+        } else if (entity == "apos") {
+            out.push_back('\'');
+        } else if (entity.size() >= 2 && entity[0] == '#') {
+            std::uint32_t code = 0;
+            const bool hex = entity[1] == 'x' || entity[1] == 'X';
+            const std::string_view digits = entity.substr(hex ? 2 : 1);
+            if (digits.empty()) return false;
+            for (const char c : digits) {
+                int d = -1;
+                if (c >= '0' && c <= '9') d = c - '0';
+                else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+                if (d < 0) return false;
+                code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+                if (code > 0x10FFFF) code = 0x110000;  // stays invalid, never overflows
+            }
+            AppendUtf8(code, out);
+        } else {
+            return false;
+        }
+        i = semi + 1;
+    }
+    return true;
+}
+
+XmlPullReader::XmlPullReader(ByteStream& source, std::size_t maxTokenBytes)
+    : source_(source), maxToken_(std::max<std::size_t>(maxTokenBytes, 1024)) {
+    buffer_.resize(ReadChunk * 2);
+}
+
+XmlPullReader::Event XmlPullReader::Fail(const char* why) {
+    if (!error_) error_ = why;
+    return Event::Error;
+}
+
+bool XmlPullReader::Fill() {
+    if (streamEnded_) return false;
+    // Keep the unread bytes, move them to the front, then read behind them.
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (buffer_.size() - end_ < ReadChunk) {
+        if (buffer_.size() >= maxToken_ + ReadChunk) return false;  // a token past the limit
+        buffer_.resize(std::min(buffer_.size() * 2, maxToken_ + ReadChunk));
+    }
+    const std::int64_t got = source_.Read(buffer_.data() + end_, buffer_.size() - end_);
+    if (got < 0) {
+        streamEnded_ = true;
+        streamFailed_ = true;
+        return false;
+    }
+    if (got == 0) {
+        streamEnded_ = true;
+        return false;
+    }
+    end_ += static_cast<std::size_t>(got);
+    return true;
+}
+
+bool XmlPullReader::FindSequence(std::string_view sequence, std::size_t from, std::size_t& at) {
+    // from is relative to begin_; the window may move while filling.
+    for (;;) {
+        const std::string_view window(buffer_.data() + begin_, end_ - begin_);
+        const std::size_t found = window.find(sequence, from);
+        if (found != std::string_view::npos) {
+            at = found;
+            return true;
+        }
+        from = window.size() >= sequence.size() ? window.size() - sequence.size() + 1 : 0;
+        if (!Fill()) return false;
+    }
+}
+
+XmlPullReader::Event XmlPullReader::Next() {
+    if (error_) return Event::Error;
+    attributes_.clear();
+    if (pendingEnd_) {
+        pendingEnd_ = false;
+        name_ = pendingName_;
+        return Event::EndElement;
+    }
+    if (begin_ == end_ && !Fill()) {
+        if (streamFailed_) return Fail("the part could not be read");
+        if (!openStarts_.empty()) return Fail("the part ends inside an element");
+        if (!sawRoot_) return Fail("the part holds no element");
+        return Event::End;
+    }
+    if (buffer_[begin_] == '<') {
+        if (end_ - begin_ < 2) Fill();
+        return ReadMarkup();
+    }
+    // Text up to the next '<'. Long texts come in pieces, so that nothing holds a text nobody
+    // wants (such as megabytes of blanks between elements); the pieces never cut a reference.
+    for (;;) {
+        const std::string_view window(buffer_.data() + begin_, end_ - begin_);
+        std::size_t at = window.find('<');
+        if (at == std::string_view::npos && window.size() >= TextPiece) {
+            at = window.size();
+            const std::size_t amp = window.rfind('&');
+            if (amp != std::string_view::npos && window.find(';', amp) == std::string_view::npos) at = amp;
+            if (at == 0) return Fail("an unterminated reference");
+        }
+        if (at == std::string_view::npos) {
+            if (Fill()) continue;
+            if (streamFailed_) return Fail("the part could not be read");
+            at = window.size();  // text at the very end
+        }
+        text_ = std::string_view(buffer_.data() + begin_, at);
+        textIsRaw_ = false;
+        begin_ += at;
+        return Event::Text;
+    }
+}
+
+XmlPullReader::Event XmlPullReader::ReadMarkup() {
+    const std::string_view head(buffer_.data() + begin_, std::min<std::size_t>(end_ - begin_, 9));
+    if (head.size() >= 2 && head[1] == '?') {
+        std::size_t at = 0;
+        if (!FindSequence("?>", 2, at)) return Fail("an unterminated processing instruction");
+        begin_ += at + 2;
+        return Next();
+    }
+    if (head.size() >= 2 && head[1] == '!') {
+        if (end_ - begin_ < 9) Fill();
+        const std::string_view longer(buffer_.data() + begin_, std::min<std::size_t>(end_ - begin_, 9));
+        if (longer.substr(0, 4) == "<!--") {
+            std::size_t at = 0;
+            if (!FindSequence("-->", 4, at)) return Fail("an unterminated comment");
+            begin_ += at + 3;
+            return Next();
+        }
+        if (longer == "<![CDATA[") {
+            std::size_t at = 0;
+            if (!FindSequence("]]>", 9, at)) return Fail("an unterminated CDATA section");
+            text_ = std::string_view(buffer_.data() + begin_ + 9, at - 9);
+            textIsRaw_ = true;
+            begin_ += at + 3;
+            return Event::Text;
+        }
+        // Document type declarations (and the entity expansion they allow) are not read.
+        return Fail("a document type declaration");
+    }
+    if (end_ - begin_ >= 2 && buffer_[begin_ + 1] == '/') {
+        std::size_t tagEnd = 0;
+        if (!FindSequence(">", 2, tagEnd)) return Fail(streamFailed_ ? "the part could not be read" : "an unterminated tag");
+        std::string_view name(buffer_.data() + begin_ + 2, tagEnd - 2);
+        while (!name.empty() && IsSpace(name.back())) name.remove_suffix(1);
+        if (openStarts_.empty()) return Fail("a closing tag without an opening one");
+        const std::string_view open(openNames_.data() + openStarts_.back(),
+                                    openNames_.size() - openStarts_.back() - 1);
+        if (open != name) return Fail("a closing tag that does not match");
+        openNames_.resize(openStarts_.back());
+        openStarts_.pop_back();
+        begin_ += tagEnd + 1;
+        // The name stays readable in the pending buffer after the window moves.
+        pendingName_.assign(LocalName(name));
+        name_ = pendingName_;
+        return Event::EndElement;
+    }
+    // A start tag is read in one pass over the window; one that runs past it is read again
+    // once more bytes are in.
+    for (;;) {
+        attributes_.clear();
+        switch (ReadStartTag()) {
+            case TagResult::Read:
+                return Event::StartElement;
+            case TagResult::Malformed:
+                return Fail(error_ ? error_ : "a malformed tag");
+            case TagResult::NeedMore:
+                if (!Fill()) return Fail(streamFailed_ ? "the part could not be read" : "an unterminated tag");
+                break;
+        }
+    }
+}
+
+XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
+    const char* tag = buffer_.data() + begin_;
+    const std::size_t size = end_ - begin_;
+    auto malformed = [&](const char* why) {
+        error_ = why;
+        return TagResult::Malformed;
+    };
+    std::size_t i = 1;
+    while (i < size && !IsNameEnd(tag[i])) {
+        if (tag[i] == '<') return malformed("a new tag before this one closed");
+        ++i;
+    }
+    if (i >= size) return TagResult::NeedMore;
+    const std::string_view fullName(tag + 1, i - 1);
+    if (fullName.empty()) return malformed("an element without a name");
+    if (openStarts_.empty() && sawRoot_) return malformed("a second root element");
+    if (openStarts_.size() > 256) return malformed("elements nested too deeply");
+    bool selfClosing = false;
+    for (;;) {
+        while (i < size && IsSpace(tag[i])) ++i;
+        if (i >= size) return TagResult::NeedMore;
+        if (tag[i] == '>') break;
+        if (tag[i] == '/') {
+            if (i + 1 >= size) return TagResult::NeedMore;
+            if (tag[i + 1] != '>') return malformed("a misplaced '/' in a tag");
+            selfClosing = true;
+            ++i;
+            break;
+        }
+        const std::size_t nameStart = i;
+        while (i < size && !IsNameEnd(tag[i])) {
+            if (tag[i] == '<' || tag[i] == '"' || tag[i] == '\'') return malformed("a malformed attribute name");
+            ++i;
+        }
+        const std::string_view attributeName(tag + nameStart, i - nameStart);
+        while (i < size && IsSpace(tag[i])) ++i;
+        if (i >= size) return TagResult::NeedMore;
+        if (attributeName.empty() || tag[i] != '=') return malformed("an attribute without a value");
+        ++i;
+        while (i < size && IsSpace(tag[i])) ++i;
+        if (i >= size) return TagResult::NeedMore;
+        if (tag[i] != '"' && tag[i] != '\'') return malformed("an unquoted attribute value");
+        const char quote = tag[i++];
+        const void* close = std::memchr(tag + i, quote, size - i);
+        if (!close) return TagResult::NeedMore;
+        const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - tag);
+        const std::string_view value(tag + i, valueEnd - i);
+        if (value.find('<') != std::string_view::npos) return malformed("a '<' in an attribute value");
+        attributes_.push_back({LocalName(attributeName), value});
+        i = valueEnd + 1;
+    }
+    // tag[i] is the closing '>'.
+    name_ = LocalName(fullName);
+    sawRoot_ = true;
+    begin_ += i + 1;  // the views stay valid: nothing is read until the next call
+    if (selfClosing) {
+        pendingEnd_ = true;
+        pendingName_.assign(name_);
+    } else {
+        openStarts_.push_back(openNames_.size());
+        openNames_.append(fullName);
+        openNames_.push_back('\0');
+    }
+    return TagResult::Read;
+}
+
+bool XmlPullReader::Attribute(std::string_view localName, std::string& value) const {
+    for (const RawAttribute& a : attributes_) {
+        if (a.name != localName) continue;
+        value.clear();
+        if (!AppendDecodedXml(a.value, value)) value.assign(a.value);
+        return true;
+    }
+    return false;
+}
+
+bool XmlPullReader::HasAttribute(std::string_view localName) const {
+    for (const RawAttribute& a : attributes_)
+        if (a.name == localName) return true;
+    return false;
+}
+
+void XmlPullReader::AppendText(std::string& out) const {
+    if (textIsRaw_ || text_.find('&') == std::string_view::npos) {
+        out.append(text_);
+        return;
+    }
+    const std::size_t before = out.size();
+    if (!AppendDecodedXml(text_, out)) {
+        out.resize(before);
+        out.append(text_);  // a stray '&' is shown as written
+    }
+}

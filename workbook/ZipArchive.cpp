@@ -1,0 +1,109 @@
+#include "workbook/ZipArchive.h"
+
+#include <zip.h>
+
+namespace {
+WorkbookFailure FailureOfZipError(int code) {
+    switch (code) {
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+        case ZIP_ER_ENCRNOTSUPP:
+            return WorkbookFailure::Encrypted;
+        case ZIP_ER_MEMORY:
+            return WorkbookFailure::TooLarge;
+        default:
+            return WorkbookFailure::Damaged;
+    }
+}
+}  // namespace
+
+class ZipPartStream : public ByteStream {
+public:
+    ZipPartStream(ZipArchive& archive, zip_file_t* file) : archive_(archive), file_(file) {}
+    ~ZipPartStream() override { zip_fclose(file_); }
+
+    std::int64_t Read(char* buffer, std::size_t size) override {
+        const std::int64_t room = archive_.inflatedLimit_ - archive_.inflated_;
+        if (room <= 0) {
+            // Past the limit only if there is anything more to inflate.
+            char probe;
+            const zip_int64_t more = zip_fread(file_, &probe, 1);
+            if (more == 0) return 0;
+            archive_.streamFailure_ = more < 0 ? FailureOfZipError(zip_error_code_zip(zip_file_get_error(file_)))
+                                               : WorkbookFailure::TooLarge;
+            return -1;
+        }
+        const std::size_t wanted = std::min<std::size_t>(size, static_cast<std::size_t>(room));
+        const zip_int64_t got = zip_fread(file_, buffer, wanted);
+        if (got < 0) {
+            archive_.streamFailure_ = FailureOfZipError(zip_error_code_zip(zip_file_get_error(file_)));
+            return -1;
+        }
+        archive_.inflated_ += got;
+        return got;
+    }
+
+private:
+    ZipArchive& archive_;
+    zip_file_t* file_;
+};
+
+ZipArchive::ZipArchive(const QByteArray& bytes, std::int64_t inflatedLimit)
+    : bytes_(bytes), inflatedLimit_(inflatedLimit) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
+    if (!source) {
+        openFailure_ = WorkbookFailure::TooLarge;
+        zip_error_fini(&error);
+        return;
+    }
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive_) {
+        zip_source_free(source);
+        // The bytes started like a zip archive, so one that cannot be opened is a damaged one.
+        openFailure_ = FailureOfZipError(zip_error_code_zip(&error));
+    }
+    zip_error_fini(&error);
+}
+
+ZipArchive::~ZipArchive() {
+    if (archive_) zip_discard(archive_);
+}
+
+std::optional<std::uint64_t> ZipArchive::Locate(const std::string& name) const {
+    if (!archive_ || name.empty()) return std::nullopt;
+    zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
+    if (index < 0) index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(index);
+}
+
+std::unique_ptr<ByteStream> ZipArchive::OpenStream(std::uint64_t index, WorkbookFailure& failure) {
+    failure = WorkbookFailure::None;
+    if (!archive_) {
+        failure = WorkbookFailure::Damaged;
+        return nullptr;
+    }
+    zip_file_t* file = zip_fopen_index(archive_, index, 0);
+    if (!file) {
+        failure = FailureOfZipError(zip_error_code_zip(zip_get_error(archive_)));
+        return nullptr;
+    }
+    return std::make_unique<ZipPartStream>(*this, file);
+}
+
+WorkbookFailure ZipArchive::ReadPart(std::uint64_t index, std::int64_t maxBytes, std::string& out) {
+    out.clear();
+    WorkbookFailure failure = WorkbookFailure::None;
+    std::unique_ptr<ByteStream> stream = OpenStream(index, failure);
+    if (!stream) return failure;
+    char chunk[64 * 1024];
+    for (;;) {
+        const std::int64_t got = stream->Read(chunk, sizeof chunk);
+        if (got < 0) return streamFailure_;
+        if (got == 0) return WorkbookFailure::None;
+        if (static_cast<std::int64_t>(out.size()) + got > maxBytes) return WorkbookFailure::TooLarge;
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+}
