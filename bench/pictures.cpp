@@ -118,6 +118,13 @@ void BM_LargePngForTheSeal(benchmark::State& state) {
     LoadRepeatedly(state, LargePng(), QSize(945, 945), false);
 }
 
+void BM_LargePngFullSize(benchmark::State& state) {
+    const QByteArray& bytes = LargePng();
+    ResetPeak(state);
+    for (auto _ : state) benchmark::DoNotOptimize(LoadPicture(bytes));
+    ReportPeak(state);
+}
+
 // A 10,000 x 10,000 progressive JPEG of state.range(0) scans, refused.
 void BM_ScanFloodJpeg(benchmark::State& state) {
     const QByteArray bytes = Fixture::ScanFloodJpeg(10000, 10000, static_cast<int>(state.range(0)));
@@ -135,6 +142,7 @@ BENCHMARK(BM_LargePngForThePreview)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_LargePngForTheSeal)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_ScanFloodJpeg)->Arg(1000)->Arg(10001)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_EmptyRunLengthBmp)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_LargePngFullSize)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_A3ScanFullSize)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 }  // namespace
 

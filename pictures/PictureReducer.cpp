@@ -10,13 +10,15 @@ void PictureReducer::Axis::Build(int source, int target) {
     // and target pixel o spans [o * source, (o + 1) * source): whole numbers throughout.
     first.resize(static_cast<size_t>(source));
     share.resize(static_cast<size_t>(source));
-    for (long long i = 0; i < source; ++i) {
-        const long long begin = i * target, end = begin + target;
-        const long long o = begin / source;
+    begin.assign(static_cast<size_t>(target) + 1, source);
+    for (long long i = source - 1; i >= 0; --i) {
+        const long long start = i * target, end = start + target;
+        const long long o = start / source;
         const long long boundary = (o + 1) * source;
         first[static_cast<size_t>(i)] = static_cast<int>(o);
+        begin[static_cast<size_t>(o)] = static_cast<int>(i);
         share[static_cast<size_t>(i)] =
-            end <= boundary ? 1.0f : static_cast<float>(boundary - begin) / static_cast<float>(target);
+            end <= boundary ? 1.0f : static_cast<float>(boundary - start) / static_cast<float>(target);
     }
     span = static_cast<float>(source) / static_cast<float>(target);
 }
@@ -57,7 +59,48 @@ QRgb* PictureReducer::NextRow() {
     return reinterpret_cast<QRgb*>(result_.scanLine(static_cast<int>(y)));
 }
 
+// The common case, a whole row without transparency: each target column sums its whole source
+// pixels in integers and adds the shares of the (at most two) pixels it splits with a neighbour.
+// The sums come out premultiplied by an alpha of 255, as Spread() leaves them.
+void PictureReducer::SpreadOpaqueRow(const QRgb* row) {
+    const int* begin = across_.begin.data();
+    const float* share = across_.share.data();
+    float* out = spread_.data();
+    for (int o = 0; o < target_.width(); ++o) {
+        const int lo = begin[o], hi = begin[o + 1];
+        const bool splitsRight = hi > lo && share[hi - 1] < 1.0f;
+        const int wholeEnd = splitsRight ? hi - 1 : hi;
+        uint32_t r = 0, g = 0, b = 0;
+        for (int i = lo; i < wholeEnd; ++i) {
+            const QRgb p = row[i];
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+        float fr = static_cast<float>(r), fg = static_cast<float>(g), fb = static_cast<float>(b);
+        float covered = static_cast<float>(wholeEnd - lo);
+        auto add = [&](QRgb p, float w) {
+            fr += w * static_cast<float>(qRed(p));
+            fg += w * static_cast<float>(qGreen(p));
+            fb += w * static_cast<float>(qBlue(p));
+            covered += w;
+        };
+        if (splitsRight) add(row[hi - 1], share[hi - 1]);
+        if (lo > 0 && share[lo - 1] < 1.0f) add(row[lo - 1], 1.0f - share[lo - 1]);
+        float* o4 = out + 4 * o;
+        o4[0] = fr * 255.0f;
+        o4[1] = fg * 255.0f;
+        o4[2] = fb * 255.0f;
+        o4[3] = covered * 255.0f;
+    }
+}
+
 void PictureReducer::Spread(const QRgb* row, int first, int step, int count) {
+    if (first == 0 && step == 1 && count == source_.width() &&
+        std::all_of(row, row + count, [](QRgb p) { return qAlpha(p) == 255; })) {
+        SpreadOpaqueRow(row);
+        return;
+    }
     std::fill(spread_.begin(), spread_.end(), 0.0f);
     float* out = spread_.data();
     const int* to = across_.first.data();

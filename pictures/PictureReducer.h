@@ -44,12 +44,16 @@ private:
     struct Axis {
         std::vector<int> first;
         std::vector<float> share;
+        // The source indices whose first target index is o: begin[o] to begin[o + 1].
+        std::vector<int> begin;
         float span = 1;  // source pixels per target pixel
         void Build(int source, int target);
     };
 
-    // Reduces one source row across into spread_, then adds spread_ times `weight` to a row of sums.
+    // Spread() reduces one source row (or a pass's scattered part of one) across into spread_;
+    // AddSpread() adds spread_ times `weight` to a row of sums.
     void Spread(const QRgb* row, int first, int step, int count);
+    void SpreadOpaqueRow(const QRgb* row);
     void AddSpread(float* into, float weight);
     void EmitRow(int targetRow, const float* sums);
 
