@@ -1,7 +1,6 @@
 #include "pictures/PictureReducer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -149,7 +148,8 @@ void PictureReducer::EmitRow(int targetRow, const float* sums) {
             out[x] = 0;
             continue;
         }
-        auto level = [](float v) { return std::clamp(static_cast<int>(std::lround(v)), 0, 255); };
+        // Every value here is at least 0: rounding is adding a half and truncating.
+        auto level = [](float v) { return std::min(static_cast<int>(v + 0.5f), 255); };
         out[x] = qRgba(level(s[0] / s[3]), level(s[1] / s[3]), level(s[2] / s[3]), level(s[3] / area));
     }
 }
