@@ -49,6 +49,13 @@ const QByteArray& A3Scan() {
     return bytes;
 }
 
+// The same scan written progressive: libjpeg must keep every coefficient of the picture until its
+// last scan, whatever size it is decoded at.
+const QByteArray& ProgressiveA3Scan() {
+    static const QByteArray bytes = Fixture::JpegFromRows(A3Width, A3Height, A3ScanRow, 85, true);
+    return bytes;
+}
+
 // A legitimate 10,000 x 10,000 PNG: four coloured quadrants shaded from top to bottom.
 const QByteArray& LargePng() {
     static const QByteArray bytes = Fixture::PngFromRows(10000, 10000, [](int y, QRgb* row) {
@@ -107,6 +114,10 @@ void BM_A3ScanForThePreview(benchmark::State& state) {
     LoadRepeatedly(state, A3Scan(), QSize(1200, 800), false);
 }
 
+void BM_ProgressiveA3ScanForThePreview(benchmark::State& state) {
+    LoadRepeatedly(state, ProgressiveA3Scan(), QSize(1200, 800), false);
+}
+
 void BM_LargePngForThePreview(benchmark::State& state) {
     const QByteArray& bytes = LargePng();
     state.counters["file_MB"] = bytes.size() / 1e6;
@@ -138,6 +149,7 @@ void BM_EmptyRunLengthBmp(benchmark::State& state) {
 }
 
 BENCHMARK(BM_A3ScanForThePreview)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_ProgressiveA3ScanForThePreview)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_LargePngForThePreview)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_LargePngForTheSeal)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
 BENCHMARK(BM_ScanFloodJpeg)->Arg(1000)->Arg(10001)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();

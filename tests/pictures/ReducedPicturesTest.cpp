@@ -25,6 +25,13 @@ Fixture::RowSource Quadrants(int width, int height) {
     };
 }
 
+QImage QuadrantImage(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    const Fixture::RowSource rows = Quadrants(width, height);
+    for (int y = 0; y < height; ++y) rows(y, reinterpret_cast<QRgb*>(picture.scanLine(y)));
+    return picture;
+}
+
 QByteArray QuadrantBmp(int width, int height, int bits, bool topDown) {
     Fixture::BmpLayout layout;
     layout.width = width;
@@ -108,6 +115,8 @@ std::vector<QuadrantCase> QuadrantCases() {
         {"baseline JPEG", [] { return Fixture::JpegFromRows(Width, Height, Quadrants(Width, Height), 95); }, 8},
         {"progressive JPEG", [] { return Fixture::JpegFromRows(Width, Height, Quadrants(Width, Height), 95, true); }, 8,
          FullSizeBytes},
+        {"Adobe CMYK JPEG", [] { return Fixture::Jpeg(QuadrantImage(Width, Height), Fixture::JpegKind::InvertedCmyk, 95); },
+         8},
         {"RGB PNG", [] { return Fixture::PngFromRows(Width, Height, Quadrants(Width, Height)); }, 0},
         {"RGBA PNG", [] { return Fixture::PngFromRows(Width, Height, Quadrants(Width, Height), true); }, 0},
         {"interlaced palette PNG", [] { return QuadrantPng(Width, Height, PNG_COLOR_TYPE_PALETTE, true); }, 0},
