@@ -73,4 +73,8 @@ QString Format(double value) {
         return QString::number(static_cast<long long>(value));
     return QString::number(value, 'g', 13);
 }
+
+QString Stepped(const QString& text, int direction) {
+    return Format(NumberValue(text) + (direction == 1 ? 1 : -1));
+}
 }  // namespace Numbers

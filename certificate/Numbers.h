@@ -13,4 +13,7 @@ std::int32_t IntegerValue(const QString& text);
 double NumberValue(const QString& text);
 // Shortest decimal form with up to 13 significant digits: "19", "0", "-1", "2.5".
 QString Format(double value);
+// A read-only number box's text after one step of its spin button: up (direction 1) adds one,
+// anything else takes one away; no bounds.
+QString Stepped(const QString& text, int direction);
 }  // namespace Numbers

@@ -14,6 +14,13 @@ QString TemplateNameColumn() {
     return QStringLiteral("模板名称");
 }
 
+QString SavedTemplateName(const QString& typed) {
+    QString name = typed;
+    name.remove(QLatin1Char(' '));
+    name.remove(QChar(0x3000));
+    return name;
+}
+
 QString TemplateDatabasePath(const QString& runDirectory) {
     return runDirectory + QStringLiteral("/data/mb.mdb");
 }

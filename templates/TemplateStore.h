@@ -26,6 +26,10 @@ struct TemplateRecord {
     TemplateTexts Texts;
 };
 
+// The name a template is saved under from the name window: spaces carry no meaning in a name,
+// the ASCII one and the full-width one (GBK A1 A1) alike, so both are taken out.
+QString SavedTemplateName(const QString& typed);
+
 // The database file under the run directory.
 QString TemplateDatabasePath(const QString& runDirectory);
 QString ListAllQuery();

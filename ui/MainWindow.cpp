@@ -393,10 +393,8 @@ void MainWindow::SetSealImage(const QByteArray& bytes) {
 }
 
 void MainWindow::StepSetting(const NumberSetting& setting, int direction) {
-    double value = Numbers::NumberValue(setting.Box->text());
-    value += direction == 1 ? 1 : -1;
     // The box's change event brings the new value into the document.
-    setting.Box->setText(Numbers::Format(value));
+    setting.Box->setText(Numbers::Stepped(setting.Box->text(), direction));
     if (setting.Box == controls_.TypeSize.Box)
         RedrawPreview();
     else

@@ -267,7 +267,9 @@ QImage QtPrinterServices::WithColourLeftOut(const QImage& picture, long long cop
         if (known.Source == picture.cacheKey() && known.CopyMode == copyMode && known.Pixels == pixels)
             return known.Picture;
     QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    if (image.size() != pixels) image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Larger than the page needs: made smaller once, here, rather than stored whole per page.
+    if (image.width() > pixels.width() || image.height() > pixels.height())
+        image = image.scaled(image.size().boundedTo(pixels), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     bool leftOut = false;
     if (copyMode < 0) {
         const QRgb key = static_cast<QRgb>(-copyMode) & 0xFFFFFF;

@@ -61,9 +61,8 @@ private:
     void UsePrintableArea();
     bool Begin();
     int SubmitSpoolFile();
-    // The picture with the pixels of colour -copyMode made transparent, at no more pixels than
-    // a 600-per-inch print of `pixels` device pixels needs (and no fewer: a small seal is
-    // enlarged smoothly, so that it does not print in coarse squares).
+    // The picture with the pixels of colour -copyMode made transparent, at no more than `pixels`
+    // (what a 600-per-inch print of the target needs).
     QImage WithColourLeftOut(const QImage& picture, long long copyMode, QSize pixels);
 
     std::unique_ptr<QPrinter> printer_;

@@ -8,15 +8,6 @@
 #include "templates/TemplateStore.h"
 #include "ui/TemplateWindowControls.h"
 
-namespace {
-// Spaces carry no meaning in a template's name: the ASCII one and the full-width one (GBK A1 A1)
-// go wherever they stand. Tabs and every other character stay.
-QString WithoutSpaces(QString name) {
-    name.remove(QLatin1Char(' '));
-    name.remove(QChar(0x3000));
-    return name;
-}
-}  // namespace
 
 TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& state, const Services& services,
                                        QWidget* parent)
@@ -35,7 +26,7 @@ TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& sta
 
 void TemplateNameWindow::SaveAsTemplate() {
     // A name of spaces only is as empty as no name at all, so the spaces go before the check.
-    const QString name = WithoutSpaces(nameBox_->text());
+    const QString name = SavedTemplateName(nameBox_->text());
     if (name.isEmpty()) {
         services_.Messages->Information(this, QStringLiteral("请输入模板名称！"));
         return;

@@ -41,6 +41,18 @@ struct QtPrintingProgram {
     void Click(const char16_t* buttonName);
 };
 
+// What poppler's tools find in a PDF file: its fonts (pdffonts), its text with every blank
+// taken out (pdftotext), and the resolution of every image on its pages (pdfimages -list).
+struct PdfContents {
+    bool Read = false;
+    QStringList EmbeddedFonts;  // names of the fonts stored in the file
+    QString Text;  // in compatibility form (see InspectPdf)
+    // Whether the text holds `text`, compared in the same form.
+    bool HasText(const QString& text) const { return Text.contains(text.normalized(QString::NormalizationForm_KC)); }
+    std::vector<double> ImagePixelsPerInch;  // the smaller of x and y, one entry per image (masks aside)
+};
+PdfContents InspectPdf(const QString& pdfPath);
+
 // The first page of a PDF file rasterised by poppler at `dotsPerInch`; null when that failed.
 QImage RasterisePdf(const QString& pdfPath, int dotsPerInch);
 
