@@ -107,7 +107,7 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
 QImage CertificateRenderer::DecodedSeal(const QByteArray& sealBytes) {
     if (!sealDecodedValid_ || sealBytes != sealBytes_) {
         sealBytes_ = sealBytes;
-        sealDecoded_ = LoadPicture(sealBytes);
+        sealDecoded_ = LoadPictureFor(sealBytes, SealPictureSize).picture;
         sealDecodedValid_ = true;
         sealKeyed_ = QImage();
     }
@@ -142,7 +142,7 @@ void CertificateRenderer::DrawSeal(QPainter& painter, const QByteArray& sealByte
 void CertificateRenderer::DrawBackground(QPainter& painter, const QByteArray& backgroundBytes, const QRectF& canvas) {
     if (!backgroundDecodedValid_ || backgroundBytes != backgroundBytes_) {
         backgroundBytes_ = backgroundBytes;
-        backgroundDecoded_ = LoadPicture(backgroundBytes);
+        backgroundDecoded_ = LoadPictureFor(backgroundBytes, PreviewPictureSize).picture;
         backgroundDecodedValid_ = true;
         backgroundScaled_ = QImage();
     }

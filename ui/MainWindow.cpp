@@ -368,10 +368,12 @@ CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
     return layout;
 }
 
-void MainWindow::SetPreviewBackground(const QByteArray& bytes) {
-    // A file that is not a picture keeps the previous background: nothing is captured.
-    QImage picture = LoadPicture(bytes);
-    if (picture.isNull()) return;
+QString MainWindow::SetPreviewBackground(const QByteArray& bytes) {
+    // A file that is not a picture keeps the previous background: nothing is captured. A large
+    // scan is decoded no larger than the preview can show.
+    PictureLoad load = LoadPictureFor(bytes, PreviewPictureSize);
+    if (load.picture.isNull()) return load.reason;
+    QImage picture = std::move(load.picture);
     // Transparent parts are flattened onto white so that no earlier drawing shows through.
     if (picture.hasAlphaChannel()) {
         QImage flat(picture.size(), QImage::Format_RGB32);
@@ -386,6 +388,7 @@ void MainWindow::SetPreviewBackground(const QByteArray& bytes) {
     state_.Certificate.Document.BackgroundImage = preview.CapturePicture();
     preview.SetBackgroundPicture(state_.Certificate.Document.BackgroundImage);
     preview.ClearCanvas();
+    return {};
 }
 
 void MainWindow::SetSealImage(const QByteArray& bytes) {
