@@ -12,6 +12,7 @@
 #include <climits>
 #include <new>
 
+#include "certificate/CertificateRenderer.h"
 #include "certificate/Layout.h"
 #include "pictures/Pictures.h"
 #include "printing/CertificatePage.h"
@@ -63,7 +64,7 @@ public:
         // that the printer scales and keys it once and stores it once.
         if (!sealDecoded_ || document.SealImage != sealBytes_) {
             sealBytes_ = document.SealImage;
-            seal_ = LoadPicture(sealBytes_);
+            seal_ = LoadPictureFor(sealBytes_, SealPictureSize).picture;
             sealDecoded_ = true;
         }
         for (int copy = 0; copy < copies_; ++copy) {

@@ -92,7 +92,7 @@ const QImage& CertificatePagePainter::Seal(const CertificateDocument& document, 
 const QImage& CertificatePagePainter::Paper(const CertificateDocument& document) {
     if (paperValid_ && document.BackgroundImage == paperBytes_) return paper_;
     paperBytes_ = document.BackgroundImage;
-    paper_ = LoadPicture(document.BackgroundImage);
+    paper_ = LoadPictureFor(document.BackgroundImage, PreviewPictureSize).picture;
     if (!paper_.isNull()) paper_ = paper_.convertToFormat(QImage::Format_RGB32);
     paperValid_ = true;
     return paper_;

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "certificate/GbkText.h"
 #include "certificate/Numbers.h"
 #include "workbook/Workbook.h"
 
@@ -26,11 +25,8 @@ CertificateDocument DocumentForRecord(const CertificateDocument& document, const
     const RecordFieldTexts texts = RecordTexts(records, record, signatureKept);
     if (texts[SalutationNameField]) settings.SalutationName = *texts[SalutationNameField];
     if (texts[SignatureField]) settings.SignatureText = *texts[SignatureField];
-    for (int piece = 0; piece < 5; ++piece) {
-        const auto& text = texts[Body1Field + piece];
-        if (!text) continue;
-        settings.BodyPieces[piece] = Gbk::ByteLength(*text) % 2 != 0 ? *text + QLatin1Char(' ') : *text;
-    }
+    for (int piece = 0; piece < 5; ++piece)
+        if (texts[Body1Field + piece]) settings.BodyPieces[piece] = *texts[Body1Field + piece];
     return filled;
 }
 

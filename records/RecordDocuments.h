@@ -18,8 +18,7 @@
 using RecordFieldTexts = std::array<std::optional<QString>, BindableFieldCount>;
 RecordFieldTexts RecordTexts(const RecordsState& records, int record, bool signatureKept);
 
-// The document with record i's texts put in, as the boxes would hold them after showing it: a
-// body piece of odd length in the code page gets one blank, as typing into its box gives it.
+// The document with record i's texts put in, as the boxes hold them after showing it.
 CertificateDocument DocumentForRecord(const CertificateDocument& document, const RecordsState& records, int record,
                                       bool signatureKept);
 

@@ -142,9 +142,8 @@ TEST(BatchRules, ARecordsCertificate) {
         const char16_t* signature;
         const char16_t* body4;
     } cases[] = {
-        // "第1名" is 5 bytes in the code page: padded to whole cells as its box pads it.
-        {1, true, u"王一", u"某县某镇初级中学", u"第1名 "},
-        {1, false, u"王一", u"一中", u"第1名 "},
+        {1, true, u"王一", u"某县某镇初级中学", u"第1名"},
+        {1, false, u"王一", u"一中", u"第1名"},
         {2, false, u"欧阳娜娜", u"", u"  "},
         // Past the end of the values every field keeps its text.
         {3, false, u"张三", u"某县某镇初级中学", u"第一名"},
