@@ -32,15 +32,21 @@ Extent ExtentOf(const PlacedText& placed, const QFontMetricsF& metrics, int line
 }
 }  // namespace
 
-std::vector<TextPastEdge> TextsPastEdges(const CertificateLayout& layout, const QString& typeface, int typeSize) {
+TextsPastEdgesInFont::TextsPastEdgesInFont(const QString& typeface, int typeSize) {
+    if (typeSize <= 0) return;
+    metrics_ = std::make_unique<QFontMetricsF>(CertificateRenderer::CanvasFont(typeface, typeSize));
+    lineStep_ = static_cast<int>(std::ceil(metrics_->height())) + 2;
+}
+
+TextsPastEdgesInFont::~TextsPastEdgesInFont() = default;
+
+std::vector<TextPastEdge> TextsPastEdgesInFont::Of(const CertificateLayout& layout) const {
     std::vector<TextPastEdge> past;
-    if (typeSize <= 0) return past;
-    const QFontMetricsF metrics(CertificateRenderer::CanvasFont(typeface, typeSize));
-    const int lineStep = static_cast<int>(std::ceil(metrics.height())) + 2;
+    if (!metrics_) return past;
     auto check = [&](const QString& what, const std::vector<const PlacedText*>& texts) {
         TextPastEdge edge{what};
         for (const PlacedText* text : texts) {
-            const Extent extent = ExtentOf(*text, metrics, lineStep);
+            const Extent extent = ExtentOf(*text, *metrics_, lineStep_);
             if (!extent.Any) continue;
             edge.Right = edge.Right || extent.Right > CertificateCanvasWidth;
             edge.Bottom = edge.Bottom || extent.Bottom > CertificateCanvasHeight;
@@ -55,6 +61,10 @@ std::vector<TextPastEdge> TextsPastEdges(const CertificateLayout& layout, const 
     check(QStringLiteral("落款署名"), {&layout.Signature});
     check(QStringLiteral("落款日期"), {&layout.Date});
     return past;
+}
+
+std::vector<TextPastEdge> TextsPastEdges(const CertificateLayout& layout, const QString& typeface, int typeSize) {
+    return TextsPastEdgesInFont(typeface, typeSize).Of(layout);
 }
 
 QString DescribeTextsPastEdges(const std::vector<TextPastEdge>& texts) {

@@ -4,9 +4,12 @@
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 #include "certificate/Layout.h"
+
+class QFontMetricsF;
 
 struct TextPastEdge {
     QString What;  // "抬头", "主体内容", "落款署名", "落款日期"
@@ -19,6 +22,18 @@ struct TextPastEdge {
 // (their last line's descent), measured in the font the renderer draws them with. Blanks at the
 // end of a text draw nothing and do not count.
 std::vector<TextPastEdge> TextsPastEdges(const CertificateLayout& layout, const QString& typeface, int typeSize);
+
+// The same for many layouts in one font: the font is looked up once, not once a certificate.
+class TextsPastEdgesInFont {
+public:
+    TextsPastEdgesInFont(const QString& typeface, int typeSize);
+    ~TextsPastEdgesInFont();
+    std::vector<TextPastEdge> Of(const CertificateLayout& layout) const;
+
+private:
+    std::unique_ptr<QFontMetricsF> metrics_;  // none for a type size that draws nothing
+    int lineStep_ = 0;
+};
 
 // "抬头超出证书右边" …, one line each.
 QString DescribeTextsPastEdges(const std::vector<TextPastEdge>& texts);

@@ -358,6 +358,7 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::
     QStringList lines;
     int troubled = 0;
     const CertificateSettings& settings = snapshot.Document.Settings;
+    const TextsPastEdgesInFont textsPastEdges(settings.Typeface, settings.TypeSize);
     // A whole workbook takes a while: the window says how far the check is and stays responsive,
     // and 停止 (or closing the window) ends the check without printing.
     stopAsked_ = false;
@@ -378,8 +379,7 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::
         for (BindableField field : EmptyBoundFields(snapshot.Records, record, snapshot.SignatureKept))
             empty << FieldCaption(field);
         if (!empty.isEmpty()) found << empty.join(QStringLiteral("、")) + QStringLiteral("为空");
-        const std::vector<TextPastEdge> past =
-            TextsPastEdges(LayOutCertificate(document), settings.Typeface, settings.TypeSize);
+        const std::vector<TextPastEdge> past = textsPastEdges.Of(LayOutCertificate(document));
         if (!past.empty()) found << DescribeTextsPastEdges(past);
         if (found.isEmpty()) continue;
         if (++troubled <= CheckLinesShown)

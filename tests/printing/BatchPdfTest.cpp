@@ -174,8 +174,9 @@ TEST_F(BatchPdf, OneFilePerRecordNamedFromAColumn) {
         EXPECT_TRUE(contents.HasText(projects[i])) << expected[i].toStdString() << contents.Text.toStdString();
     }
     // The certificate picture fills the page: no white corner.
-    const QImage page = RasterisePdf(QDir(folder).filePath(expected[0]), 30);
+    const QImage page = RasterisePdf(QDir(folder).filePath(expected[0]), 100);
     ASSERT_FALSE(page.isNull());
+    page.save(ScratchDirectory() + QStringLiteral("/batch-e-certificate.png"));  // for a look by eye
     EXPECT_NE(page.pixel(2, 2), qRgb(255, 255, 255));
     EXPECT_NE(page.pixel(page.width() - 3, page.height() - 3), qRgb(255, 255, 255));
 }
