@@ -33,9 +33,7 @@ const QString Inkjet = QStringLiteral("前台喷墨");
 class RunDirectory {
 public:
     RunDirectory() {
-        QDir(folder_.path()).mkpath(QStringLiteral("data"));
-        EXPECT_TRUE(QFile::copy(TemplateDatabasePath(QStringLiteral(TESSALY_RUN_DIR)), DatabasePath()));
-        QFile::setPermissions(DatabasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_TRUE(QFile::exists(DatabasePath()));
         DatabaseConnection connection;
         EXPECT_TRUE(connection.OpenDatabase(DatabasePath(), QString()));
         RecordSet records;
@@ -43,8 +41,8 @@ public:
         EXPECT_TRUE(AddTemplate(records, {QStringLiteral("运动会"), {QStringLiteral("同学："), QStringLiteral("某校")}}));
         EXPECT_TRUE(AddTemplate(records, {QStringLiteral("毕业"), {QString(), QString(), QStringLiteral("完成学业")}}));
     }
-    QString Path() const { return folder_.path(); }
-    QString DatabasePath() const { return TemplateDatabasePath(folder_.path()); }
+    QString Path() const { return folder_.Path(); }
+    QString DatabasePath() const { return folder_.DatabasePath(); }
     QByteArray Bytes() const {
         QFile file(DatabasePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -64,7 +62,7 @@ public:
     }
 
 private:
-    QTemporaryDir folder_;
+    ScratchRunDirectory folder_;
 };
 
 // A program over `run` with two printers, the laser one preselected.
