@@ -8,8 +8,10 @@ QString DateText(const QDate& date) {
 void AddCross(PageMarks& marks, const PrinterCalibration& calibration, QPointF centre) {
     // The centre is where the mark belongs after correction; the arms are a fixed length.
     const QPointF at = CalibratedPoint(calibration, centre);
-    marks.Lines.push_back({at - QPointF(AlignmentCrossArm, 0), at + QPointF(AlignmentCrossArm, 0), AlignmentOutlineWidth});
-    marks.Lines.push_back({at - QPointF(0, AlignmentCrossArm), at + QPointF(0, AlignmentCrossArm), AlignmentOutlineWidth});
+    marks.Lines.push_back(
+        {at - QPointF(AlignmentCrossArm, 0), at + QPointF(AlignmentCrossArm, 0), AlignmentOutlineWidth});
+    marks.Lines.push_back(
+        {at - QPointF(0, AlignmentCrossArm), at + QPointF(0, AlignmentCrossArm), AlignmentOutlineWidth});
 }
 
 double TickLength(int millimetre) {
@@ -75,10 +77,10 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
     const PageRect seal = SealRectOnPage(frame, layout, convert, calibration);
     const QRectF square(seal.Left, seal.Top, seal.Width, seal.Height);
     const QPointF sealCentre = square.center();
-    marks.Lines.push_back({sealCentre - QPointF(AlignmentSealCrossArm, 0), sealCentre + QPointF(AlignmentSealCrossArm, 0),
-                           AlignmentOutlineWidth});
-    marks.Lines.push_back({sealCentre - QPointF(0, AlignmentSealCrossArm), sealCentre + QPointF(0, AlignmentSealCrossArm),
-                           AlignmentOutlineWidth});
+    marks.Lines.push_back({sealCentre - QPointF(AlignmentSealCrossArm, 0),
+                           sealCentre + QPointF(AlignmentSealCrossArm, 0), AlignmentOutlineWidth});
+    marks.Lines.push_back({sealCentre - QPointF(0, AlignmentSealCrossArm),
+                           sealCentre + QPointF(0, AlignmentSealCrossArm), AlignmentOutlineWidth});
     marks.Lines.push_back({square.topLeft(), square.topRight(), AlignmentTickWidth});
     marks.Lines.push_back({square.topRight(), square.bottomRight(), AlignmentTickWidth});
     marks.Lines.push_back({square.bottomRight(), square.bottomLeft(), AlignmentTickWidth});

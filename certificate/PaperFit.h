@@ -6,7 +6,6 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
-
 #include <optional>
 
 // Drivers give paper sizes in points, a few hundredths of a millimetre off the named size (A4 is

@@ -1,7 +1,9 @@
 #include "certificate/PrinterCalibration.h"
 
 bool IsValidCalibration(const PrinterCalibration& calibration) {
-    const auto offsetOk = [](int offset) { return offset >= -CalibrationOffsetLimit && offset <= CalibrationOffsetLimit; };
+    const auto offsetOk = [](int offset) {
+        return offset >= -CalibrationOffsetLimit && offset <= CalibrationOffsetLimit;
+    };
     const auto scaleOk = [](int scale) { return scale >= CalibrationScaleMin && scale <= CalibrationScaleMax; };
     return offsetOk(calibration.OffsetX) && offsetOk(calibration.OffsetY) && scaleOk(calibration.ScaleX) &&
            scaleOk(calibration.ScaleY);

@@ -48,14 +48,17 @@ QString PaperRefusalMessage(const CertificateJob& job, int widthMm, int heightMm
     const QString certificate = SizeText(widthMm, heightMm);
     const QString paper = SizeText(job.PaperMm.width(), job.PaperMm.height());
     switch (job.Result) {
-    case JobStart::LargerThanPrinter:
-        return QStringLiteral("证书尺寸超出纸张：证书 %1，打印机“%2”最大的纸张只有 %3。没有打印，请检查证书的宽和高。")
-            .arg(certificate, job.PrinterName, paper);
-    case JobStart::LargerThanPaper:
-        return QStringLiteral("证书尺寸超出纸张：证书 %1，所选纸张 %2。没有打印，请检查证书的宽和高，或选择更大的纸张。")
-            .arg(certificate, paper);
-    case JobStart::Opened:
-    case JobStart::NoJob: break;
+        case JobStart::LargerThanPrinter:
+            return QStringLiteral(
+                       "证书尺寸超出纸张：证书 %1，打印机“%2”最大的纸张只有 %3。没有打印，请检查证书的宽和高。")
+                .arg(certificate, job.PrinterName, paper);
+        case JobStart::LargerThanPaper:
+            return QStringLiteral(
+                       "证书尺寸超出纸张：证书 %1，所选纸张 %2。没有打印，请检查证书的宽和高，或选择更大的纸张。")
+                .arg(certificate, paper);
+        case JobStart::Opened:
+        case JobStart::NoJob:
+            break;
     }
     return {};
 }

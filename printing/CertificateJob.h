@@ -6,7 +6,6 @@
 
 #include <QSizeF>
 #include <QString>
-
 #include <functional>
 
 #include "certificate/PrinterCalibration.h"
@@ -19,10 +18,10 @@ class QWidget;
 using CalibrationLookup = std::function<PrinterCalibration(const QString& printerName)>;
 
 enum class JobStart {
-    Opened,              // a job with its first page is open
-    NoJob,               // dialog cancelled, no printer
-    LargerThanPrinter,   // refused before the dialog: no paper of the printer takes the certificate
-    LargerThanPaper,     // refused after the dialog: the chosen paper is smaller; the job was dropped
+    Opened,             // a job with its first page is open
+    NoJob,              // dialog cancelled, no printer
+    LargerThanPrinter,  // refused before the dialog: no paper of the printer takes the certificate
+    LargerThanPaper,    // refused after the dialog: the chosen paper is smaller; the job was dropped
 };
 
 struct CertificateJob {

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 #include "certificate/PrintGeometry.h"
@@ -47,9 +46,7 @@ int Tenths(const QDoubleSpinBox* box) {
 }  // namespace
 
 PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
-    : QDialog(&mainWindow),
-      mainWindow_(mainWindow),
-      store_(TemplateDatabasePath(mainWindow.Services_().RunDirectory)) {
+    : QDialog(&mainWindow), mainWindow_(mainWindow), store_(TemplateDatabasePath(mainWindow.Services_().RunDirectory)) {
     setObjectName(QStringLiteral("打印校准窗口"));
     setWindowTitle(QStringLiteral("打印校准"));
     const CertificateDocument& document = mainWindow.Document();
@@ -78,8 +75,10 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
     auto* correction = new QGroupBox(QStringLiteral("校正"), this);
     correction->setObjectName(QStringLiteral("分组框_校正"));
     const double offsetMm = CalibrationOffsetLimit / 10.0;
-    controls_.OffsetX = AddNumberBox(correction, QStringLiteral("数值框_横向偏移"), -offsetMm, offsetMm, QStringLiteral(" mm"));
-    controls_.OffsetY = AddNumberBox(correction, QStringLiteral("数值框_纵向偏移"), -offsetMm, offsetMm, QStringLiteral(" mm"));
+    controls_.OffsetX =
+        AddNumberBox(correction, QStringLiteral("数值框_横向偏移"), -offsetMm, offsetMm, QStringLiteral(" mm"));
+    controls_.OffsetY =
+        AddNumberBox(correction, QStringLiteral("数值框_纵向偏移"), -offsetMm, offsetMm, QStringLiteral(" mm"));
     controls_.ScaleX = AddNumberBox(correction, QStringLiteral("数值框_横向比例"), CalibrationScaleMin / 10.0,
                                     CalibrationScaleMax / 10.0, QStringLiteral(" %"));
     controls_.ScaleY = AddNumberBox(correction, QStringLiteral("数值框_纵向比例"), CalibrationScaleMin / 10.0,
@@ -121,7 +120,8 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
         needsPrinter->setEnabled(anyPrinter);
     ShowPrinter(controls_.Printer->currentText());
 
-    connect(controls_.Printer, &QComboBox::currentTextChanged, this, [this](const QString& name) { ShowPrinter(name); });
+    connect(controls_.Printer, &QComboBox::currentTextChanged, this,
+            [this](const QString& name) { ShowPrinter(name); });
     connect(controls_.PrintAlignmentPage, &QPushButton::clicked, this, [this] { PrintAlignmentPage(); });
     connect(controls_.Defaults, &QPushButton::clicked, this, [this] { Show(NoCalibration); });
     connect(controls_.Confirm, &QPushButton::clicked, this, [this] { SaveAndClose(); });

@@ -1,6 +1,5 @@
 // The printers' corrections in their own table of the template database file.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <QDir>
@@ -21,8 +20,9 @@ public:
         QFile schema(QStringLiteral(TESSALY_SOURCE_DIR "/data/schema.sql"));
         EXPECT_TRUE(schema.open(QIODevice::ReadOnly));
         Run(schema.readAll());
-        Run(QStringLiteral("insert into 证书模板 values ('运动会', '同学：', '某校', '在运动会中', NULL, NULL, NULL, NULL);"
-                           "insert into 证书模板 (模板名称, 主体1) values ('毕业', '完成学业');")
+        Run(QStringLiteral(
+                "insert into 证书模板 values ('运动会', '同学：', '某校', '在运动会中', NULL, NULL, NULL, NULL);"
+                "insert into 证书模板 (模板名称, 主体1) values ('毕业', '完成学业');")
                 .toUtf8());
     }
     QString Path() const { return TemplateDatabasePath(folder_.path()); }
@@ -33,8 +33,9 @@ public:
     // Every table's name, and the template table's rows as text, in stored order.
     QStringList Tables() const { return Column("select name from sqlite_master where type = 'table' order by name"); }
     QStringList TemplateRows() const {
-        return Column("select quote(模板名称) || quote(抬头称谓) || quote(落款署名) || quote(主体1) || quote(主体2) || "
-                      "quote(主体3) || quote(主体4) || quote(主体5) from 证书模板 order by rowid");
+        return Column(
+            "select quote(模板名称) || quote(抬头称谓) || quote(落款署名) || quote(主体1) || quote(主体2) || "
+            "quote(主体3) || quote(主体4) || quote(主体5) from 证书模板 order by rowid");
     }
     void Run(const QByteArray& sql) const {
         sqlite3* db = nullptr;
@@ -103,7 +104,8 @@ TEST(PrinterCalibrationStore, RefusesWhatNoWindowCouldShow) {
                    {u"A", {0, 0, 949, 1000}},
                    {u"A", {0, 0, 1000, 1051}}};
     for (const auto& c : refused)
-        EXPECT_EQ(store.Save(QString::fromUtf16(c.printer), c.calibration), PrinterCalibrationStore::SaveResult::Failed);
+        EXPECT_EQ(store.Save(QString::fromUtf16(c.printer), c.calibration),
+                  PrinterCalibrationStore::SaveResult::Failed);
     EXPECT_EQ(store.Read(QStringLiteral("A")), NoCalibration);
 
     // The table itself keeps the ranges against any other writer.

@@ -4,7 +4,6 @@
 // clockwise onto it (IPP's landscape, as a print queue may choose) is read turned back.
 
 #include <QImage>
-
 #include <optional>
 #include <vector>
 

@@ -17,11 +17,11 @@
 
 #include "templates/Database.h"
 #include "templates/TemplateStore.h"
-#include "ui/PrinterCalibrationWindow.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support-lean/ReadOnlyFile.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/XlsxWriter.h"
+#include "ui/PrinterCalibrationWindow.h"
 
 namespace {
 using Arguments = std::vector<long long>;
@@ -38,7 +38,8 @@ public:
         EXPECT_TRUE(connection.OpenDatabase(DatabasePath(), QString()));
         RecordSet records;
         records.AttachRecordSet(connection);
-        EXPECT_TRUE(AddTemplate(records, {QStringLiteral("运动会"), {QStringLiteral("同学："), QStringLiteral("某校")}}));
+        EXPECT_TRUE(
+            AddTemplate(records, {QStringLiteral("运动会"), {QStringLiteral("同学："), QStringLiteral("某校")}}));
         EXPECT_TRUE(AddTemplate(records, {QStringLiteral("毕业"), {QString(), QString(), QStringLiteral("完成学业")}}));
     }
     QString Path() const { return folder_.Path(); }
@@ -106,7 +107,8 @@ PrinterCalibration Shown(QDialog& window) {
     const auto tenths = [&](const char16_t* name) {
         return static_cast<int>(std::lround(Control<QDoubleSpinBox>(window, name)->value() * 10));
     };
-    return {tenths(u"数值框_横向偏移"), tenths(u"数值框_纵向偏移"), tenths(u"数值框_横向比例"), tenths(u"数值框_纵向比例")};
+    return {tenths(u"数值框_横向偏移"), tenths(u"数值框_纵向偏移"), tenths(u"数值框_横向比例"),
+            tenths(u"数值框_纵向比例")};
 }
 
 void Pick(QDialog& window, const QString& printer) {
@@ -200,7 +202,8 @@ TEST(PrinterCalibration, TheWindowKeepsACorrectionPerPrinterThatOutlivesTheProgr
 
 TEST(PrinterCalibration, EveryCertificatePrintedOnThePrinterGetsItsCorrection) {
     RunDirectory run;
-    ASSERT_EQ(PrinterCalibrationStore(run.DatabasePath()).Save(Laser, Moved), PrinterCalibrationStore::SaveResult::Saved);
+    ASSERT_EQ(PrinterCalibrationStore(run.DatabasePath()).Save(Laser, Moved),
+              PrinterCalibrationStore::SaveResult::Saved);
     struct Case {
         const char* name;
         QString selected;          // the printer the dialog starts with
@@ -225,7 +228,8 @@ TEST(PrinterCalibration, EveryCertificatePrintedOnThePrinterGetsItsCorrection) {
 
 TEST(PrinterCalibration, AutomaticBatchPrintingCorrectsEveryCertificate) {
     RunDirectory run;
-    ASSERT_EQ(PrinterCalibrationStore(run.DatabasePath()).Save(Laser, Moved), PrinterCalibrationStore::SaveResult::Saved);
+    ASSERT_EQ(PrinterCalibrationStore(run.DatabasePath()).Save(Laser, Moved),
+              PrinterCalibrationStore::SaveResult::Saved);
     auto program = ProgramWithPrinters(run);
     ImportSeal(*program);
     TestSheet sheet;
@@ -248,6 +252,16 @@ TEST(PrinterCalibration, AutomaticBatchPrintingCorrectsEveryCertificate) {
     const auto seals = program->Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
     ASSERT_EQ(seals.size(), 2u);
     for (const auto& seal : seals) EXPECT_EQ(seal.Arguments, MovedSeal);
+
+    // A size no paper takes is the same for every record: said once, and the batch stops.
+    program->Printer.PrinterPapers = {{297, 420}};
+    program->Box(u"编辑框_证书宽")->setText(QStringLiteral("2970"));
+    program->Printer.Calls.clear();
+    program->Messages.Shown.clear();
+    program->Click(u"按钮_自动批量打印");
+    EXPECT_TRUE(program->Printer.Calls.empty());
+    ASSERT_EQ(program->Messages.Shown.size(), 1);
+    EXPECT_TRUE(program->Messages.Shown[0].startsWith(QStringLiteral("证书尺寸超出纸张：证书 2970 × 170 mm")));
 }
 
 TEST(PrinterCalibration, TheAlignmentPagePrintsWithTheCorrectionTheWindowShows) {
@@ -270,10 +284,11 @@ TEST(PrinterCalibration, TheAlignmentPagePrintsWithTheCorrectionTheWindowShows) 
     for (const auto& call : printer.Calls) operations.push_back(call.Operation);
     // The dialog starts on the printer chosen in the window; the page is one job of one page of
     // the certificate's size, as a certificate.
-    EXPECT_EQ(operations, (std::vector<QString>{QStringLiteral("SelectPrinter"), QStringLiteral("StartPrintJob"),
-                                                QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
-                                                QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
-                                                QStringLiteral("DrawMarksOnPage"), QStringLiteral("EndPrintJob")}));
+    EXPECT_EQ(operations,
+              (std::vector<QString>{QStringLiteral("SelectPrinter"), QStringLiteral("StartPrintJob"),
+                                    QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
+                                    QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
+                                    QStringLiteral("DrawMarksOnPage"), QStringLiteral("EndPrintJob")}));
     EXPECT_EQ(printer.Calls[0].Texts, QStringList{Laser});
     EXPECT_EQ(printer.Calls[1].Arguments, (Arguments{1, 2, 1, 2450, 1700}));
     // The outline's top edge, as the geometry puts it with the entered correction: the paper
@@ -356,12 +371,24 @@ TEST(PrinterCalibration, CertificatesLargerThanThePaperAreRefused) {
         const char16_t* message;  // empty: printed
     };
     const Case cases[] = {
-        {"2970", "2100", {297, 210}, {},
-         u"证书尺寸超出纸张：证书 2970 × 2100 mm，打印机“办公室激光”最大的纸张只有 420 × 297 mm。没有打印，请检查证书的宽和高。"},
-        {"345", "240", {297, 210}, {QStringLiteral("StartPrintJob"), QStringLiteral("AbortPrintJob")},
-         u"证书尺寸超出纸张：证书 345 × 240 mm，所选纸张 297 × 210 mm。没有打印，请检查证书的宽和高，或选择更大的纸张。"},
-        {"245", "170", {210, 297}, {QStringLiteral("StartPrintJob"), QStringLiteral("AbortPrintJob")},
-         u"证书尺寸超出纸张：证书 245 × 170 mm，所选纸张 210 × 297 mm。没有打印，请检查证书的宽和高，或选择更大的纸张。"},
+        {"2970",
+         "2100",
+         {297, 210},
+         {},
+         u"证书尺寸超出纸张：证书 2970 × 2100 mm，打印机“办公室激光”最大的纸张只有 420 × 297 "
+         u"mm。没有打印，请检查证书的宽和高。"},
+        {"345",
+         "240",
+         {297, 210},
+         {QStringLiteral("StartPrintJob"), QStringLiteral("AbortPrintJob")},
+         u"证书尺寸超出纸张：证书 345 × 240 mm，所选纸张 297 × 210 "
+         u"mm。没有打印，请检查证书的宽和高，或选择更大的纸张。"},
+        {"245",
+         "170",
+         {210, 297},
+         {QStringLiteral("StartPrintJob"), QStringLiteral("AbortPrintJob")},
+         u"证书尺寸超出纸张：证书 245 × 170 mm，所选纸张 210 × 297 "
+         u"mm。没有打印，请检查证书的宽和高，或选择更大的纸张。"},
         {"297", "210", {297, 210}, {}, u""},
         {"345", "240", {420, 297}, {}, u""},
     };

@@ -2,13 +2,13 @@
 // Makes a file read-only for a test's lifetime: by its permissions, and for the superuser, whom
 // permissions do not bind, by the file system's immutable flag where it has one.
 
-#include <QFile>
-#include <QString>
-
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <QString>
 
 class ReadOnlyFile {
 public:
