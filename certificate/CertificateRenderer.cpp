@@ -26,7 +26,8 @@ void LeaveOutWhite(QImage& image) {
 }  // namespace
 
 QFont CertificateRenderer::CanvasFont(const QString& typeface, int typeSize) {
-    QFont font(ResolveTypeface(typeface));
+    QFont font;
+    font.setFamilies(TypefaceFamilies(typeface));
     // 96 pixels per inch: 18 pt is 24 px. Sizes of 0 or below draw nothing.
     if (typeSize > 0) font.setPixelSize(std::max(1, static_cast<int>(typeSize * 96.0 / 72.0 + 0.5)));
     font.setStyleStrategy(QFont::PreferAntialias);
@@ -87,8 +88,11 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
     painter.save();
     painter.setFont(font_);
     painter.setPen(Qt::black);
-    // Texts wholly outside the canvas are skipped; the painter clips the rest.
-    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    // Texts wholly outside the device are skipped; the device clips the rest.
+    QRectF visible;
+    if (const QPaintDevice* device = painter.device(); device && painter.worldTransform().isInvertible())
+        visible = painter.worldTransform().inverted().mapRect(
+            QRectF(0, 0, device->width() / device->devicePixelRatioF(), device->height() / device->devicePixelRatioF()));
     auto draw = [&](const PlacedText& placed) {
         if (placed.Text.isEmpty()) return;
         if (!visible.isEmpty() && !placed.Text.contains(QLatin1Char('\n')) &&
@@ -106,7 +110,7 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
 QImage CertificateRenderer::DecodedSeal(const QByteArray& sealBytes) {
     if (!sealDecodedValid_ || sealBytes != sealBytes_) {
         sealBytes_ = sealBytes;
-        sealDecoded_ = LoadPicture(sealBytes);
+        sealDecoded_ = LoadPictureFor(sealBytes, SealPictureSize).picture;
         sealDecodedValid_ = true;
         sealKeyed_ = QImage();
     }
@@ -141,7 +145,7 @@ void CertificateRenderer::DrawSeal(QPainter& painter, const QByteArray& sealByte
 void CertificateRenderer::DrawBackground(QPainter& painter, const QByteArray& backgroundBytes, const QRectF& canvas) {
     if (!backgroundDecodedValid_ || backgroundBytes != backgroundBytes_) {
         backgroundBytes_ = backgroundBytes;
-        backgroundDecoded_ = LoadPicture(backgroundBytes);
+        backgroundDecoded_ = LoadPictureFor(backgroundBytes, PreviewPictureSize).picture;
         backgroundDecodedValid_ = true;
         backgroundScaled_ = QImage();
     }

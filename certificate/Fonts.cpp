@@ -7,6 +7,8 @@
 namespace {
 const QString SerifFamily = QStringLiteral("Noto Serif CJK SC");
 const QString SansFamily = QStringLiteral("Noto Sans CJK SC");
+// Hanazono Mincho A holds the basic block and extension A, B the extensions B to F.
+const QStringList RareCharacterFamilies{QStringLiteral("HanaMinA"), QStringLiteral("HanaMinB")};
 
 // Song and Fang Song styles have serifs; the rest are closest to the sans.
 const std::pair<const char16_t*, bool> WindowsChineseFamilies[] = {
@@ -26,9 +28,14 @@ QString ResolveTypeface(const QString& name) {
     return name;
 }
 
+QStringList TypefaceFamilies(const QString& name) {
+    return QStringList{ResolveTypeface(name)} + RareCharacterFamilies;
+}
+
 void InstallFontSubstitutions() {
     for (const auto& [windowsName, serif] : WindowsChineseFamilies)
         QFont::insertSubstitution(QString::fromUtf16(windowsName), serif ? SerifFamily : SansFamily);
+    for (const QString& family : {SerifFamily, SansFamily}) QFont::insertSubstitutions(family, RareCharacterFamilies);
 }
 
 QString UserInterfaceFamily() {

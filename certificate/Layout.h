@@ -1,7 +1,7 @@
 #pragma once
 // Where every text and the seal of one certificate go on a canvas. Pure: settings in, positions
 // out. All arithmetic is in double precision and truncated toward zero where a position becomes
-// an integer; texts are cut in bytes of the Chinese code page.
+// an integer; texts are measured and cut in text units (see TextUnits.h).
 
 #include <QString>
 

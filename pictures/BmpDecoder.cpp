@@ -1,18 +1,28 @@
 // Windows and OS/2 bitmaps: the core header (12 bytes), BITMAPINFOHEADER and its V2 to V5
 // extensions; 1, 4 and 8 bits through a palette, 16 and 32 bits through colour masks, 24 bits;
 // uncompressed, bit fields, RLE8 and RLE4. Every size and offset in the file is checked against
-// the file's length before it is used.
+// the file's length before it is used. Rows go one at a time through a PictureReducer, so that a
+// picture wanted smaller than it is stored never exists at full size.
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <optional>
 
 #include "pictures/PictureDecoders.h"
+#include "pictures/PictureReducer.h"
 
 namespace {
 constexpr uint32_t Uncompressed = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6;
 constexpr qsizetype FileHeaderSize = 14;
+
+// A run-length bitmap says where its pixels go and may leave the rest undefined (transparent
+// here). One that declares more than a million pixels and defines fewer than 1 in 256 of them is
+// not a picture of anything; it would cost the memory and the time of its declared size for
+// nothing, so it is refused.
+constexpr long long SparseCheckFrom = 1 << 20;
+constexpr long long MinDefinedShare = 256;
 
 // Reads little-endian numbers from the file; a read past the end gives nothing.
 class Reader {
@@ -115,21 +125,29 @@ std::optional<Header> ReadHeader(const Reader& in) {
     return h;
 }
 
-bool Plausible(const Header& h) {
-    if (!PictureSizeAllowed(h.width, h.height)) return false;
+PictureFault Plausible(const Header& h) {
+    if (h.width <= 0 || h.height <= 0) return PictureFault::Damaged;
+    if (!PictureSizeAllowed(h.width, h.height)) return PictureFault::TooLarge;
+    bool known = false;
     switch (h.compression) {
         case Uncompressed:
-            return h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32;
+            known = h.bits == 1 || h.bits == 4 || h.bits == 8 || h.bits == 16 || h.bits == 24 || h.bits == 32;
+            break;
         case BitFields:
         case AlphaBitFields:
-            return h.bits == 16 || h.bits == 32;
+            known = h.bits == 16 || h.bits == 32;
+            break;
         case Rle8:
-            return h.bits == 8 && !h.topDown;
+            known = h.bits == 8 && !h.topDown;
+            break;
         case Rle4:
-            return h.bits == 4 && !h.topDown;
+            known = h.bits == 4 && !h.topDown;
+            break;
         default:
-            return false;
+            // JPEG or PNG inside a bitmap, Huffman 1D and the like.
+            return PictureFault::Unsupported;
     }
+    return known ? PictureFault::None : PictureFault::Damaged;
 }
 
 // The palette, always 2^bits entries; entries the file leaves out are opaque black.
@@ -146,15 +164,25 @@ std::optional<std::array<QRgb, 256>> ReadPalette(const Reader& in, const Header&
     return palette;
 }
 
-QRgb* OutputRow(QImage& image, const Header& h, long long fileRow) {
-    const long long y = h.topDown ? fileRow : h.height - 1 - fileRow;
-    return reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+// Many writers declare an alpha mask and leave every alpha at zero; such a picture is meant to
+// be opaque, not invisible. Looked at before any row is decoded, as rows are reduced as they come.
+bool AnyAlpha(const Reader& in, const Header& h, qsizetype dataOffset, long long stride, uint32_t alphaMask) {
+    for (long long row = 0; row < h.height; ++row) {
+        const uint8_t* src = in.At(dataOffset + row * stride);
+        for (long long x = 0; x < h.width; ++x) {
+            const uint32_t pixel =
+                h.bits == 16 ? qFromLittleEndian<uint16_t>(src + 2 * x) : qFromLittleEndian<uint32_t>(src + 4 * x);
+            if (pixel & alphaMask) return true;
+        }
+    }
+    return false;
 }
 
-QImage DecodeUncompressed(const Reader& in, const Header& h, qsizetype dataOffset,
-                          const std::array<QRgb, 256>& palette) {
+DecodedPicture DecodeUncompressed(const Reader& in, const Header& h, qsizetype dataOffset,
+                                  const std::array<QRgb, 256>& palette, QSize target) {
     const long long stride = (h.width * h.bits + 31) / 32 * 4;
-    if (!in.Has(dataOffset, stride * h.height)) return {};  // checked before the picture exists
+    // Checked before the picture exists.
+    if (!in.Has(dataOffset, stride * h.height)) return {{}, PictureFault::Damaged};
 
     std::array<uint32_t, 4> masks = h.masks;
     if (!h.hasMasks) {
@@ -162,14 +190,14 @@ QImage DecodeUncompressed(const Reader& in, const Header& h, qsizetype dataOffse
         if (h.bits == 32) masks = {0xFF0000, 0xFF00, 0xFF, 0};
     }
     const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-    const bool withAlpha = alpha.mask != 0;
-    bool anyAlpha = false;
+    const bool withAlpha = alpha.mask != 0 && AnyAlpha(in, h, dataOffset, stride, alpha.mask);
 
-    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_ARGB32);
-    if (image.isNull()) return {};
+    PictureReducer reducer(QSize(static_cast<int>(h.width), static_cast<int>(h.height)), target,
+                           h.topDown ? PictureReducer::Order::TopDown : PictureReducer::Order::BottomUp);
+    if (!reducer.Valid()) return {{}, PictureFault::TooLarge};
     for (long long row = 0; row < h.height; ++row) {
         const uint8_t* src = in.At(dataOffset + row * stride);
-        QRgb* out = OutputRow(image, h, row);
+        QRgb* out = reducer.NextRow();
         for (long long x = 0; x < h.width; ++x) {
             switch (h.bits) {
                 case 1:
@@ -187,22 +215,14 @@ QImage DecodeUncompressed(const Reader& in, const Header& h, qsizetype dataOffse
                 default: {
                     const uint32_t pixel =
                         h.bits == 16 ? qFromLittleEndian<uint16_t>(src + 2 * x) : qFromLittleEndian<uint32_t>(src + 4 * x);
-                    const int a = withAlpha ? alpha.Value(pixel) : 255;
-                    anyAlpha = anyAlpha || a != 0;
-                    out[x] = qRgba(red.Value(pixel), green.Value(pixel), blue.Value(pixel), a);
+                    out[x] = qRgba(red.Value(pixel), green.Value(pixel), blue.Value(pixel),
+                                   withAlpha ? alpha.Value(pixel) : 255);
                 }
             }
         }
+        reducer.RowDone();
     }
-    // Many writers declare an alpha mask and leave every alpha at zero; such a picture is meant
-    // to be opaque, not invisible.
-    if (withAlpha && !anyAlpha) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) line[x] |= 0xFF000000u;
-        }
-    }
-    return image;
+    return {reducer.Take(), PictureFault::None};
 }
 
 // Run-length data: runs, literal stretches, line ends, jumps and an end mark. `put` receives
@@ -243,37 +263,59 @@ bool WalkRunLength(const Reader& in, const Header& h, qsizetype p, qsizetype end
     return true;
 }
 
-// Pixels the data jumps over stay transparent. The data is walked once before the picture is
-// allocated, so that a cut-off file declaring a large picture costs nothing.
-QImage DecodeRunLength(const Reader& in, const Header& h, qsizetype dataOffset, const std::array<QRgb, 256>& palette) {
+// Pixels the data jumps over stay transparent. The data is walked once before anything is
+// allocated, so that a cut-off file, or one that defines next to nothing of the large picture it
+// declares, costs nothing; the second walk hands the rows over as they complete.
+DecodedPicture DecodeRunLength(const Reader& in, const Header& h, qsizetype dataOffset,
+                               const std::array<QRgb, 256>& palette, QSize target) {
     qsizetype end = in.Size();
     if (h.dataSize != 0 && in.Has(dataOffset, h.dataSize)) end = dataOffset + h.dataSize;
-    if (dataOffset < 0 || dataOffset >= end) return {};
-    if (!WalkRunLength(in, h, dataOffset, end, [](long long, long long, int) {})) return {};
-
-    QImage image(static_cast<int>(h.width), static_cast<int>(h.height), QImage::Format_ARGB32);
-    if (image.isNull()) return {};
-    image.fill(Qt::transparent);
-    WalkRunLength(in, h, dataOffset, end, [&](long long x, long long row, int index) {
-        if (x < h.width && row < h.height) OutputRow(image, h, row)[x] = palette[index];
+    if (dataOffset < 0 || dataOffset >= end) return {{}, PictureFault::Damaged};
+    long long defined = 0;
+    const bool whole = WalkRunLength(in, h, dataOffset, end, [&](long long x, long long row, int) {
+        if (x < h.width && row < h.height) ++defined;
     });
-    return image;
+    if (!whole) return {{}, PictureFault::Damaged};
+    const long long pixels = h.width * h.height;
+    if (pixels > SparseCheckFrom && defined < pixels / MinDefinedShare) return {{}, PictureFault::Damaged};
+
+    PictureReducer reducer(QSize(static_cast<int>(h.width), static_cast<int>(h.height)), target,
+                           PictureReducer::Order::BottomUp);
+    if (!reducer.Valid()) return {{}, PictureFault::TooLarge};
+    long long current = -1;  // the file row being written, bottom row first
+    QRgb* line = nullptr;
+    WalkRunLength(in, h, dataOffset, end, [&](long long x, long long row, int index) {
+        if (x >= h.width || row >= h.height) return;
+        if (row != current) {
+            if (current >= 0) reducer.RowDone();
+            reducer.SkipRows(row - current - 1);
+            line = reducer.NextRow();
+            std::fill(line, line + h.width, QRgb(0));
+            current = row;
+        }
+        line[x] = palette[index];
+    });
+    if (current >= 0) reducer.RowDone();
+    return {reducer.Take(), PictureFault::None};
 }
 }  // namespace
 
-QImage DecodeBmp(const QByteArray& bytes) {
+DecodedPicture DecodeBmp(const QByteArray& bytes, QSize atMost) {
     const Reader in(bytes);
     const auto dataOffset = in.U32(10);
-    if (!dataOffset) return {};
+    if (!dataOffset) return {{}, PictureFault::Damaged};
     const auto header = ReadHeader(in);
-    if (!header || !Plausible(*header)) return {};
+    if (!header) return {{}, PictureFault::Damaged};
+    if (const PictureFault fault = Plausible(*header); fault != PictureFault::None) return {{}, fault};
     std::array<QRgb, 256> palette{};
     if (header->bits <= 8) {
         const auto read = ReadPalette(in, *header);
-        if (!read) return {};
+        if (!read) return {{}, PictureFault::Damaged};
         palette = *read;
     }
+    const QSize target =
+        FittedSize(QSize(static_cast<int>(header->width), static_cast<int>(header->height)), atMost);
     if (header->compression == Rle8 || header->compression == Rle4)
-        return DecodeRunLength(in, *header, *dataOffset, palette);
-    return DecodeUncompressed(in, *header, *dataOffset, palette);
+        return DecodeRunLength(in, *header, *dataOffset, palette, target);
+    return DecodeUncompressed(in, *header, *dataOffset, palette, target);
 }

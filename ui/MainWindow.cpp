@@ -13,7 +13,6 @@
 #include <QRadioButton>
 
 #include "certificate/DefaultBackground.h"
-#include "certificate/GbkText.h"
 #include "certificate/Numbers.h"
 #include "pictures/Pictures.h"
 #include "ui/CanvasWidget.h"
@@ -310,9 +309,9 @@ void MainWindow::ConnectCertificateHandlers() {
     };
     for (const auto& [box, text] : texts)
         connect(box, &QLineEdit::textChanged, this, [text](const QString& now) { *text = now; });
-    for (QLineEdit* box : controls_.Body)
-        connect(box, &QLineEdit::textChanged, this, [this, box] { PadBodyPiece(box); });
-    for (QLineEdit* box : {controls_.SalutationName, controls_.SalutationSuffix, controls_.Signature, controls_.Date})
+    // Every text box's change redraws both canvases; nothing is written back into the box.
+    for (QLineEdit* box : {controls_.SalutationName, controls_.SalutationSuffix, controls_.Signature, controls_.Date,
+                           controls_.Body[0], controls_.Body[1], controls_.Body[2], controls_.Body[3], controls_.Body[4]})
         connect(box, &QLineEdit::textChanged, this, [this] { RedrawBoth(); });
     connect(controls_.Typeface, &QComboBox::currentTextChanged, this,
             [&settings](const QString& text) { settings.Typeface = text; });
@@ -335,25 +334,27 @@ void MainWindow::StartUp() {
     RedrawBoth();
 }
 
-void MainWindow::RenderOn(CanvasWidget& widget, bool withBackground) {
+void MainWindow::RenderOn(CanvasWidget& widget, const CertificateLayout& layout) {
     const CertificateDocument& document = Document();
-    const CertificateLayout layout = LayOutCertificate(document);
-    state_.Certificate.Layout = layout.Result;
     Canvas& canvas = widget.Surface();
+    // The preview's background is the canvas's own; the renderer adds seal and texts.
     canvas.ClearCanvas();
     canvas.SetTypeSize(document.Settings.TypeSize);
-    // The preview's background is the canvas's own; the renderer adds seal and texts.
     canvas.Paint([&](QPainter& painter) { renderer_.RenderCertificate(painter, document, layout, false); });
-    Q_UNUSED(withBackground);
 }
 
 void MainWindow::RedrawPreview() {
-    RenderOn(*certificateCanvas_, true);
+    const CertificateLayout layout = LayOutCertificate(Document());
+    state_.Certificate.Layout = layout.Result;
+    RenderOn(*certificateCanvas_, layout);
 }
 
 void MainWindow::RedrawBoth() {
-    RenderOn(*certificateCanvas_, true);
-    RenderOn(*printCanvas_, false);
+    // Both canvases have the same size and the document's settings: one layout serves both.
+    const CertificateLayout layout = LayOutCertificate(Document());
+    state_.Certificate.Layout = layout.Result;
+    RenderOn(*certificateCanvas_, layout);
+    RenderOn(*printCanvas_, layout);
 }
 
 CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
@@ -369,10 +370,12 @@ CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
     return layout;
 }
 
-void MainWindow::SetPreviewBackground(const QByteArray& bytes) {
-    // A file that is not a picture keeps the previous background: nothing is captured.
-    QImage picture = LoadPicture(bytes);
-    if (picture.isNull()) return;
+QString MainWindow::SetPreviewBackground(const QByteArray& bytes) {
+    // A file that is not a picture keeps the previous background: nothing is captured. A large
+    // scan is decoded no larger than the preview can show.
+    PictureLoad load = LoadPictureFor(bytes, PreviewPictureSize);
+    if (load.picture.isNull()) return load.reason;
+    QImage picture = std::move(load.picture);
     // Transparent parts are flattened onto white so that no earlier drawing shows through.
     if (picture.hasAlphaChannel()) {
         QImage flat(picture.size(), QImage::Format_RGB32);
@@ -387,6 +390,7 @@ void MainWindow::SetPreviewBackground(const QByteArray& bytes) {
     state_.Certificate.Document.BackgroundImage = preview.CapturePicture();
     preview.SetBackgroundPicture(state_.Certificate.Document.BackgroundImage);
     preview.ClearCanvas();
+    return {};
 }
 
 void MainWindow::SetSealImage(const QByteArray& bytes) {
@@ -403,10 +407,3 @@ void MainWindow::StepSetting(const NumberSetting& setting, int direction) {
         RedrawBoth();
 }
 
-void MainWindow::PadBodyPiece(QLineEdit* box) {
-    const QString text = box->text();
-    if (Gbk::ByteLength(text) % 2 != 0) box->setText(text + QLatin1Char(' '));
-    RedrawBoth();
-    box->deselect();
-    box->setCursorPosition(static_cast<int>(box->text().size()));
-}

@@ -93,27 +93,27 @@ TEST(MainWindow, ControlsStartAtTheirPlacesAndStates) {
     EXPECT_EQ(window.centralWidget()->size(), QSize(792, 575));
 }
 
-TEST(MainWindow, TypingIntoABodyPiecePadsOddLengths) {
+TEST(MainWindow, ABodyPieceKeepsExactlyWhatWasTyped) {
     TestProgram program;
     QLineEdit* body = program.Box(u"编辑框_主体3");
     body->clear();
     body->setFocus();
-    QTest::keyClick(body, Qt::Key_A);
-    EXPECT_EQ(body->text(), QStringLiteral("a "));
-    EXPECT_EQ(body->cursorPosition(), 2);
-    QTest::keyClick(body, Qt::Key_B);
-    EXPECT_EQ(body->text(), QStringLiteral("a b "));
+    QTest::keyClicks(body, QStringLiteral("2026"));
+    EXPECT_EQ(body->text(), QStringLiteral("2026"));
     EXPECT_EQ(body->cursorPosition(), 4);
+    // Backspace at the end takes the last character away for good.
+    QTest::keyClick(body, Qt::Key_Backspace);
+    EXPECT_EQ(body->text(), QStringLiteral("202"));
 
-    // Chinese only is never padded; a program write of an odd text is.
-    body->setText(QStringLiteral("跳绳"));
-    EXPECT_EQ(body->text(), QStringLiteral("跳绳"));
+    // A program write keeps its text too; typing in the middle leaves the caret where it types.
     body->setText(QStringLiteral("第1名"));
-    EXPECT_EQ(body->text(), QStringLiteral("第1名 "));
-    // The caret goes to the end also after typing in the middle.
+    EXPECT_EQ(body->text(), QStringLiteral("第1名"));
     body->setCursorPosition(1);
     QTest::keyClicks(body, QStringLiteral("xy"));
-    EXPECT_EQ(body->cursorPosition(), body->text().size());
+    EXPECT_EQ(body->text(), QStringLiteral("第xy1名"));
+    EXPECT_EQ(body->cursorPosition(), 3);
+    // The document follows the box at once.
+    EXPECT_EQ(program.Document().Settings.BodyPieces[2], QStringLiteral("第xy1名"));
 }
 
 TEST(MainWindow, TypingRedrawsThePreview) {

@@ -61,7 +61,7 @@ TEST(Layout, DefaultCertificateNumberForNumber) {
     EXPECT_EQ(layout.Result.SealTop, 227);
 }
 
-TEST(Layout, TheGridIsCutInBytes) {
+TEST(Layout, TheGridIsCutInTextUnits) {
     struct Case {
         const char* name;
         QString body;  // all five pieces in the first
@@ -73,8 +73,9 @@ TEST(Layout, TheGridIsCutInBytes) {
         {"exact multiple fills the last line", QString(20, QChar(u'中')), 1, {QStringLiteral("  "), QStringLiteral("中")}},
         {"one cell more starts a new line", QString(21, QChar(u'中')), 2, {QStringLiteral("  "), QStringLiteral("中")}},
         {"four digits take two cells", QStringLiteral("1234"), 1, {QStringLiteral("  "), QStringLiteral("12"), QStringLiteral("34")}},
-        // "a" puts 中 across cells 2 and 3: each half decodes to nothing drawable as 中.
-        {"a double-byte character split across two cells", QStringLiteral("a中b"), 1, {QStringLiteral("  ")}},
+        // After "a", 中 would start in the second unit of a cell: that cell is completed with a blank.
+        {"a two-unit character moves to the next cell", QStringLiteral("a中b"), 1,
+         {QStringLiteral("  "), QStringLiteral("a "), QStringLiteral("中"), QStringLiteral("b ")}},
     };
     for (const Case& c : cases) {
         CertificateSettings s = DefaultSettings();
@@ -85,13 +86,6 @@ TEST(Layout, TheGridIsCutInBytes) {
         for (int k = 0; k < c.firstCells.size(); ++k) EXPECT_EQ(layout.BodyCells[k].Text, c.firstCells[k]) << c.name;
         if (c.lines == 2) EXPECT_EQ(layout.BodyCells[21].Text, QStringLiteral("中")) << c.name;
     }
-    CertificateSettings split = DefaultSettings();
-    for (QString& piece : split.BodyPieces) piece.clear();
-    split.BodyPieces[0] = QStringLiteral("a中b");
-    const CertificateLayout layout = Lay(split);
-    EXPECT_FALSE(layout.BodyCells[1].Text.contains(QChar(u'中')));
-    EXPECT_FALSE(layout.BodyCells[2].Text.contains(QChar(u'中')));
-    EXPECT_TRUE(layout.BodyCells[1].Text.startsWith(QLatin1Char('a')));
 }
 
 TEST(Layout, EmptySignatureCentresDateAndSealOnItsPoint) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "certificate/GbkText.h"
 #include "certificate/Numbers.h"
 
 TEST(Numbers, IntegerValueReadsTheLeadingInteger) {
@@ -23,18 +22,4 @@ TEST(Numbers, FormatGivesTheShortestFormWithThirteenDigits) {
     EXPECT_EQ(Numbers::Format(2.5), QStringLiteral("2.5"));
     EXPECT_EQ(Numbers::Format(Numbers::NumberValue(QStringLiteral("0")) - 1), QStringLiteral("-1"));
     EXPECT_DOUBLE_EQ(Numbers::NumberValue(QStringLiteral(" 12.5kg")), 12.5);
-}
-
-TEST(GbkText, CountsBytesAndDecodesCutCharacters) {
-    EXPECT_EQ(Gbk::ByteLength(QStringLiteral("某县某镇初级中学")), 16);
-    EXPECT_EQ(Gbk::ByteLength(QStringLiteral("2014年12月4日")), 13);
-    EXPECT_EQ(Gbk::ByteLength(QStringLiteral("a中")), 3);
-    EXPECT_EQ(Gbk::ByteLength(QString()), 0);
-    const QByteArray bytes = Gbk::Encode(QStringLiteral("a中b"));
-    ASSERT_EQ(bytes.size(), 4);
-    EXPECT_EQ(Gbk::Decode(bytes), QStringLiteral("a中b"));
-    EXPECT_EQ(Gbk::Decode(bytes.left(2)), QStringLiteral("a"));   // lead byte alone
-    EXPECT_EQ(Gbk::Decode(bytes.mid(2, 1)), QString());            // trail byte alone
-    // A character outside GBK survives the round trip through GB18030.
-    EXPECT_EQ(Gbk::Decode(Gbk::Encode(QStringLiteral("😀"))), QStringLiteral("😀"));
 }

@@ -203,6 +203,27 @@ TEST_F(QtPrinterPdf, ThePageHoldsTextNotAPicture) {
     }
 }
 
+// Everyday school data with half-width digits and brackets between Chinese characters comes
+// out whole: no character is cut across two cells of the body grid.
+TEST_F(QtPrinterPdf, MixedWidthBodyComesOutWhole) {
+    QtPrintingProgram program;
+    program.Printer.SetOutputFile(pdf_);
+    program.Printer.SetDialogSkipped(true);
+    const char16_t* pieces[] = {u"获得第1名，初二(3)班", u"男子100米", u"4×100米接力", u"王䶮", u"𠮷𪛖"};
+    for (int i = 0; i < 5; ++i)
+        FindControl<QLineEdit>(program.Window(), QStringLiteral("编辑框_主体%1").arg(i + 1))
+            ->setText(QString::fromUtf16(pieces[i]));
+    program.Click(u"按钮_打印证书");
+    const PdfContents pdf = InspectPdf(pdf_);
+    ASSERT_TRUE(pdf.Read);
+    for (const char16_t* piece : {u"获得第1名，初二(3)班", u"男子100米", u"4×100米接力", u"王䶮"})
+        EXPECT_TRUE(pdf.HasText(QString::fromUtf16(piece))) << pdf.Text.toStdString();
+    // 𠮷 and 𪛖 lie outside the basic plane, which the PDF writer's character map leaves out;
+    // 𪛖 is in no Noto font, so its glyph comes from the rare-character family, stored in the file.
+    EXPECT_TRUE(pdf.EmbeddedFonts.join(QLatin1Char(' ')).contains(QStringLiteral("HanaMinB")))
+        << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(QtPrinterPdf, EveryJobsDialogStartsWithA4Landscape) {
     QtPrintingProgram program;
     program.Printer.SetOutputFile(pdf_);
