@@ -118,7 +118,7 @@ private:
     void ConnectCertificateHandlers();
     void StartUp();
 
-    void StepSetting(const NumberSetting& setting, int direction);
+    void StepSetting(const NumberSetting& setting, int direction, int times);
     void RenderOn(CanvasWidget& canvas, const CertificateLayout& layout);
 
     ProgramState& state_;
