@@ -16,14 +16,9 @@
 #include "certificate/Layout.h"
 #include "pictures/Pictures.h"
 #include "printing/CertificatePage.h"
-#include "printing/PrintCertificate.h"
 #include "printing/PrinterServices.h"
 
 namespace {
-int ToPageUnits(int millimetres) {
-    return static_cast<int>(std::clamp<long long>(millimetres * 10LL, INT_MIN, INT_MAX));
-}
-
 QString CannotWrite(const QString& path) {
     return QStringLiteral("无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被其他程序打开。")
         .arg(QFileInfo(path).absoluteFilePath());
@@ -42,16 +37,22 @@ public:
 };
 
 namespace {
-// One job of many pages through the printer operations.
+// One job of many pages through the printer operations: the paper checked and the printer's
+// correction looked up as for every certificate-sized job.
 class PrinterTarget final : public BatchRun::Target {
 public:
-    PrinterTarget(PrinterServices& printer, QString jobName) : printer_(printer), jobName_(std::move(jobName)) {}
+    PrinterTarget(PrinterServices& printer, QString jobName, CalibrationLookup calibrations)
+        : printer_(printer), jobName_(std::move(jobName)), calibrations_(std::move(calibrations)) {}
 
-    BatchRun::Opening Open(QWidget* parent, const CertificateDocument& first, int& copies, QString&) override {
-        copies = 1;
-        if (!printer_.StartBatchJob(parent, jobName_, PrintPaperKindA4, PrintOrientationLandscape,
-                                    ToPageUnits(first.PaperWidthMm), ToPageUnits(first.PaperHeightMm), copies))
-            return BatchRun::Opening::Cancelled;
+    BatchRun::Opening Open(QWidget* parent, const CertificateDocument& first, int& copies, QString& failure) override {
+        const CertificateJob job = StartBatchCertificateJob(printer_, first.PaperWidthMm, first.PaperHeightMm,
+                                                            calibrations_, parent, jobName_, copies);
+        if (job.Result == JobStart::NoJob) return BatchRun::Opening::Cancelled;
+        if (job.Result != JobStart::Opened) {
+            failure = PaperRefusalMessage(job, first.PaperWidthMm, first.PaperHeightMm);
+            return BatchRun::Opening::Refused;
+        }
+        calibration_ = job.Calibration;
         copies_ = std::max(1, copies);
         copies = copies_;
         open_ = true;
@@ -73,7 +74,7 @@ public:
                 open_ = false;
                 return false;
             }
-            DrawCertificateOnPage(printer_, document, layout, seal_);
+            DrawCertificateOnPage(printer_, document, layout, seal_, calibration_);
             pageUsed_ = true;
         }
         return true;
@@ -89,6 +90,8 @@ public:
 private:
     PrinterServices& printer_;
     QString jobName_;
+    CalibrationLookup calibrations_;
+    PrinterCalibration calibration_;
     int copies_ = 1;
     bool open_ = false;
     bool pageUsed_ = false;
@@ -227,8 +230,12 @@ private:
 };
 }  // namespace
 
-BatchRun::BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer)
-    : order_(std::move(order)), documents_(std::move(documents)), printer_(printer) {}
+BatchRun::BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer,
+                   CalibrationLookup calibrations)
+    : order_(std::move(order)),
+      documents_(std::move(documents)),
+      printer_(printer),
+      calibrations_(std::move(calibrations)) {}
 
 BatchRun::~BatchRun() {
     Close();
@@ -248,7 +255,7 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
         switch (order_.Destination) {
             case BatchDestination::Printer:
                 if (!printer_) return Opening::Cancelled;
-                target_ = std::make_unique<PrinterTarget>(*printer_, order_.JobName);
+                target_ = std::make_unique<PrinterTarget>(*printer_, order_.JobName, calibrations_);
                 break;
             case BatchDestination::CombinedPdf:
                 target_ = std::make_unique<CombinedPdfTarget>(order_.PdfFile, order_.JobName, order_.PaperPictureInPdf);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "certificate/CertificateDocument.h"
+#include "printing/CertificateJob.h"
 
 class PrinterServices;
 class QWidget;
@@ -38,17 +39,22 @@ using DocumentOfRecord = std::function<CertificateDocument(int record)>;
 
 class BatchRun {
 public:
-    enum class Opening { Opened, Cancelled, Failed };
+    enum class Opening {
+        Opened,
+        Cancelled,  // the print dialog was cancelled, or there is no printer
+        Refused,    // the certificate is larger than the printer's paper: Failure() says so
+        Failed,     // the output could not be opened: Failure() says why
+    };
 
-    // `printer` is used for BatchDestination::Printer only.
-    BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer);
+    // `printer` and `calibrations` (the printers' corrections) serve BatchDestination::Printer.
+    BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer,
+             CalibrationLookup calibrations = {});
     ~BatchRun();  // a run still open is closed: what was printed goes out
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
 
     // Opens the output for the certificates from position `from` (0-based) on: the print dialog
-    // and the job, or the combined file. Cancelled: the print dialog was cancelled or there is no
-    // printer; Failed: Failure() says why.
+    // and the job, or the combined file.
     Opening Open(QWidget* dialogParent, int from = 0);
     // Prints the next certificate, all its copies; false when that failed (Failure() says why),
     // and then nothing of that certificate was printed to a file of its own.
@@ -71,6 +77,7 @@ private:
     BatchOrder order_;
     DocumentOfRecord documents_;
     PrinterServices* printer_;
+    CalibrationLookup calibrations_;
     std::unique_ptr<Target> target_;
     int next_ = 0;
     int printed_ = 0;

@@ -23,11 +23,17 @@ int RoundToInt(double value) {
 }
 }  // namespace
 
+namespace {
+PrintFrame FrameOf(const CertificateDocument& document) {
+    return {document.PaperWidthMm, document.PaperHeightMm, CertificateCanvasWidth, CertificateCanvasHeight};
+}
+}  // namespace
+
 CertificateOnPage PlaceCertificate(const CertificateDocument& document, const LayoutResult& layout,
-                                   const PrintUnitConverter& convert) {
-    const PrintFrame frame{document.PaperWidthMm, document.PaperHeightMm, CertificateCanvasWidth,
-                           CertificateCanvasHeight};
-    return {SealRectOnPage(frame, layout, convert), CanvasPictureRectOnPage(frame, layout, convert)};
+                                   const PrintUnitConverter& convert, const PrinterCalibration& calibration) {
+    const PrintFrame frame = FrameOf(document);
+    return {SealRectOnPage(frame, layout, convert, calibration),
+            CanvasPictureRectOnPage(frame, layout, convert, calibration)};
 }
 
 PrintUnitConverter ConverterForResolution(double dotsPerInch) {
@@ -45,26 +51,18 @@ PrintUnitConverter ConverterForResolution(double dotsPerInch) {
     };
 }
 
-PageRect CertificatePaperOnPage(const CertificateDocument& document) {
-    const auto units = [](int millimetres) {
-        return static_cast<int>(std::clamp<long long>(millimetres * 10LL, 0, INT_MAX));
-    };
-    return {0, 0, units(document.PaperWidthMm), units(document.PaperHeightMm)};
-}
-
 void DrawCertificateOnPage(PrinterServices& printer, const CertificateDocument& document,
-                           const CertificateLayout& layout, const QImage& seal) {
-    const PrintFrame frame{document.PaperWidthMm, document.PaperHeightMm, CertificateCanvasWidth,
-                           CertificateCanvasHeight};
+                           const CertificateLayout& layout, const QImage& seal, const PrinterCalibration& calibration) {
+    const PrintFrame frame = FrameOf(document);
     const PrintUnitConverter convert = [&printer](int value, int mode) {
         return printer.ConvertPrintUnits(value, mode);
     };
     // The printer is asked for each rectangle just before it is drawn, seal first.
-    const PageRect sealAt = SealRectOnPage(frame, layout.Result, convert);
+    const PageRect sealAt = SealRectOnPage(frame, layout.Result, convert, calibration);
     printer.DrawPictureOnPage(seal, sealAt.Left, sealAt.Top, sealAt.Width, sealAt.Height, WhiteTransparentCopyMode);
     // The texts go where the picture of the print canvas used to go, as text at the printer's
     // resolution, after the seal so that they lie over it.
-    const PageRect canvasAt = CanvasPictureRectOnPage(frame, layout.Result, convert);
+    const PageRect canvasAt = CanvasPictureRectOnPage(frame, layout.Result, convert, calibration);
     printer.DrawTextsOnPage(layout, document.Settings.Typeface, document.Settings.TypeSize,
                             QSize(CertificateCanvasWidth, CertificateCanvasHeight), canvasAt);
 }
@@ -104,16 +102,17 @@ void CertificatePagePainter::Paint(QPainter& painter, const CertificateDocument&
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (picture != PaperPicture::None) {
         const QImage& paper = Paper(document);
-        const PageRect at = CertificatePaperOnPage(document);
-        if (!paper.isNull() && at.Width > 0 && at.Height > 0) {
+        const QRectF at = CertificateRectOnPage(FrameOf(document), NoCalibration);
+        if (!paper.isNull() && !at.isEmpty()) {
             painter.save();
             if (picture == PaperPicture::Faint) painter.setOpacity(0.35);
-            painter.drawImage(QRectF(at.Left, at.Top, at.Width, at.Height), paper);
+            painter.drawImage(at, paper);
             painter.restore();
         }
     }
 
-    const CertificateOnPage at = PlaceCertificate(document, layout.Result, ConverterForResolution(dotsPerInch_));
+    const CertificateOnPage at =
+        PlaceCertificate(document, layout.Result, ConverterForResolution(dotsPerInch_), NoCalibration);
     if (at.Seal.Width > 0 && at.Seal.Height > 0) {
         const double sealDots = std::min(dotsPerInch_, SealPrintDotsPerInch) / PageUnitsPerInch;
         const QSize pixels(std::max(1, RoundToInt(at.Seal.Width * sealDots)),

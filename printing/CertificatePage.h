@@ -20,19 +20,17 @@ struct CertificateOnPage {
     PageRect Canvas;  // where the 600 x 400 canvas of the layout goes
 };
 
-// The placement on a device whose unit conversions are `convert`.
+// The placement on a device whose unit conversions are `convert`, with a printer's correction.
 CertificateOnPage PlaceCertificate(const CertificateDocument& document, const LayoutResult& layout,
-                                   const PrintUnitConverter& convert);
+                                   const PrintUnitConverter& convert, const PrinterCalibration& calibration);
 
 // The conversions of a device of the given resolution, rounded as a printer's are.
 PrintUnitConverter ConverterForResolution(double dotsPerInch);
 
-// The certificate's own paper, from the corner of the page, in PageUnits.
-PageRect CertificatePaperOnPage(const CertificateDocument& document);
-
-// Draws the certificate on the open page of a print job: seal, then texts.
+// Draws the certificate on the open page of a print job, seal then texts, where the geometry
+// puts them for the job's printer.
 void DrawCertificateOnPage(PrinterServices& printer, const CertificateDocument& document,
-                           const CertificateLayout& layout, const QImage& seal);
+                           const CertificateLayout& layout, const QImage& seal, const PrinterCalibration& calibration);
 
 // How the certificate picture goes under a page drawn with a painter.
 enum class PaperPicture {
@@ -43,7 +41,9 @@ enum class PaperPicture {
 
 // Draws certificate pages with a painter whose coordinates are PageUnits (PDF pages, the
 // preview). The seal and the certificate picture are made once and the same image is drawn on
-// every page, so that a PDF file stores each of them once.
+// every page, so that a PDF file stores each of them once. No printer's correction applies: a
+// PDF file is no printer's, and the preview shows where things land on the certificate, which
+// is what a corrected printer achieves.
 class CertificatePagePainter {
 public:
     // dotsPerInch: the device's resolution, for the unit conversions of the print geometry.

@@ -2,27 +2,18 @@
 
 #include <QImage>
 
-#include <algorithm>
-#include <climits>
-
 #include "printing/CertificatePage.h"
 #include "printing/PrinterServices.h"
 
-namespace {
-int ToPageUnits(int millimetres) {
-    return static_cast<int>(std::min<long long>(millimetres * 10LL, INT_MAX));
-}
-}  // namespace
-
-bool PrintCertificate(PrinterServices& printer, const CertificateDocument& document,
-                      const CertificateLayout& layout, const QImage& seal, QWidget* dialogParent) {
+CertificateJob PrintCertificate(PrinterServices& printer, const CertificateDocument& document,
+                                const CertificateLayout& layout, const QImage& seal,
+                                const CalibrationLookup& calibrations, QWidget* dialogParent) {
     const int widthMm = document.PaperWidthMm;
     const int heightMm = document.PaperHeightMm;
-    if (!printer.StartPrintJob(dialogParent, true, PrintPaperKindA4, PrintOrientationLandscape,
-                               ToPageUnits(widthMm), ToPageUnits(heightMm)))
-        return false;
+    const CertificateJob job = StartCertificateJob(printer, widthMm, heightMm, calibrations, dialogParent);
+    if (job.Result != JobStart::Opened) return job;
 
-    DrawCertificateOnPage(printer, document, layout, seal);
+    DrawCertificateOnPage(printer, document, layout, seal, job.Calibration);
     printer.EndPrintJob();
-    return true;
+    return job;
 }

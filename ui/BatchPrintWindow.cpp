@@ -23,8 +23,10 @@
 #include "certificate/PrintGeometry.h"
 #include "printing/LayoutFit.h"
 #include "printing/OutputNames.h"
+#include "printing/PrinterCalibrationStore.h"
 #include "records/RecordDocuments.h"
 #include "records/RecordList.h"
+#include "templates/TemplateStore.h"
 #include "ui/BatchPreviewWindow.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainWindow.h"
@@ -424,10 +426,16 @@ void BatchPrintWindow::StartPrinting() {
         return;
     }
     pdfBase_ = order.PdfFile;
-    const Snapshot* snapshot = snapshot_.get();
-    run_ = std::make_unique<BatchRun>(
-        order, [snapshot](int record) { return snapshot->For(record); }, window_.Services_().Printer);
+    run_ = MakeRun(order);
     Run(0);
+}
+
+std::unique_ptr<BatchRun> BatchPrintWindow::MakeRun(const BatchOrder& order) const {
+    const Services& services = window_.Services_();
+    const Snapshot* snapshot = snapshot_.get();
+    return std::make_unique<BatchRun>(
+        order, [snapshot](int record) { return snapshot->For(record); }, services.Printer,
+        PrinterCalibrationStore(TemplateDatabasePath(services.RunDirectory)).Lookup());
 }
 
 void BatchPrintWindow::ContinuePrinting() {
@@ -443,9 +451,7 @@ void BatchPrintWindow::ContinuePrinting() {
             if (!QFileInfo::exists(order.PdfFile) && !writtenPdfFiles_.contains(order.PdfFile)) break;
         }
     }
-    const Snapshot* snapshot = snapshot_.get();
-    run_ = std::make_unique<BatchRun>(
-        order, [snapshot](int record) { return snapshot->For(record); }, window_.Services_().Printer);
+    run_ = MakeRun(order);
     Run(from);
 }
 
@@ -484,6 +490,15 @@ void BatchPrintWindow::Run(int from) {
     controls_.Progress->setText(order.Destination == BatchDestination::Printer ? QStringLiteral("正在打开打印对话框……")
                                                                                : QStringLiteral("正在准备……"));
     const BatchRun::Opening opening = run_->Open(this, from);
+    if (opening == BatchRun::Opening::Refused) {
+        // Larger than the paper: nothing to go on with until the size or the paper is put right.
+        controls_.Progress->setText(QStringLiteral("没有打印：证书尺寸超出纸张。"));
+        SetRunning(false);
+        controls_.Continue->hide();
+        window_.Services_().Messages->Information(this, run_->Failure());
+        if (closeAsked_) QDialog::reject();
+        return;
+    }
     if (opening == BatchRun::Opening::Cancelled) {
         // The print dialog was cancelled (or there is no printer): nothing happened.
         controls_.Progress->setText(QStringLiteral("没有打印：打印对话框已取消，或者没有可用的打印机。"));

@@ -92,6 +92,8 @@ private:
     bool MakeOrder(const std::vector<int>& records, BatchOrder& order);
     // The check before printing; true to go on.
     bool CheckBeforePrinting(const Snapshot& snapshot, const std::vector<int>& records);
+    // A run of the order over the window's snapshot, with the printers' stored corrections.
+    std::unique_ptr<BatchRun> MakeRun(const BatchOrder& order) const;
     void Run(int from);
     void SetRunning(bool running);
     QString Salutation(const Snapshot& snapshot, int record) const;

@@ -145,6 +145,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::BuildMenus() {
     controls_.ProgramMenu = menuBar()->addMenu(QStringLiteral("程序功能"));
     controls_.ProgramMenu->setObjectName(QStringLiteral("菜单_程序功能"));
+    controls_.Calibrate = controls_.ProgramMenu->addAction(QStringLiteral("打印校准…"));
+    controls_.Calibrate->setObjectName(QStringLiteral("菜单项_打印校准"));
     controls_.BatchPrint = controls_.ProgramMenu->addAction(QStringLiteral("批量打印…"));
     controls_.BatchPrint->setObjectName(QStringLiteral("菜单项_批量打印"));
     controls_.BatchPrint->setEnabled(false);
@@ -301,7 +303,9 @@ void MainWindow::ConnectCertificateHandlers() {
         int* value = row.setting ? &(settings.*row.setting) : &document.SealDiameter;
         connect(setting.Box, &QLineEdit::textChanged, this,
                 [value](const QString& text) { *value = Numbers::IntegerValue(text); });
-        connect(setting.Spin, &SpinButton::Stepped, this, [this, setting](int direction) { StepSetting(setting, direction); });
+        setting.Spin->StepsBox(setting.Box);
+        connect(setting.Spin, &SpinButton::Stepped, this,
+                [this, setting](int direction, int times) { StepSetting(setting, direction, times); });
     }
     const std::pair<QLineEdit*, QString*> texts[] = {
         {controls_.SalutationName, &settings.SalutationName}, {controls_.SalutationSuffix, &settings.SalutationSuffix},
@@ -401,9 +405,12 @@ void MainWindow::SetSealImage(const QByteArray& bytes) {
     RedrawBoth();
 }
 
-void MainWindow::StepSetting(const NumberSetting& setting, int direction) {
-    // The box's change event brings the new value into the document.
-    setting.Box->setText(Numbers::Stepped(setting.Box->text(), direction));
+void MainWindow::StepSetting(const NumberSetting& setting, int direction, int times) {
+    // Several steps at once (a held arrow, a wheel turn) are one change of the box; its change
+    // event brings the new value into the document.
+    QString text = setting.Box->text();
+    for (int i = 0; i < times; ++i) text = Numbers::Stepped(text, direction);
+    setting.Box->setText(text);
     if (setting.Box == controls_.TypeSize.Box)
         RedrawPreview();
     else

@@ -65,6 +65,7 @@ struct MainWindowControls {
     QCheckBox* KeepSignature = nullptr;
     std::array<DataFieldControls, BindableFieldCount> DataFields{};
     QMenu* ProgramMenu = nullptr;
+    QAction* Calibrate = nullptr;
     QAction* BatchPrint = nullptr;  // 批量打印…, enabled once a workbook is imported
     QAction* Exit = nullptr;
     QAction* About = nullptr;
@@ -118,7 +119,7 @@ private:
     void ConnectCertificateHandlers();
     void StartUp();
 
-    void StepSetting(const NumberSetting& setting, int direction);
+    void StepSetting(const NumberSetting& setting, int direction, int times);
     void RenderOn(CanvasWidget& canvas, const CertificateLayout& layout);
 
     ProgramState& state_;

@@ -37,12 +37,23 @@ bool RecordingPrinter::StartPrintJob(QWidget*, bool showDialog, int paperKind, i
                                      int customHeight) {
     Calls.push_back({QStringLiteral("StartPrintJob"), {showDialog ? 1 : 0, paperKind, orientation, customWidth, customHeight}, {}});
     if (OnStartPrintJob) OnStartPrintJob();
+    return AnswerDialog();
+}
+
+bool RecordingPrinter::AnswerDialog() {
     bool accept = true;
     if (!AcceptJobs.empty()) {
         accept = AcceptJobs.front();
         AcceptJobs.pop_front();
     }
     JobOpen = accept;
+    if (accept) {
+        JobPrinter = Selected;
+        if (!DialogChoices.empty()) {
+            JobPrinter = DialogChoices.front();
+            DialogChoices.pop_front();
+        }
+    }
     return accept;
 }
 
@@ -82,12 +93,7 @@ void RecordingPrinter::EndPrintJob() {
 bool RecordingPrinter::StartBatchJob(QWidget*, const QString& jobName, int paperKind, int orientation,
                                      int customWidth, int customHeight, int& copies) {
     Calls.push_back({QStringLiteral("StartBatchJob"), {paperKind, orientation, customWidth, customHeight}, {}, {jobName}});
-    bool accept = true;
-    if (!AcceptJobs.empty()) {
-        accept = AcceptJobs.front();
-        AcceptJobs.pop_front();
-    }
-    JobOpen = accept;
+    const bool accept = AnswerDialog();
     copies = accept ? BatchCopies : 1;
     return accept;
 }
@@ -104,4 +110,43 @@ std::vector<RecordingPrinter::Call> RecordingPrinter::CallsNamed(const QString& 
     for (const Call& call : Calls)
         if (call.Operation == operation) result.push_back(call);
     return result;
+}
+
+QStringList RecordingPrinter::PrinterNames() {
+    Questions << QStringLiteral("PrinterNames");
+    return Printers;
+}
+
+QString RecordingPrinter::PrinterName() {
+    Questions << QStringLiteral("PrinterName");
+    return JobOpen ? JobPrinter : Selected;
+}
+
+void RecordingPrinter::SelectPrinter(const QString& name) {
+    Calls.push_back({QStringLiteral("SelectPrinter"), {}, {}, {name}});
+    if (Printers.contains(name)) Selected = name;
+}
+
+QList<QSizeF> RecordingPrinter::PaperSizesOfPrinter() {
+    Questions << QStringLiteral("PaperSizesOfPrinter");
+    return PrinterPapers;
+}
+
+QSizeF RecordingPrinter::JobPaperSize() {
+    Questions << QStringLiteral("JobPaperSize");
+    return JobOpen ? ChosenPaper : QSizeF();
+}
+
+void RecordingPrinter::AbortPrintJob() {
+    if (!JobOpen) return;
+    Calls.push_back({QStringLiteral("AbortPrintJob"), {}, {}});
+    JobOpen = false;
+}
+
+void RecordingPrinter::DrawMarksOnPage(const PageMarks& marks) {
+    if (!JobOpen) return;
+    Calls.push_back({QStringLiteral("DrawMarksOnPage"),
+                     {static_cast<long long>(marks.Lines.size()), static_cast<long long>(marks.Labels.size())},
+                     {}});
+    LastMarks = marks;
 }
