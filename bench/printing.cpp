@@ -1,5 +1,8 @@
 // 打印当前证书 to a PDF file with the print dialog skipped: the default certificate with an
 // 800 x 800 seal, one job of one page per certificate. Target: median at most 25 ms.
+// 批量打印… of 1,000 records of a 100,000-row workbook to one PDF file, through its window as a
+// user starts it (the check before printing included). Targets: at least 150 certificates a
+// second, at most 30 KB a page.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,9 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <QDir>
+#include <QFile>
+
 #include <fstream>
 
 #include <cmath>
@@ -29,6 +35,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/QtPrinterServices.h"
 #include "ui/PopupComboBox.h"
+#include "ui/BatchPrintWindow.h"
 #include "ui/PrintCommands.h"
 #include "ui/DataSources.h"
 #include "ui/SpreadsheetImport.h"
@@ -115,6 +122,82 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
     state.counters["certificates_per_second"] =
         benchmark::Counter(static_cast<double>(Records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// A class list of 100,000 rows: names in column A, the event in column B (shared strings).
+QString HundredThousandRowWorkbook() {
+    const QString path = QDir::cleanPath(QStringLiteral(TESSALY_RUN_DIR "/../bench-data/获奖名单-100000行.xlsx"));
+    if (QFile::exists(path)) return path;
+    QDir().mkpath(QFileInfo(path).path());
+    using namespace WorkbookWriters;
+    const char* given[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋"};
+    const char* events[] = {"男子跳绳", "女子跳远", "男子一百米", "女子八百米", "男子铅球", "女子跳高"};
+    std::string strings;
+    int count = 0;
+    auto addString = [&](const std::string& text) {
+        strings += "<si><t>" + text + "</t></si>";
+        return count++;
+    };
+    const int nameHeader = addString("姓名");
+    const int eventHeader = addString("项目");
+    int eventStrings[6];
+    for (int e = 0; e < 6; ++e) eventStrings[e] = addString(events[e]);
+    std::string sheetData = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>" + std::to_string(nameHeader) +
+                            "</v></c><c r=\"B1\" t=\"s\"><v>" + std::to_string(eventHeader) + "</v></c></row>";
+    for (int r = 2; r <= 100'001; ++r) {
+        const int name = addString(std::string("李") + given[r % 10] + given[(r / 10) % 10]);
+        const std::string row = std::to_string(r);
+        sheetData += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" + std::to_string(name) +
+                     "</v></c><c r=\"B" + row + "\" t=\"s\"><v>" + std::to_string(eventStrings[r % 6]) +
+                     "</v></c></row>";
+    }
+    XlsxBook book;
+    book.sheets.push_back({"名单", WorksheetXml(sheetData), "", ""});
+    book.sharedStrings = SharedStringsXml(strings, count);
+    const std::string bytes = BuildXlsx(book);
+    std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+void BatchWindowThousandOfHundredThousandToOnePdf(benchmark::State& state) {
+    constexpr int Certificates = 1000;
+    QTemporaryDir scratch;
+    const QString pdf = scratch.filePath(QStringLiteral("获奖证书.pdf"));
+    BenchSupport::QuietServices quiet;
+    quiet.Dialogs.Path = HundredThousandRowWorkbook();
+    Program program(quiet.Make());
+    MainWindow& window = program.Window();
+    window.SetSealImage(SealPicture(400));
+    BenchSupport::ImportThroughWindow(window);
+    for (const auto& [field, column] : {std::pair{SalutationNameField, 0}, std::pair{Body3Field, 1}}) {
+        FillSourceList(window, field);
+        window.Controls().DataFields[field].SourceBox->setCurrentIndex(column);
+        ChooseSource(window, field);
+    }
+    if (program.State().Records.Fields[SalutationNameField].Values.size() != 100'000) state.SkipWithError("no records");
+
+    for (auto _ : state) {
+        BatchPrintWindow batch(window);
+        const BatchPrintControls& controls = batch.Controls();
+        controls.ListedRecords->click();
+        controls.RecordList->setText(QStringLiteral("1-%1").arg(Certificates));
+        controls.ToOnePdf->click();
+        controls.PdfFile->setText(pdf);
+        int printed = 0;
+        QObject::connect(&batch, &BatchPrintWindow::CertificatePrinted, [&printed](int done, int) { printed = done; });
+        batch.StartPrinting();
+        if (printed != Certificates) state.SkipWithError("the run did not print every certificate");
+    }
+    state.counters["certificates_per_second"] = benchmark::Counter(
+        static_cast<double>(Certificates) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kb_per_page"] = static_cast<double>(QFileInfo(pdf).size()) / 1024.0 / Certificates;
+}
+
+BENCHMARK(BatchWindowThousandOfHundredThousandToOnePdf)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(BatchPrintThousandRecordsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

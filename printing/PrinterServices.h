@@ -51,4 +51,17 @@ public:
     virtual void AbortPrintJob() = 0;
     // Draws lines and texts straight onto the page (the alignment page).
     virtual void DrawMarksOnPage(const PageMarks& marks) = 0;
+    // A job of many pages for a batch run: one print dialog for the whole run, the job shown in
+    // the print queue as `jobName`, and no progress window of its own (the run shows its own).
+    // `copies` receives the number of copies chosen in the dialog; the job itself is sent as one
+    // copy, so that the caller repeats each certificate that many times in a row.
+    virtual bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation,
+                               int customWidth, int customHeight, int& copies) = 0;
+    // Ends the open page and starts the next one of the same job; false when no job is open.
+    virtual bool NewPage() = 0;
+
+    // Jobs started between these belong to one batch of jobs (自动批量打印): no job of the batch
+    // writes over a file an earlier one wrote. Printers without files have nothing to do here.
+    virtual void BeginSeries() {}
+    virtual void EndSeries() {}
 };

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "records/RecordDocuments.h"
 #include "ui/DataControls.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -63,16 +64,11 @@ void ChooseSource(MainWindow& window, BindableField field) {
 }
 
 void ShowRecord(MainWindow& window, int record) {
-    const RecordsState& records = window.State().Records;
-    const bool signatureKept = window.Controls().KeepSignature->isChecked();
-    for (const DataFieldControls& field : window.Controls().DataFields) {
-        const FieldDataSource& source = records.Fields[field.Field];
-        if (!source.IsBound) continue;
-        if (field.Field == SignatureField && signatureKept) continue;
-        // Values read before a later, larger import may be shorter: such a field keeps its text.
-        if (record < 1 || record > source.Values.size()) continue;
-        WriteBoxText(field.Box, source.Values[record - 1]);
-    }
+    // The same texts a batch run puts into its copies of the document.
+    const RecordFieldTexts texts =
+        RecordTexts(window.State().Records, record, window.Controls().KeepSignature->isChecked());
+    for (const DataFieldControls& field : window.Controls().DataFields)
+        if (texts[field.Field]) WriteBoxText(field.Box, *texts[field.Field]);
 }
 
 void NextRecord(MainWindow& window) {

@@ -20,6 +20,14 @@ QString QtFileDialogs::ChooseFile(QWidget* parent, const QString& initialFolder,
     return QFileDialog::getOpenFileName(parent, QString(), initialFolder, ToQtFilter(filter));
 }
 
+QString QtFileDialogs::ChooseSaveFile(QWidget* parent, const QString& initialPath, const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, QString(), initialPath, ToQtFilter(filter));
+}
+
+QString QtFileDialogs::ChooseFolder(QWidget* parent, const QString& initialFolder) {
+    return QFileDialog::getExistingDirectory(parent, QString(), initialFolder);
+}
+
 void OpenFileDialog::Show(FileDialogs& dialogs, QWidget* parent) {
     const QString chosen = dialogs.ChooseFile(parent, InitialFolder, Filter);
     if (!chosen.isEmpty()) FileName = chosen;

@@ -12,11 +12,27 @@ public:
     // The chosen file's path, or empty when the user cancelled. `filter` is written
     // "描述(*.a;*.b)|*.a;*.b".
     virtual QString ChooseFile(QWidget* parent, const QString& initialFolder, const QString& filter) = 0;
+    // A file to write, starting at `initialPath`; empty when cancelled. Services that offer no
+    // such dialog answer as a cancelled one.
+    virtual QString ChooseSaveFile(QWidget* parent, const QString& initialPath, const QString& filter) {
+        Q_UNUSED(parent);
+        Q_UNUSED(initialPath);
+        Q_UNUSED(filter);
+        return {};
+    }
+    // A folder, starting at `initialFolder`; empty when cancelled.
+    virtual QString ChooseFolder(QWidget* parent, const QString& initialFolder) {
+        Q_UNUSED(parent);
+        Q_UNUSED(initialFolder);
+        return {};
+    }
 };
 
 class QtFileDialogs final : public FileDialogs {
 public:
     QString ChooseFile(QWidget* parent, const QString& initialFolder, const QString& filter) override;
+    QString ChooseSaveFile(QWidget* parent, const QString& initialPath, const QString& filter) override;
+    QString ChooseFolder(QWidget* parent, const QString& initialFolder) override;
 };
 
 // One dialog component with its remembered file name.

@@ -66,6 +66,7 @@ struct MainWindowControls {
     std::array<DataFieldControls, BindableFieldCount> DataFields{};
     QMenu* ProgramMenu = nullptr;
     QAction* Calibrate = nullptr;
+    QAction* BatchPrint = nullptr;  // 批量打印…, enabled once a workbook is imported
     QAction* Exit = nullptr;
     QAction* About = nullptr;
     QAction* Manual = nullptr;

@@ -7,6 +7,7 @@
 #include "printing/PrinterCalibrationStore.h"
 #include "printing/PrinterServices.h"
 #include "templates/TemplateStore.h"
+#include "ui/BatchPrintWindow.h"
 #include "ui/DataSources.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -36,15 +37,22 @@ bool PrintCurrentCertificate(MainWindow& window) {
 void PrintAllRecords(MainWindow& window) {
     // CurrentRecord is neither read nor changed: the next step goes on from where it was.
     const int lastRecord = RecordCount(window.State().Records.Data);
+    if (lastRecord <= 0) return;
+    // One series of jobs: each dialog starts where the last one ended, and no certificate's file
+    // is written over by a later one's.
+    PrinterServices* printer = window.Services_().Printer;
+    if (printer) printer->BeginSeries();
     for (int record = 1; record <= lastRecord; ++record) {
         ShowRecord(window, record);
         window.RedrawBoth();
         // Every record has the same size: one refusal is said once and ends the batch.
         if (!PrintCurrentCertificate(window)) return;
     }
+    if (printer) printer->EndSeries();
 }
 
 void ConnectPrinting(MainWindow& window) {
+    ConnectBatchPrinting(window);
     QObject::connect(window.Controls().Print, &QPushButton::clicked, &window,
                      [&window] { PrintCurrentCertificate(window); });
     QObject::connect(window.Controls().PrintAll, &QPushButton::clicked, &window,

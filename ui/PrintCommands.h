@@ -8,5 +8,5 @@ class MainWindow;
 bool PrintCurrentCertificate(MainWindow& window);
 // One certificate per record, each shown in the boxes and printed with its own print dialog.
 void PrintAllRecords(MainWindow& window);
-// Connects `按钮_打印证书` and `按钮_自动批量打印`.
+// Connects `按钮_打印证书`, `按钮_自动批量打印` and 程序功能 → 批量打印….
 void ConnectPrinting(MainWindow& window);

@@ -1,8 +1,13 @@
 #include "ui/QtPrinterServices.h"
 
+#include "printing/OutputNames.h"
+
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -16,6 +21,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -61,6 +67,33 @@ QPageSize PageSizeOfKind(int paperKind, int customWidth, int customHeight, const
     default: return {};
     }
 }
+
+// The print dialog picks the printer the printer object names, but not printing to a file: it
+// opens on a queue with the file box greyed out, so that a run of jobs would leave the file the
+// user chose after its first job. Shown, it is turned to the file entry (the last one) and the
+// file name the job is to get.
+class ContinuingPrintDialog final : public QPrintDialog {
+public:
+    // `file`: the file the job is to go to, empty for a queue; read before the dialog is made,
+    // which turns the printer back to its queue.
+    ContinuingPrintDialog(QPrinter* printer, const QString& file, QWidget* parent)
+        : QPrintDialog(printer, parent), file_(file) {}
+
+    void setVisible(bool visible) override {
+        QPrintDialog::setVisible(visible);
+        if (!visible || file_.isEmpty() || shown_) return;
+        shown_ = true;
+        auto* printers = findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* fileName = findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (!printers || !fileName || printers->count() == 0) return;
+        printers->setCurrentIndex(printers->count() - 1);
+        fileName->setText(file_);
+    }
+
+private:
+    QString file_;
+    bool shown_ = false;
+};
 
 bool AvailableQueue(const QString& name) {
     if (name.isEmpty()) return false;
@@ -240,36 +273,9 @@ void QtPrinterServices::UsePrintableArea() {
 
 bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation,
                                       int customWidth, int customHeight) {
-    // A job that was never ended is dropped, not printed half-done.
-    AbortJob();
-    delete progress_;
-
-    if (!PrepareDestination()) return false;
-    QPrinter& printer = Printer();
-    // Written before the dialog opens, so every job's dialog starts from them.
-    WritePaper(paperKind, orientation, customWidth, customHeight);
-    printer.setDocName(JobName);
-    printer.setCopyCount(1);
-    printer.setPrintRange(QPrinter::AllPages);
-    printer.setFromTo(0, 0);
-    printer.setFullPage(false);
-
-    if (showDialog && !dialogSkipped_) {
-        QPrintDialog dialog(&printer, parent);
-        // One page per job: no page range, selection or current page to choose. (setMinMax would
-        // switch the page range back on.)
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        if (dialog.exec() != QDialog::Accepted) return false;
-    }
-
-    const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
-    if (!toQueue && !toFile) return false;
-    // The dialog may have changed the paper and with it the printable area.
-    UsePrintableArea();
-    if (!Begin()) return false;
+    int copies = 1;
+    if (!OpenJob(parent, showDialog, paperKind, orientation, customWidth, customHeight, JobName, false, copies))
+        return false;
 
     progress_ = new QProgressDialog(QStringLiteral("正在打印“%1”……").arg(JobName), QStringLiteral("取消"), 0, 0,
                                     parent);
@@ -285,6 +291,94 @@ bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int pape
     progress_->show();
     QCoreApplication::processEvents();
     return painter_ != nullptr;
+}
+
+bool QtPrinterServices::StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation,
+                                      int customWidth, int customHeight, int& copies) {
+    copies = 1;
+    return OpenJob(parent, true, paperKind, orientation, customWidth, customHeight,
+                   jobName.isEmpty() ? JobName : jobName, true, copies) &&
+           painter_ != nullptr;
+}
+
+bool QtPrinterServices::NewPage() {
+    return painter_ && printer_->newPage();
+}
+
+void QtPrinterServices::BeginSeries() {
+    series_ = true;
+    seriesFiles_.clear();
+    seriesBase_.clear();
+    seriesSuggested_.clear();
+}
+
+void QtPrinterServices::EndSeries() {
+    series_ = false;
+}
+
+QString QtPrinterServices::FreeSeriesName() const {
+    for (int n = 1;; ++n) {
+        const QString name = NumberedFileName(seriesBase_, n);
+        if (!seriesFiles_.contains(QFileInfo(name).absoluteFilePath())) return name;
+    }
+}
+
+bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth,
+                                int customHeight, const QString& jobName, bool manyPages, int& copies) {
+    // A job that was never ended is dropped, not printed half-done.
+    AbortJob();
+    delete progress_;
+
+    if (!PrepareDestination()) return false;
+    QPrinter& printer = Printer();
+    // Written before the dialog opens, so every job's dialog starts from them.
+    WritePaper(paperKind, orientation, customWidth, customHeight);
+    printer.setDocName(jobName);
+    printer.setCopyCount(1);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(0, 0);
+    printer.setFullPage(false);
+    // In a series of jobs, a file already written by an earlier job is not offered again: the
+    // dialog shows the next free name of the series.
+    const bool toFileBefore = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (series_ && toFileBefore) {
+        if (seriesBase_.isEmpty()) seriesBase_ = printer.outputFileName();
+        if (seriesFiles_.contains(QFileInfo(printer.outputFileName()).absoluteFilePath()))
+            printer.setOutputFileName(FreeSeriesName());
+        seriesSuggested_ = printer.outputFileName();
+    }
+
+    if (showDialog && !dialogSkipped_) {
+        ContinuingPrintDialog dialog(
+            &printer, printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString(), parent);
+        // One page per job: no page range, selection or current page to choose. (setMinMax would
+        // switch the page range back on.) A batch prints all its pages as well.
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        if (dialog.exec() != QDialog::Accepted) return false;
+    }
+
+    const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (!toQueue && !toFile) return false;
+    if (series_ && toFile) {
+        // A name of the user's own starts the series' names afresh; one written before in this
+        // series gets the next free number instead of overwriting that certificate.
+        if (printer.outputFileName() != seriesSuggested_) seriesBase_ = printer.outputFileName();
+        if (seriesFiles_.contains(QFileInfo(printer.outputFileName()).absoluteFilePath()))
+            printer.setOutputFileName(FreeSeriesName());
+    }
+    // A job of many pages repeats each certificate itself; the job is one copy.
+    if (manyPages) {
+        copies = std::max(1, printer.copyCount());
+        printer.setCopyCount(1);
+    }
+    // The dialog may have changed the paper and with it the printable area.
+    UsePrintableArea();
+    if (!Begin()) return false;
+    if (series_ && toFile) seriesFiles_ << QFileInfo(printer.outputFileName()).absoluteFilePath();
+    return true;
 }
 
 bool QtPrinterServices::Begin() {
@@ -439,7 +533,7 @@ int QtPrinterServices::SubmitSpoolFile() {
     // A queue instance is "queue/instance"; CUPS takes the queue's own name.
     const QByteArray queue = printer.printerName().section(QLatin1Char('/'), 0, 0).toUtf8();
     const QByteArray file = QFile::encodeName(spool_->fileName());
-    const QByteArray title = JobName.toUtf8();
+    const QByteArray title = printer.docName().toUtf8();
     return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), file.constData(), title.constData(),
                           static_cast<int>(cupsOptions.size()), cupsOptions.data());
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The page operations over QPrinter, QPrintDialog and QPainter, printing through CUPS.
 //
-// Every job is one page. Positions are PageUnits from the top-left corner of the printable area
-// as the driver reports it (for PDF output, the paper's corner). A job that cannot start - no
+// Every job is one page, but for a batch run's job of many pages. Positions are PageUnits from
+// the top-left corner of the printable area as the driver reports it (for PDF output, the
+// paper's corner). A job that cannot start - no
 // printer, the dialog cancelled, the painter not beginning, CUPS not running - draws nothing and
 // shows nothing.
 //
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QProgressDialog>  // QPointer needs the complete type
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -44,6 +46,11 @@ public:
     QSizeF JobPaperSize() override;
     void AbortPrintJob() override { AbortJob(); }
     void DrawMarksOnPage(const PageMarks& marks) override;
+    bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation, int customWidth,
+                       int customHeight, int& copies) override;
+    bool NewPage() override;
+    void BeginSeries() override;
+    void EndSeries() override;
 
     // For tests and benchmarks: jobs start without the print dialog, on the current printer.
     void SetDialogSkipped(bool skipped) { dialogSkipped_ = skipped; }
@@ -65,6 +72,12 @@ public:
     static const QString JobName;  // "未命名打印作业"
 
 private:
+    // The common start of every job: destination, paper, dialog, painter. `manyPages`: a batch
+    // job, whose copies are handed back instead of being printed by the job.
+    bool OpenJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth,
+                 int customHeight, const QString& jobName, bool manyPages, int& copies);
+    // The first name of the series' file names that no job of the series has written.
+    QString FreeSeriesName() const;
     bool PrepareDestination();
     // The queue PrepareDestination would choose, without changing anything; empty for a file.
     QString NextPrinterName();
@@ -85,6 +98,10 @@ private:
     QString queue_;       // set: every job goes to this queue
     bool dialogSkipped_ = false;
     int lastJobId_ = 0;
+    bool series_ = false;
+    QStringList seriesFiles_;  // absolute paths written by the series' jobs
+    QString seriesBase_;       // the name the series' numbered names are made from
+    QString seriesSuggested_;  // the name the last dialog was opened with
     struct KeyedPicture {
         qint64 Source = 0;  // the original picture's cacheKey
         long long CopyMode = 0;

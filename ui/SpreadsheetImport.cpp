@@ -1,5 +1,6 @@
 #include "ui/SpreadsheetImport.h"
 
+#include <QAction>
 #include <QFileInfo>
 
 #include "ui/ExcelImportWindow.h"
@@ -36,4 +37,5 @@ void ImportSpreadsheet(MainWindow& window) {
     ReadTableShape(records);
     services.Messages->Information(&window, QStringLiteral("EXCEL导入完成"));
     EnableSourceBoxes(window);
+    window.Controls().BatchPrint->setEnabled(true);
 }

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cups/cups.h>
@@ -29,11 +30,13 @@
 #include <optional>
 #include <thread>
 
+#include "ui/BatchPrintWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/CanvasWidget.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "tests/printing/PageMeasure.h"
 #include "tests/printing/PrintingFixtures.h"
+#include "tests/support/Workbooks.h"
 
 namespace {
 struct QueuedJob {
@@ -426,4 +429,94 @@ TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
 
     // The correction was kept for the queue, in the run directory's own database.
     EXPECT_EQ(PrinterCalibrationStore(run.DatabasePath()).Read(queue_), (PrinterCalibration{15, 20, 1010, 990}));
+}
+
+namespace {
+// Waits until the job is done and CUPS-PDF's file of it is whole; its page count, -1 when none.
+int PagesOfFinishedJob(const QString& queue, int jobId, QString* title) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    std::optional<QueuedJob> job;
+    while (std::chrono::steady_clock::now() < deadline) {
+        job = JobById(queue, jobId);
+        if (job && job->State >= IPP_JSTATE_STOPPED) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (!job || job->State != IPP_JSTATE_COMPLETED) return -1;
+    if (title) *title = job->Title;
+    QString output;
+    qint64 lastSize = -1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        output = PdfOfJob(CupsPdfOutputFolders(), jobId);
+        if (!output.isEmpty()) {
+            const qint64 size = QFileInfo(output).size();
+            if (size > 0 && size == lastSize) break;
+            lastSize = size;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    if (output.isEmpty()) return -1;
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {output});
+    pdfinfo.waitForFinished(30000);
+    const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                              .match(QString::fromUtf8(pdfinfo.readAllStandardOutput()));
+    QFile::remove(output);
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+}
+
+// A class of 30 imported with the names bound, printing to the queue without its dialog.
+struct ClassOfThirty {
+    QTemporaryDir dir{ScratchDirectory() + QStringLiteral("/cups-batch-XXXXXX")};
+    QtPrintingProgram program;
+    explicit ClassOfThirty(const QString& queue) {
+        std::vector<QStringList> rows;
+        for (int i = 1; i <= 30; ++i) rows.push_back({QStringLiteral("学生%1").arg(i)});
+        const QString path = dir.filePath(QStringLiteral("运动会获奖名单.xlsx"));
+        EXPECT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名")}, rows)));
+        ImportThroughWindow(program.Window(), program.Dialogs, path);
+        ChooseColumn(program.Window(), SalutationNameField, 1);
+        program.Messages.Shown.clear();
+        program.Printer.SetPrinterName(queue);
+        program.Printer.SetDialogSkipped(true);
+        program.Printer.Printer().printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
+                                                             QStringList{QStringLiteral("Label"), QStringLiteral("1")});
+    }
+};
+}  // namespace
+
+TEST_F(CupsQueue, AClassOfThirtyArrivesAsOneJobOfThirtyPages) {
+    const int lastBefore = LastJobIdOf(queue_);
+    ClassOfThirty run(queue_);
+    BatchPrintWindow window(run.program.Window());
+    window.show();
+    QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
+
+    const int jobId = run.program.Printer.LastJobId();
+    ASSERT_GT(jobId, 0) << "CUPS did not accept the job: " << cupsLastErrorString();
+    EXPECT_EQ(OurJobsAfter(queue_, lastBefore).size(), 1u) << "one run, one job";
+    QString title;
+    EXPECT_EQ(PagesOfFinishedJob(queue_, jobId, &title), 30);
+    EXPECT_EQ(title, QStringLiteral("运动会获奖名单 1-30"));
+    EXPECT_EQ(run.program.Messages.Shown,
+              QStringList{QStringLiteral("批量打印完成：30 张证书（第 1-30 条）已送往打印机（打印作业“运动会获奖名单 1-30”，每张 1 份）。")});
+}
+
+TEST_F(CupsQueue, StopAfterThreePagesLeavesAJobOfThreeAndOffersTheFourth) {
+    const int lastBefore = LastJobIdOf(queue_);
+    ClassOfThirty run(queue_);
+    BatchPrintWindow window(run.program.Window());
+    window.show();
+    QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int) {
+        if (done == 3) QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_停止")), Qt::LeftButton);
+    });
+    QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
+
+    const int jobId = run.program.Printer.LastJobId();
+    ASSERT_GT(jobId, 0) << "CUPS did not accept the job: " << cupsLastErrorString();
+    EXPECT_EQ(OurJobsAfter(queue_, lastBefore).size(), 1u);
+    EXPECT_EQ(PagesOfFinishedJob(queue_, jobId, nullptr), 3);
+    const auto* resume = FindControl<QPushButton>(window, QStringLiteral("按钮_继续"));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_FALSE(resume->isHidden());
+    EXPECT_EQ(resume->text(), QStringLiteral("从第 4 条继续"));
 }

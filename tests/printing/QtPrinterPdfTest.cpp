@@ -22,6 +22,7 @@
 #include "ui/CanvasWidget.h"
 #include "ui/QtPrinterServices.h"
 #include "tests/printing/PrintingFixtures.h"
+#include "tests/support/Workbooks.h"
 
 namespace {
 constexpr int RasterDpi = 300;
@@ -403,4 +404,67 @@ TEST_F(QtPrinterPdf, WithoutCupsThereIsNoPrinterAndNoDialog) {
         EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
     }
     cupsSetServer(nullptr);
+}
+
+namespace {
+// Three records imported with the names bound.
+void ImportThreeNames(QtPrintingProgram& program, const QString& folder) {
+    const QString path = folder + QStringLiteral("/名单.xlsx");
+    ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名")}, {{QStringLiteral("王一")}, {QStringLiteral("李二")},
+                                                                        {QStringLiteral("赵三")}})));
+    ImportThroughWindow(program.Window(), program.Dialogs, path);
+    ChooseColumn(program.Window(), SalutationNameField, 1);
+}
+}  // namespace
+
+// 自动批量打印 with a dialog per record: the user picks a file in the first; every later dialog
+// opens on printing to a file, with the next free name of the series, so no certificate is
+// written over.
+TEST_F(QtPrinterPdf, AutoBatchDialogsGoOnWithTheFileAndNumberIt) {
+    QtPrintingProgram program;
+    ImportThreeNames(program, scratch_.path());
+    const QString first = scratch_.filePath(QStringLiteral("证书.pdf"));
+    struct Seen {
+        bool ToFile;
+        QString FileName;
+    };
+    std::vector<Seen> seen;
+    ModalAnswerer answerer([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        seen.push_back({printers->currentIndex() == printers->count() - 1 && fileName->isEnabled(), fileName->text()});
+        if (seen.size() == 1) ChoosePrintToFile(dialog, first);
+        dialog->accept();
+    });
+    program.Click(u"按钮_自动批量打印");
+    ASSERT_EQ(answerer.Opened, 3);
+    EXPECT_TRUE(seen[1].ToFile);
+    EXPECT_EQ(seen[1].FileName, scratch_.filePath(QStringLiteral("证书-2.pdf")));
+    EXPECT_TRUE(seen[2].ToFile);
+    EXPECT_EQ(seen[2].FileName, scratch_.filePath(QStringLiteral("证书-3.pdf")));
+    const QStringList files{first, scratch_.filePath(QStringLiteral("证书-2.pdf")), scratch_.filePath(QStringLiteral("证书-3.pdf"))};
+    const QStringList names{QStringLiteral("王一同学："), QStringLiteral("李二同学："), QStringLiteral("赵三同学：")};
+    for (int i = 0; i < 3; ++i) {
+        const PdfContents pdf = InspectPdf(files[i]);
+        ASSERT_TRUE(pdf.Read) << files[i].toStdString();
+        EXPECT_TRUE(pdf.HasText(names[i])) << files[i].toStdString() << " " << pdf.Text.toStdString();
+    }
+}
+
+// Without dialogs, the same series of names.
+TEST_F(QtPrinterPdf, AutoBatchToAFileNumbersEveryLaterCertificate) {
+    QtPrintingProgram program;
+    ImportThreeNames(program, scratch_.path());
+    program.Printer.SetDialogSkipped(true);
+    program.Printer.SetOutputFile(pdf_);
+    program.Click(u"按钮_自动批量打印");
+    const QStringList files{pdf_, scratch_.filePath(QStringLiteral("certificate-2.pdf")),
+                            scratch_.filePath(QStringLiteral("certificate-3.pdf"))};
+    const QStringList names{QStringLiteral("王一同学："), QStringLiteral("李二同学："), QStringLiteral("赵三同学：")};
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(InspectPdf(files[i]).HasText(names[i])) << files[i].toStdString();
+    EXPECT_EQ(QDir(scratch_.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 3);
+    // A job after the batch is no longer one of its series: it writes the file it was given.
+    program.Click(u"按钮_打印证书");
+    EXPECT_EQ(QDir(scratch_.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 3);
 }

@@ -25,6 +25,14 @@ QString ScriptedFileDialogs::ChooseFile(QWidget*, const QString& initialFolder, 
     return name;
 }
 
+QString ScriptedFileDialogs::ChooseSaveFile(QWidget* parent, const QString& initialPath, const QString& filter) {
+    return ChooseFile(parent, initialPath, filter);
+}
+
+QString ScriptedFileDialogs::ChooseFolder(QWidget* parent, const QString& initialFolder) {
+    return ChooseFile(parent, initialFolder, QString());
+}
+
 bool RecordingPrinter::StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
                                      int customHeight) {
     Calls.push_back({QStringLiteral("StartPrintJob"), {showDialog ? 1 : 0, paperKind, orientation, customWidth, customHeight}, {}});
@@ -76,6 +84,26 @@ void RecordingPrinter::EndPrintJob() {
     if (!JobOpen) return;
     Calls.push_back({QStringLiteral("EndPrintJob"), {}, {}});
     JobOpen = false;
+}
+
+bool RecordingPrinter::StartBatchJob(QWidget*, const QString& jobName, int paperKind, int orientation,
+                                     int customWidth, int customHeight, int& copies) {
+    Calls.push_back({QStringLiteral("StartBatchJob"), {paperKind, orientation, customWidth, customHeight}, {}, {jobName}});
+    bool accept = true;
+    if (!AcceptJobs.empty()) {
+        accept = AcceptJobs.front();
+        AcceptJobs.pop_front();
+    }
+    JobOpen = accept;
+    copies = accept ? BatchCopies : 1;
+    return accept;
+}
+
+bool RecordingPrinter::NewPage() {
+    if (!JobOpen) return false;
+    Calls.push_back({QStringLiteral("NewPage"), {}, {}});
+    if (OnNewPage) OnNewPage();
+    return true;
 }
 
 std::vector<RecordingPrinter::Call> RecordingPrinter::CallsNamed(const QString& operation) const {

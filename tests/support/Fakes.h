@@ -33,6 +33,9 @@ public:
     QStringList Folders;
     QStringList Filters;
     QString ChooseFile(QWidget*, const QString& initialFolder, const QString& filter) override;
+    // Answered from the same queue; the starting path is recorded in Folders.
+    QString ChooseSaveFile(QWidget*, const QString& initialPath, const QString& filter) override;
+    QString ChooseFolder(QWidget*, const QString& initialFolder) override;
 };
 
 class FixedClock final : public Clock {
@@ -89,6 +92,13 @@ public:
     void AbortPrintJob() override;
     // Recorded as "DrawMarksOnPage" with the numbers of lines and labels; the marks in LastMarks.
     void DrawMarksOnPage(const PageMarks& marks) override;
+    // Recorded as "StartBatchJob" with the paper arguments, the job's name in Texts; answered
+    // like StartPrintJob, the dialog's copies being BatchCopies.
+    bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation, int customWidth,
+                       int customHeight, int& copies) override;
+    bool NewPage() override;
+    int BatchCopies = 1;
+    std::function<void()> OnNewPage;  // runs at each page after a job's first
     std::vector<Call> CallsNamed(const QString& operation) const;
 };
 

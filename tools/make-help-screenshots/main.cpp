@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <functional>
 
 #include "app/Application.h"
@@ -27,6 +28,8 @@
 #include "ui/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
+#include "ui/PopupComboBox.h"
+#include "tools/workbook-writers/XlsxWriter.h"
 
 namespace {
 
@@ -126,6 +129,34 @@ bool CopyFolder(const QString& from, const QString& to) {
     return true;
 }
 
+// A class list for 批量打印…: names and events of a sports day.
+bool WriteClassList(const QString& path) {
+    using namespace WorkbookWriters;
+    const char* rows[][2] = {{"姓名", "项目"},           {"王一", "男子跳绳"},   {"李二", "女子跳远"},
+                             {"赵三", "男子一百米"},     {"钱四", "女子八百米"}, {"孙五", "男子铅球"},
+                             {"周六", "女子跳高"}};
+    std::string sheetData;
+    for (int r = 0; r < 7; ++r) {
+        const std::string row = std::to_string(r + 1);
+        sheetData += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"inlineStr\"><is><t>" + rows[r][0] +
+                     "</t></is></c><c r=\"B" + row + "\" t=\"inlineStr\"><is><t>" + rows[r][1] + "</t></is></c></row>";
+    }
+    XlsxBook book;
+    book.sheets.push_back({"名单", WorksheetXml(sheetData), "", ""});
+    const std::string bytes = BuildXlsx(book);
+    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+void ChooseColumn(MainWindow& window, BindableField field, int column) {
+    PopupComboBox* box = window.Controls().DataFields[field].SourceBox;
+    box->showPopup();
+    box->hidePopup();
+    box->setCurrentIndex(column - 1);
+    emit box->activated(column - 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +241,41 @@ int main(int argc, char** argv) {
                                            aboutWindow->close();
                                        }))
         Skip(QStringLiteral("about-window.png"), "the about window did not open");
+
+    // 程序功能 → 批量打印… over a class list, names and events bound, and its preview.
+    const QString classList = copy.path() + QStringLiteral("/运动会获奖名单.xlsx");
+    bool imported = WriteClassList(classList);
+    if (imported) {
+        dialogs.Next.push_back(classList);
+        Click(&window, u"单选框_外部");
+        imported = WithModal([&] { Click(&window, u"按钮_导入EXCLE"); },
+                             [](QWidget* importWindow) {
+                                 Click(importWindow, u"按钮_选择");
+                                 if (auto* row = Find<QLineEdit>(importWindow, u"编辑框_行号"))
+                                     row->setText(QStringLiteral("1"));
+                                 Click(importWindow, u"按钮_确定");
+                                 Settle();
+                                 if (importWindow->isVisible()) importWindow->close();
+                             });
+    }
+    auto* batch = window.findChild<QAction*>(QStringLiteral("菜单项_批量打印"));
+    if (imported) {
+        ChooseColumn(window, SalutationNameField, 1);
+        ChooseColumn(window, Body3Field, 2);
+    }
+    if (!imported || batch == nullptr ||
+        !WithModal([&] { batch->trigger(); },
+                   [](QWidget* batchWindow) {
+                       Save(batchWindow, QStringLiteral("batch-window.png"));
+                       if (!WithModal([&] { Click(batchWindow, u"按钮_预览"); },
+                                      [](QWidget* preview) {
+                                          Save(preview, QStringLiteral("batch-preview.png"));
+                                          preview->close();
+                                      }))
+                           Skip(QStringLiteral("batch-preview.png"), "the preview did not open");
+                       batchWindow->close();
+                   }))
+        Skip(QStringLiteral("batch-window.png"), "the batch printing window did not open");
 
     for (const QString& text : messages.Said) std::printf("message: %s\n", qPrintable(text));
     return Missing == 0 ? 0 : 1;

@@ -1,0 +1,83 @@
+#pragma once
+// A batch run: the certificates of a list of records, one after the other, as one print job of
+// many pages, as one PDF file, or as one PDF file per record. The run works from documents (the
+// certificate with a record's texts put in), never from a window, and prints one certificate at
+// a time, so that its caller can keep its window responsive, show progress and stop between
+// certificates: a stopped or failed run has printed whole certificates only, and a new run from
+// the next one carries on.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "certificate/CertificateDocument.h"
+
+class PrinterServices;
+class QWidget;
+
+enum class BatchDestination {
+    Printer,       // one job, one print dialog, the chosen copies of each certificate in a row
+    CombinedPdf,   // one file, a page per certificate
+    PdfPerRecord,  // a file per certificate
+};
+
+struct BatchOrder {
+    std::vector<int> Records;  // in printing order
+    BatchDestination Destination = BatchDestination::Printer;
+    QString JobName;                 // the print queue's name of the job; the PDF files' title
+    QString PdfFile;                 // CombinedPdf
+    QStringList PdfFiles;            // PdfPerRecord: one per entry of Records
+    bool PaperPictureInPdf = false;  // the certificate picture as the PDF page's background
+};
+
+// The certificate of a record: the document with the record's texts put in.
+using DocumentOfRecord = std::function<CertificateDocument(int record)>;
+
+class BatchRun {
+public:
+    enum class Opening { Opened, Cancelled, Failed };
+
+    // `printer` is used for BatchDestination::Printer only.
+    BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer);
+    ~BatchRun();  // a run still open is closed: what was printed goes out
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    // Opens the output for the certificates from position `from` (0-based) on: the print dialog
+    // and the job, or the combined file. Cancelled: the print dialog was cancelled or there is no
+    // printer; Failed: Failure() says why.
+    Opening Open(QWidget* dialogParent, int from = 0);
+    // Prints the next certificate, all its copies; false when that failed (Failure() says why),
+    // and then nothing of that certificate was printed to a file of its own.
+    bool PrintNext();
+    // Ends the job or closes the file: the certificates printed so far go out.
+    void Close();
+
+    int Count() const { return static_cast<int>(order_.Records.size()); }
+    int Next() const { return next_; }  // position of the next certificate to print
+    bool Done() const { return next_ >= Count(); }
+    int Printed() const { return printed_; }  // certificates printed since Open
+    int Copies() const { return copies_; }
+    bool IsOpen() const;
+    const QString& Failure() const { return failure_; }
+    const BatchOrder& Order() const { return order_; }
+
+    class Target;
+
+private:
+    BatchOrder order_;
+    DocumentOfRecord documents_;
+    PrinterServices* printer_;
+    std::unique_ptr<Target> target_;
+    int next_ = 0;
+    int printed_ = 0;
+    int copies_ = 1;
+    QString failure_;
+};
+
+// The resolution PDF pages are written at: that of the printer, so that the print geometry puts
+// everything on the same PageUnit as on a printed page.
+constexpr int BatchPdfDotsPerInch = 1200;

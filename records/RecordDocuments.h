@@ -1,0 +1,34 @@
+#pragma once
+// A record's certificate as a document: what each bound field takes from a record, the texts a
+// batch run prints without going through the main window's boxes, and the cell texts a run
+// names its files after.
+
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "certificate/CertificateDocument.h"
+#include "records/Records.h"
+
+// What record i writes into each field, exactly as the data controls show it: every bound field
+// that has an entry for the record, the signature only while it is not kept. A field without a
+// value here keeps its text.
+using RecordFieldTexts = std::array<std::optional<QString>, BindableFieldCount>;
+RecordFieldTexts RecordTexts(const RecordsState& records, int record, bool signatureKept);
+
+// The document with record i's texts put in, as the boxes would hold them after showing it: a
+// body piece of odd length in the code page gets one blank, as typing into its box gives it.
+CertificateDocument DocumentForRecord(const CertificateDocument& document, const RecordsState& records, int record,
+                                      bool signatureKept);
+
+// The bound fields whose text for record i would be empty (blanks only counts as empty).
+std::vector<BindableField> EmptyBoundFields(const RecordsState& records, int record, bool signatureKept);
+
+// The text a cell of record i shows in the given column (1-based); empty when the workbook is no
+// longer held or the cell lies outside the sheet.
+QString RecordCellText(const RecordsState& records, int record, int column);
+
+// The field's name as the text panel labels it: "抬头称呼", "落款署名", "主体1" …
+QString FieldCaption(BindableField field);

@@ -1,0 +1,204 @@
+// The rules of a batch run, as plain functions over plain values: which records a list names,
+// a record's certificate, the names of the files a run writes, the texts that leave the paper.
+#include <gtest/gtest.h>
+
+#include "certificate/Layout.h"
+#include "printing/LayoutFit.h"
+#include "printing/OutputNames.h"
+#include "records/RecordDocuments.h"
+#include "records/RecordList.h"
+
+namespace {
+QString Text(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+std::vector<int> Range(int first, int last) {
+    std::vector<int> records;
+    for (int r = first; first <= last ? r <= last : r >= last; r += first <= last ? 1 : -1) records.push_back(r);
+    return records;
+}
+
+std::vector<int> Joined(std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+}  // namespace
+
+TEST(BatchRules, RecordList) {
+    // 30 records. A good list gives its records in the order written; a bad one a message that
+    // names the part that is wrong.
+    const struct {
+        const char16_t* written;
+        std::vector<int> records;
+        int repeatsLeftOut;
+        const char16_t* error;
+    } cases[] = {
+        {u"1-5,8", {1, 2, 3, 4, 5, 8}, 0, u""},
+        {u"30-1", Range(30, 1), 0, u""},
+        {u"3,3", {3}, 1, u""},
+        {u"1-5,3-7", Range(1, 7), 3, u""},
+        {u"1-5,8,12-30", Joined(Joined(Range(1, 5), {8}), Range(12, 30)), 0, u""},
+        {u" 2 - 4 ， 9、10；11 12 ", {2, 3, 4, 9, 10, 11, 12}, 0, u""},
+        {u"１－３", {1, 2, 3}, 0, u""},
+        {u"7~5", {7, 6, 5}, 0, u""},
+        {u"30", {30}, 0, u""},
+        {u"0", {}, 0, u"“0”超出范围：条号只能是 1 到 30。"},
+        {u"31", {}, 0, u"“31”超出范围：条号只能是 1 到 30。"},
+        {u"25-40", {}, 0, u"“25-40”超出范围：条号只能是 1 到 30。"},
+        {u"99999999999999999999", {}, 0, u"“99999999999999999999”超出范围：条号只能是 1 到 30。"},
+        {u"1-", {}, 0, u"“1-”缺少范围的终点：请写成 1-5 这样。"},
+        {u"-5", {}, 0, u"“-5”缺少范围的起点：请写成 1-5 这样。"},
+        {u"a", {}, 0, u"“a”不是条号，也不是范围：请写成 1-5,8,12-30 这样。"},
+        {u"1,2b,3", {}, 0, u"“2b”不是条号，也不是范围：请写成 1-5,8,12-30 这样。"},
+        {u"1-2-3", {}, 0, u"“1-2-3”不是条号，也不是范围：请写成 1-5,8,12-30 这样。"},
+        {u"-", {}, 0, u"“-”不是条号，也不是范围：请写成 1-5,8,12-30 这样。"},
+        {u"", {}, 0, u"请填写要打印的条号，例如 1-5,8,12-30。"},
+        {u" ,, ", {}, 0, u"请填写要打印的条号，例如 1-5,8,12-30。"},
+    };
+    for (const auto& c : cases) {
+        const RecordList list = ParseRecordList(Text(c.written), 30);
+        const std::string written = Text(c.written).toStdString();
+        EXPECT_EQ(list.Error, Text(c.error)) << written;
+        EXPECT_EQ(list.Ok(), Text(c.error).isEmpty()) << written;
+        EXPECT_EQ(list.Records, c.records) << written;
+        EXPECT_EQ(list.RepeatsLeftOut, c.repeatsLeftOut) << written;
+    }
+    EXPECT_EQ(ParseRecordList(QStringLiteral("1"), 0).Error, QStringLiteral("没有可打印的记录。"));
+}
+
+TEST(BatchRules, RecordListWrittenBack) {
+    const struct {
+        std::vector<int> records;
+        const char16_t* text;
+    } cases[] = {{Range(1, 30), u"1-30"},
+                 {{1, 2, 3, 5, 9, 8, 7}, u"1-3,5,9-7"},
+                 {{4}, u"4"},
+                 {{1, 3, 5}, u"1,3,5"},
+                 {{2, 3, 2, 1}, u"2-3,2-1"},
+                 {{}, u""}};
+    for (const auto& c : cases) EXPECT_EQ(RecordListText(c.records), Text(c.text)) << Text(c.text).toStdString();
+}
+
+TEST(BatchRules, FileNameStem) {
+    const struct {
+        const char16_t* cell;
+        const char16_t* stem;
+    } cases[] = {{u"张三", u"张三"},
+                 {u"李/四", u"李_四"},
+                 {u"a\\b:c*d?e\"f<g>h|i", u"a_b_c_d_e_f_g_h_i"},
+                 {u"  王五. ", u"王五"},
+                 {u"...", u""},
+                 {u"", u""},
+                 {u"tab\there", u"tab_here"},
+                 {u"con", u"con_"},
+                 {u"COM1", u"COM1_"},
+                 {u"CONSOLE", u"CONSOLE"},
+                 {u"欧阳 娜娜", u"欧阳 娜娜"}};
+    for (const auto& c : cases) EXPECT_EQ(FileNameStem(Text(c.cell)), Text(c.stem)) << Text(c.cell).toStdString();
+    EXPECT_EQ(FileNameStem(QString(100, QChar(u'长'))), QString(80, QChar(u'长')));
+}
+
+TEST(BatchRules, FileNamesOfARun) {
+    const QStringList stems{Text(u"张三"), Text(u"李_四"), Text(u"张三"), QString(),
+                            Text(u"Anna"), Text(u"anna"),  Text(u"张三")};
+    const QStringList expected{Text(u"张三.pdf"), Text(u"李_四.pdf"),  Text(u"张三-2.pdf"), Text(u"第12条.pdf"),
+                               Text(u"Anna.pdf"), Text(u"anna-2.pdf"), Text(u"张三-3.pdf")};
+    EXPECT_EQ(UniqueFileNames(stems, {3, 5, 8, 12, 13, 14, 15}, QStringLiteral(".pdf")), expected);
+
+    const struct {
+        const char16_t* path;
+        int n;
+        const char16_t* numbered;
+    } cases[] = {{u"/tmp/证书.pdf", 1, u"/tmp/证书.pdf"},
+                 {u"/tmp/证书.pdf", 2, u"/tmp/证书-2.pdf"},
+                 {u"/tmp/证书.pdf", 12, u"/tmp/证书-12.pdf"},
+                 {u"证书.pdf", 3, u"证书-3.pdf"},
+                 {u"/tmp/无后缀", 2, u"/tmp/无后缀-2"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberedFileName(Text(c.path), c.n), Text(c.numbered)) << Text(c.path).toStdString() << c.n;
+}
+
+namespace {
+// Two records: the salutation name, the signature and body piece 4 bound.
+RecordsState TwoRecords() {
+    RecordsState records;
+    records.Fields[SalutationNameField] = {1, 1, {Text(u"王一"), Text(u"欧阳娜娜")}};
+    records.Fields[SignatureField] = {1, 3, {Text(u"一中"), QString()}};
+    records.Fields[Body4Field] = {1, 2, {Text(u"第1名"), Text(u"  ")}};
+    // A column chosen once but unbound again: its values are never put in.
+    records.Fields[Body5Field] = {0, 4, {Text(u"不用"), Text(u"不用")}};
+    return records;
+}
+}  // namespace
+
+TEST(BatchRules, ARecordsCertificate) {
+    const CertificateDocument base = DefaultCertificateDocument();
+    const RecordsState records = TwoRecords();
+    const struct {
+        int record;
+        bool signatureKept;
+        const char16_t* name;
+        const char16_t* signature;
+        const char16_t* body4;
+    } cases[] = {
+        // A record's texts go in as they are; the layout sets each piece on whole cells itself.
+        {1, true, u"王一", u"某县某镇初级中学", u"第1名"},
+        {1, false, u"王一", u"一中", u"第1名"},
+        {2, false, u"欧阳娜娜", u"", u"  "},
+        // Past the end of the values every field keeps its text.
+        {3, false, u"张三", u"某县某镇初级中学", u"第一名"},
+    };
+    for (const auto& c : cases) {
+        const CertificateDocument document = DocumentForRecord(base, records, c.record, c.signatureKept);
+        EXPECT_EQ(document.Settings.SalutationName, Text(c.name)) << c.record;
+        EXPECT_EQ(document.Settings.SignatureText, Text(c.signature)) << c.record << c.signatureKept;
+        EXPECT_EQ(document.Settings.BodyPieces[3], Text(c.body4)) << c.record;
+        EXPECT_EQ(document.Settings.BodyPieces[4], base.Settings.BodyPieces[4]);
+        EXPECT_EQ(document.Settings.SalutationSuffix, base.Settings.SalutationSuffix);
+        EXPECT_EQ(document.PaperWidthMm, base.PaperWidthMm);
+    }
+    // The empty bound fields of a record: a kept signature is not the record's.
+    EXPECT_TRUE(EmptyBoundFields(records, 1, false).empty());
+    EXPECT_EQ(EmptyBoundFields(records, 2, false), (std::vector<BindableField>{SignatureField, Body4Field}));
+    EXPECT_EQ(EmptyBoundFields(records, 2, true), (std::vector<BindableField>{Body4Field}));
+}
+
+void PrintTo(const TextPastEdge& edge, std::ostream* out) {
+    *out << edge.What.toStdString() << (edge.Right ? " right" : "") << (edge.Bottom ? " bottom" : "");
+}
+
+TEST(BatchRules, TextsPastTheEdges) {
+    struct Case {
+        const char16_t* what;
+        void (*change)(CertificateSettings&);
+        std::vector<TextPastEdge> past;
+    };
+    const Case cases[] = {
+        {u"the default certificate", [](CertificateSettings&) {}, {}},
+        {u"a long name",
+         [](CertificateSettings& s) { s.SalutationName = Text(u"阿卜杜拉·穆罕默德·阿里·侯赛因·易卜拉欣·哈桑"); },
+         {{Text(u"抬头"), true, false}}},
+        {u"a long body",
+         [](CertificateSettings& s) { s.BodyPieces[2] = QString(200, QChar(u'跳')); },
+         {{Text(u"主体内容"), false, true}, {Text(u"落款署名"), false, true}, {Text(u"落款日期"), false, true}}},
+        {u"the signature moved right takes the date along",
+         [](CertificateSettings& s) { s.SignatureAcross = 200; },
+         {{Text(u"落款署名"), true, false}, {Text(u"落款日期"), true, false}}},
+        {u"the signature moved down",
+         [](CertificateSettings& s) { s.SignatureDown = 150; },
+         {{Text(u"落款署名"), false, true}, {Text(u"落款日期"), false, true}}},
+        {u"blanks past the edge draw nothing",
+         [](CertificateSettings& s) { s.SalutationSuffix = Text(u"同学：") + QString(60, QLatin1Char(' ')); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        CertificateDocument document = DefaultCertificateDocument();
+        c.change(document.Settings);
+        const CertificateLayout layout = LayOutCertificate(document);
+        EXPECT_EQ(TextsPastEdges(layout, document.Settings.Typeface, document.Settings.TypeSize), c.past)
+            << Text(c.what).toStdString();
+    }
+    EXPECT_EQ(DescribeTextsPastEdges({{Text(u"抬头"), true, false}, {Text(u"主体内容"), true, true}}),
+              Text(u"抬头超出证书右边，主体内容超出证书右边和下边"));
+}

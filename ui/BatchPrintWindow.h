@@ -1,0 +1,116 @@
+#pragma once
+// 程序功能 → 批量打印…: prints the certificates of chosen records in one go, to a printer (one
+// print dialog, one job) or to PDF (one file, or one per record), with a check before printing,
+// a preview of the pages, progress with 停止, and 从第 k 条继续 after a stop or a failure.
+//
+// The run works from a copy of the main window's document and of the records taken when it
+// starts: the main window's boxes and CurrentRecord are never touched.
+
+#include <QDialog>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "printing/BatchRun.h"
+#include "ui/ProgramState.h"
+
+class MainWindow;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+struct BatchPrintControls {
+    QRadioButton* AllRecords = nullptr;      // `单选框_全部`
+    QRadioButton* CurrentRecord = nullptr;   // `单选框_当前一条`
+    QRadioButton* ListedRecords = nullptr;   // `单选框_指定条号`
+    QLineEdit* RecordList = nullptr;         // `编辑框_条号`
+    QLabel* Summary = nullptr;               // `标签_记录摘要`: how many, first and last, or what is wrong
+    QRadioButton* ToPrinter = nullptr;       // `单选框_打印机`
+    QRadioButton* ToOnePdf = nullptr;        // `单选框_合并PDF`
+    QRadioButton* ToPdfEach = nullptr;       // `单选框_每条PDF`
+    QLineEdit* PdfFile = nullptr;            // `编辑框_PDF文件`
+    QPushButton* ChoosePdfFile = nullptr;    // `按钮_选择PDF文件`
+    QLineEdit* PdfFolder = nullptr;          // `编辑框_PDF文件夹`
+    QPushButton* ChoosePdfFolder = nullptr;  // `按钮_选择PDF文件夹`
+    QComboBox* FileNameColumn = nullptr;     // `组合框_文件名列`
+    QCheckBox* PaperPicture = nullptr;       // `选择框_含证书样图`
+    QLabel* Progress = nullptr;              // `标签_进度`
+    QProgressBar* ProgressBar = nullptr;     // `进度条_打印`
+    QPushButton* Preview = nullptr;          // `按钮_预览`
+    QPushButton* Start = nullptr;            // `按钮_开始打印`
+    QPushButton* Stop = nullptr;             // `按钮_停止`
+    QPushButton* Continue = nullptr;         // `按钮_继续`: "从第 k 条继续", after a stop or a failure
+    QPushButton* Close = nullptr;            // `按钮_关闭`
+};
+
+class BatchPrintWindow : public QDialog {
+    Q_OBJECT
+public:
+    BatchPrintWindow(MainWindow& window, QWidget* parent = nullptr);
+    ~BatchPrintWindow() override;
+
+    const BatchPrintControls& Controls() const { return controls_; }
+    bool Running() const { return running_; }
+
+    void StartPrinting();     // 开始打印
+    void StopPrinting();      // 停止: after the certificate being printed
+    void ContinuePrinting();  // 从第 k 条继续
+    void ShowPreview();       // 预览…
+
+signals:
+    // After each certificate of a run: how many of the run's certificates are done.
+    void CertificatePrinted(int done, int count);
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Snapshot;  // the document and records a run works from
+    struct Choice {
+        std::vector<int> Records;
+        int RepeatsLeftOut = 0;
+        QString Error;
+    };
+
+    void Build();
+    Choice ChosenRecords() const;
+    void UpdateSummary();
+    void UpdateDestination();
+    void ChoosePdfFile();
+    void ChoosePdfFolder();
+    QString JobName(const std::vector<int>& records) const;
+    QString DefaultPdfFile() const;
+    // The order for the chosen records and destination; empty Records when the user was told
+    // why there is none.
+    bool MakeOrder(const std::vector<int>& records, BatchOrder& order);
+    // The check before printing; true to go on.
+    bool CheckBeforePrinting(const Snapshot& snapshot, const std::vector<int>& records);
+    void Run(int from);
+    void SetRunning(bool running);
+    QString Salutation(const Snapshot& snapshot, int record) const;
+    QString NameOf(const Snapshot& snapshot, int record) const;
+    void Report(int from, bool failed);
+
+    MainWindow& window_;
+    BatchPrintControls controls_;
+    bool pdfFileTyped_ = false;
+    bool running_ = false;
+    bool stopAsked_ = false;
+    bool closeAsked_ = false;
+    std::unique_ptr<Snapshot> snapshot_;
+    std::unique_ptr<BatchRun> run_;
+    QString pdfBase_;                // the combined file a run was started with; continuations are numbered from it
+    QSet<QString> writtenPdfFiles_;  // combined files written from this window: a continuation never overwrites one
+};
+
+// Opens the window modally over the main window.
+void ShowBatchPrintWindow(MainWindow& window);
+// Connects 程序功能 → 批量打印….
+void ConnectBatchPrinting(MainWindow& window);
