@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -131,23 +130,24 @@ void DrawPageMarks(QPainter& painter, const PageMarks& marks) {
         QRectF box(x, y, Wide, high);
         Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
         switch (label.Anchor) {
-        case LabelAnchor::TopLeft: break;
-        case LabelAnchor::TopCentre:
-            box.moveLeft(x - Wide / 2);
-            align = Qt::AlignHCenter | Qt::AlignTop;
-            break;
-        case LabelAnchor::BottomCentre:
-            box.moveTopLeft({x - Wide / 2, y - high});
-            align = Qt::AlignHCenter | Qt::AlignBottom;
-            break;
-        case LabelAnchor::MiddleLeft:
-            box.moveTop(y - high / 2);
-            align = Qt::AlignLeft | Qt::AlignVCenter;
-            break;
-        case LabelAnchor::MiddleRight:
-            box.moveTopLeft({x - Wide, y - high / 2});
-            align = Qt::AlignRight | Qt::AlignVCenter;
-            break;
+            case LabelAnchor::TopLeft:
+                break;
+            case LabelAnchor::TopCentre:
+                box.moveLeft(x - Wide / 2);
+                align = Qt::AlignHCenter | Qt::AlignTop;
+                break;
+            case LabelAnchor::BottomCentre:
+                box.moveTopLeft({x - Wide / 2, y - high});
+                align = Qt::AlignHCenter | Qt::AlignBottom;
+                break;
+            case LabelAnchor::MiddleLeft:
+                box.moveTop(y - high / 2);
+                align = Qt::AlignLeft | Qt::AlignVCenter;
+                break;
+            case LabelAnchor::MiddleRight:
+                box.moveTopLeft({x - Wide, y - high / 2});
+                align = Qt::AlignRight | Qt::AlignVCenter;
+                break;
         }
         painter.drawText(box, align, label.Text);
     }
