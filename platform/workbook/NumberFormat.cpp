@@ -923,10 +923,6 @@ QString FormatDateSection(const NumberFormat::Section& section, double serial, b
 
 namespace NumberFormats {
 
-bool IsLocaleFixedId(int id) {
-    return id == 14 || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
-}
-
 QString BuiltinCode(int id, bool legacyDefaults) {
     switch (id) {
         case 0: return QStringLiteral("General");

@@ -180,9 +180,8 @@ TEST(NumberFormat, BuiltinCodes) {
     EXPECT_EQ(NumberFormats::BuiltinCode(31, false), QStringLiteral("yyyy\"年\"m\"月\"d\"日\""));
     EXPECT_TRUE(NumberFormats::BuiltinCode(5, false).isEmpty());
     EXPECT_FALSE(NumberFormats::BuiltinCode(5, true).isEmpty());
-    EXPECT_TRUE(NumberFormats::IsLocaleFixedId(14));
-    EXPECT_TRUE(NumberFormats::IsLocaleFixedId(58));
-    EXPECT_FALSE(NumberFormats::IsLocaleFixedId(15));
+    EXPECT_EQ(NumberFormats::BuiltinCode(57, false), QStringLiteral("yyyy\"年\"m\"月\""));
+    EXPECT_EQ(NumberFormats::BuiltinCode(58, false), QStringLiteral("m\"月\"d\"日\""));
     EXPECT_EQ(Show(u"General", 95.5), QStringLiteral("95.5"));
     EXPECT_EQ(Show(u"", 95.5), QStringLiteral("95.5"));
     EXPECT_TRUE(NumberFormat(QStringLiteral("GENERAL")).isGeneral());

@@ -31,7 +31,7 @@ TEST(XlsReader, Biff8CellKindsShowAsASpreadsheetProgramShowsThem) {
                          FormulaCell(3, 5, 0, FormulaSpecialResult(3, 0)) + LabelSstCell(3, 6, 5, 1) +
                          NumberCell(3, 7, 6, 0.9125));
     book.sharedStrings = {u"张三", u"王五"};
-    book.formats = {{164, u"000000"}, {165, u"yyyy\"年\"m\"月\"d\"日\""}, {166, u"\"姓名：\"@"}, {14, u"m/d/yy"}};
+    book.formats = {{164, u"000000"}, {165, u"yyyy\"年\"m\"月\"d\"日\""}, {166, u"\"姓名：\"@"}};
     book.xfFormats = {0, 2, 164, 165, 14, 166, 10};
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);

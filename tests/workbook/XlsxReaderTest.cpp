@@ -61,8 +61,7 @@ TEST(XlsxReader, CellKindsShowAsASpreadsheetProgramShowsThem) {
     book.sharedStrings = SharedStringsXml("<si><t>王五</t></si>", 1);
     book.styles = StylesXml(
         "<numFmt numFmtId=\"164\" formatCode=\"000000\"/>"
-        "<numFmt numFmtId=\"165\" formatCode=\"&quot;姓名：&quot;@\"/>"
-        "<numFmt numFmtId=\"14\" formatCode=\"m/d/yyyy\"/>",
+        "<numFmt numFmtId=\"165\" formatCode=\"&quot;姓名：&quot;@\"/>",
         {0, 2, 164, 22, 14, 165, 0, 9});
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
