@@ -40,15 +40,34 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
 }
 }  // namespace
 
-bool AppendDecodedXml(std::string_view raw, std::string& out) {
+void AppendNormalisedLineEnds(std::string_view raw, std::string& out) {
+    for (;;) {
+        const std::size_t cr = raw.find('\r');
+        if (cr == std::string_view::npos) {
+            out.append(raw);
+            return;
+        }
+        out.append(raw.substr(0, cr));
+        out.push_back('\n');
+        raw.remove_prefix(cr + 1 < raw.size() && raw[cr + 1] == '\n' ? cr + 2 : cr + 1);
+    }
+}
+
+bool AppendDecodedXml(std::string_view raw, std::string& out, bool normaliseLineEnds) {
+    auto appendRaw = [&](std::string_view part) {
+        if (normaliseLineEnds)
+            AppendNormalisedLineEnds(part, out);
+        else
+            out.append(part);
+    };
     std::size_t i = 0;
     while (i < raw.size()) {
         const std::size_t amp = raw.find('&', i);
         if (amp == std::string_view::npos) {
-            out.append(raw.substr(i));
+            appendRaw(raw.substr(i));
             return true;
         }
-        out.append(raw.substr(i, amp - i));
+        appendRaw(raw.substr(i, amp - i));
         const std::size_t semi = raw.find(';', amp + 1);
         if (semi == std::string_view::npos || semi - amp > 12) return false;
         const std::string_view entity = raw.substr(amp + 1, semi - amp - 1);
@@ -162,6 +181,8 @@ XmlPullReader::Event XmlPullReader::Next() {
             at = window.size();
             const std::size_t amp = window.rfind('&');
             if (amp != std::string_view::npos && window.find(';', amp) == std::string_view::npos) at = amp;
+            // Nor do they part a CR from the LF after it: the two are one line end.
+            if (at > 1 && window[at - 1] == '\r') --at;
             if (at == 0) return Fail("an unterminated reference");
         }
         if (at == std::string_view::npos) {
@@ -307,7 +328,7 @@ bool XmlPullReader::Attribute(std::string_view localName, std::string& value) co
     for (const RawAttribute& a : attributes_) {
         if (a.name != localName) continue;
         value.clear();
-        if (!AppendDecodedXml(a.value, value)) value.assign(a.value);
+        if (!AppendDecodedXml(a.value, value, false)) value.assign(a.value);
         return true;
     }
     return false;
@@ -321,12 +342,12 @@ bool XmlPullReader::HasAttribute(std::string_view localName) const {
 
 void XmlPullReader::AppendText(std::string& out) const {
     if (textIsRaw_ || text_.find('&') == std::string_view::npos) {
-        out.append(text_);
+        AppendNormalisedLineEnds(text_, out);
         return;
     }
     const std::size_t before = out.size();
-    if (!AppendDecodedXml(text_, out)) {
+    if (!AppendDecodedXml(text_, out, true)) {
         out.resize(before);
-        out.append(text_);  // a stray '&' is shown as written
+        AppendNormalisedLineEnds(text_, out);  // a stray '&' is shown as written
     }
 }

@@ -32,7 +32,9 @@ public:
     // An attribute of the last StartElement, entity references decoded; false when absent.
     bool Attribute(std::string_view localName, std::string& value) const;
     bool HasAttribute(std::string_view localName) const;
-    // Appends the text of the last Text event with entity references decoded (UTF-8).
+    // Appends the text of the last Text event with entity references decoded (UTF-8). Line ends
+    // are read as XML reads them: a CR LF or a lone CR written in the part is one LF, while a CR
+    // written as a reference (&#13;) stays a CR.
     void AppendText(std::string& out) const;
     // Why reading stopped with Error.
     const char* error() const { return error_; }
@@ -69,6 +71,9 @@ private:
     const char* error_ = nullptr;
 };
 
-// Appends the text with its entity references decoded (&lt; &#x4E2D; ...). False when a
-// reference is not one of XML's.
-bool AppendDecodedXml(std::string_view raw, std::string& out);
+// Appends the text with its entity references decoded (&lt; &#x4E2D; ...), and, with
+// normaliseLineEnds, every CR LF and lone CR of the raw text as LF. False when a reference is
+// not one of XML's.
+bool AppendDecodedXml(std::string_view raw, std::string& out, bool normaliseLineEnds);
+// Appends the raw text with every CR LF and lone CR as LF.
+void AppendNormalisedLineEnds(std::string_view raw, std::string& out);

@@ -167,3 +167,57 @@ TEST(XlsxReader, SheetWithoutCellsHasAnEmptyUsedRange) {
     EXPECT_EQ(sheet->lastColumn, 0);
     EXPECT_EQ(sheet->Text(1, 1), QString());
 }
+
+TEST(XlsxReader, LineEndsWrittenInTheXmlAreReadAsXmlReadsThem) {
+    // A CR LF or a lone CR typed into the part is one LF; a CR written as &#13; or _x000D_ is
+    // the cell's own CR and stays. Shared strings, inline strings and formula texts alike.
+    const struct {
+        const char* written;
+        const char16_t* shown;
+    } cases[] = {
+        {"一\r\n二", u"一\n二"},
+        {"一\r二", u"一\n二"},
+        {"一\n二", u"一\n二"},
+        {"一\r\r\n\n二", u"一\n\n\n二"},
+        {"\r\n", u"\n"},
+        {"一&#13;&#10;二", u"一\r\n二"},
+        {"一&#xD;二", u"一\r二"},
+        {"一_x000D__x000A_二", u"一\r\n二"},
+        {"&amp;\r\n&lt;", u"&\n<"},
+    };
+    for (const auto& c : cases) {
+        XlsxBook book = OneSheet(std::string("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                             "<c r=\"B1\" t=\"inlineStr\"><is><t>") +
+                                 c.written + "</t></is></c><c r=\"C1\" t=\"str\"><f>A1</f><v>" + c.written +
+                                 "</v></c><c r=\"D1\" t=\"s\"><v>1</v></c></row>");
+        book.sharedStrings = SharedStringsXml(std::string("<si><t>") + c.written + "</t></si><si><t><![CDATA[" +
+                                                  c.written + "]]></t></si>",
+                                              2);
+        const auto sheet = Load(book);
+        ASSERT_TRUE(sheet);
+        const QString shown = QString::fromUtf16(c.shown);
+        EXPECT_EQ(CellText(*sheet, "a1"), shown) << c.written;
+        EXPECT_EQ(CellText(*sheet, "b1"), shown) << c.written;
+        EXPECT_EQ(CellText(*sheet, "c1"), shown) << c.written;
+        // CDATA holds no references: its CRs are line ends, its '&' is itself.
+        if (std::string_view(c.written).find('&') == std::string_view::npos)
+            EXPECT_EQ(CellText(*sheet, "d1"), shown) << c.written;
+    }
+}
+
+TEST(XlsxReader, ALineEndSplitAcrossTheReadersPiecesOfALongTextIsStillOne) {
+    // Megabytes of CR LF in one text reach the reader in pieces; wherever a piece ends, no CR
+    // LF may become two line ends. Two offsets put the piece ends on either byte of a pair.
+    for (const std::string lead : {"", "x"}) {
+        std::string text = lead;
+        for (int i = 0; i < 1'500'000; ++i) text += "\r\n";
+        XlsxBook book = OneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        book.sharedStrings = SharedStringsXml("<si><t>" + text + "</t></si>", 1);
+        const auto sheet = Load(book);
+        ASSERT_TRUE(sheet);
+        const QString shown = CellText(*sheet, "a1");
+        // Compared whole, reported by size: a failure must not print megabytes.
+        EXPECT_TRUE(shown == QString::fromLatin1(lead) + QString(1'500'000, QChar(u'\n')))
+            << "lead \"" << lead << "\": " << shown.size() << " units, " << shown.count(u'\n') << " line ends";
+    }
+}
