@@ -214,8 +214,9 @@ bool ParseIsoDate(std::string_view text, bool date1904, double& serial) {
 
 class XlsxReader {
 public:
-    XlsxReader(const QByteArray& bytes, const WorkbookLimits& limits)
-        : limits_(limits), zip_(bytes, limits.inflatedBytes), builder_(limits), formats_(false) {}
+    template <typename Source>
+    XlsxReader(const Source& source, const WorkbookLimits& limits)
+        : limits_(limits), zip_(source, limits.inflatedBytes), builder_(limits), formats_(false) {}
 
     WorkbookLoad Read();
 
@@ -252,6 +253,7 @@ WorkbookFailure XlsxReader::ReadXml(const std::string& part, pugi::xml_document&
     // No DOCTYPE handling: pugixml does not expand entities it does not know.
     const pugi::xml_parse_result parsed =
         document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_auto);
+    if (parsed.status == pugi::status_out_of_memory) return WorkbookFailure::OutOfMemory;
     if (!parsed) return WorkbookFailure::Damaged;
     return WorkbookFailure::None;
 }
@@ -553,5 +555,10 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
 
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits) {
     XlsxReader reader(bytes, limits);
+    return reader.Read();
+}
+
+WorkbookLoad ReadXlsxFile(const QString& path, const WorkbookLimits& limits) {
+    XlsxReader reader(path, limits);
     return reader.Read();
 }
