@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include <QVarLengthArray>
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -675,6 +677,8 @@ struct NumberFormat::Section {
     // Shown as General: what this reader does not lay out (Chinese numerals for numbers,
     // conditional sections).
     bool general = false;
+    // the placeholders ('0', '#', '?') of the integer part, the decimals and the exponent
+    std::vector<char16_t> integerKinds, fractionKinds, exponentKinds;
     // fraction sections
     bool fraction = false;
     long long fixedDenominator = 0;  // 0: the best denominator with denominatorPlaces digits
@@ -769,12 +773,42 @@ NumberFormat::Section BuildSection(const QString& raw) {
         resolved.push_back(std::move(t));
     }
     tokens = std::move(resolved);
+    for (const Token& t : tokens)
+        if (t.kind == Kind::Digit && t.part <= 2)
+            (t.part == 0 ? section.integerKinds : t.part == 1 ? section.fractionKinds : section.exponentKinds)
+                .push_back(t.digit);
     if (!section.exponent) section.engineering = false;
     return section;
 }
 
+// A number's text as it is laid out: on the stack while short, then one QString of exactly its
+// length. Numbers are formatted once per distinct value, hundreds of thousands in a large sheet.
+class TextBuffer {
+public:
+    TextBuffer& operator+=(QChar c) {
+        units_.append(c.unicode());
+        return *this;
+    }
+    TextBuffer& operator+=(QStringView text) {
+        units_.append(text.utf16(), text.size());
+        return *this;
+    }
+    TextBuffer& operator+=(const QString& text) { return *this += QStringView(text); }
+    void AppendLatin1(const char* text, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) units_.append(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
+    }
+    void AppendLatin1(const std::string& text) { AppendLatin1(text.data(), text.size()); }
+    void AppendBlanks(qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i) units_.append(u' ');
+    }
+    QString ToString() const { return QString(reinterpret_cast<const QChar*>(units_.constData()), units_.size()); }
+
+private:
+    QVarLengthArray<char16_t, 64> units_;
+};
+
 // Digits right-aligned over placeholders; extra digits go in front of the leftmost one.
-void AppendPlacedDigits(QString& out, const std::string& digits, const std::vector<char16_t>& kinds,
+void AppendPlacedDigits(TextBuffer& out, const std::string& digits, const std::vector<char16_t>& kinds,
                         std::size_t placeholderIndex, bool grouping) {
     const int places = static_cast<int>(kinds.size());
     const int position = places - 1 - static_cast<int>(placeholderIndex);  // 0 = rightmost
@@ -884,17 +918,23 @@ QString FormatFractionSection(const NumberFormat::Section& section, double magni
         (t.part == 3 ? numeratorKinds : t.part == 4 ? denominatorKinds : wholeKinds).push_back(t.digit);
     }
 
-    QString out;
+    TextBuffer out;
     std::size_t wholeIndex = 0, numeratorIndex = 0, denominatorIndex = 0;
     for (std::size_t i = 0; i < section.tokens.size(); ++i) {
         const Token& t = section.tokens[i];
         const bool blanked = blank && i >= regionStart && i <= regionEnd;
         switch (t.kind) {
             case Kind::Literal:
-                out += blanked ? QString(t.text.size(), QChar(u' ')) : t.text;
+                if (blanked)
+                    out.AppendBlanks(t.text.size());
+                else
+                    out += t.text;
                 break;
             case Kind::FixedDenominator:
-                out += blanked ? QString(t.text.size(), QChar(u' ')) : t.text;
+                if (blanked)
+                    out.AppendBlanks(t.text.size());
+                else
+                    out += t.text;
                 break;
             case Kind::FractionSlash:
                 out += QChar(blanked ? u' ' : u'/');
@@ -914,7 +954,7 @@ QString FormatFractionSection(const NumberFormat::Section& section, double magni
                     const std::size_t k = denominatorIndex++;
                     if (k < denominatorDigits.size()) {
                         const std::size_t count = k + 1 == denominatorKinds.size() ? denominatorDigits.size() - k : 1;
-                        out += QString::fromLatin1(denominatorDigits.data() + k, static_cast<qsizetype>(count));
+                        out.AppendLatin1(denominatorDigits.data() + k, count);
                     } else if (t.digit == u'?') {
                         out += QChar(u' ');
                     }
@@ -924,7 +964,7 @@ QString FormatFractionSection(const NumberFormat::Section& section, double magni
                 break;
         }
     }
-    return out;
+    return out.ToString();
 }
 
 QString FormatNumberSection(const NumberFormat::Section& section, double magnitude) {
@@ -964,24 +1004,22 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
     }
 
     const std::string integerDigits = value.IsZero() ? std::string() : value.IntegerDigits();
-    std::vector<char16_t> integerKinds, exponentKinds;
-    std::vector<char16_t> fractionKinds;
-    for (const Token& t : section.tokens)
-        if (t.kind == Kind::Digit) (t.part == 0 ? integerKinds : t.part == 1 ? fractionKinds : exponentKinds).push_back(t.digit);
-    std::string fraction;
-    for (int i = 0; i < section.fractionPlaces; ++i) fraction.push_back(value.FractionDigit(i));
+    const std::vector<char16_t>& integerKinds = section.integerKinds;
+    const std::vector<char16_t>& fractionKinds = section.fractionKinds;
+    QVarLengthArray<char16_t, 32> fractionShown(section.fractionPlaces);
+    for (int i = 0; i < section.fractionPlaces; ++i) fractionShown[i] = static_cast<char16_t>(value.FractionDigit(i));
     // Trailing zeros: dropped at '#', blanked at '?', kept at '0'.
-    std::vector<char16_t> fractionShown(fraction.begin(), fraction.end());
     for (int i = section.fractionPlaces - 1; i >= 0; --i) {
-        if (fraction[static_cast<std::size_t>(i)] != '0' || fractionKinds[static_cast<std::size_t>(i)] == u'0') break;
-        fractionShown[static_cast<std::size_t>(i)] = fractionKinds[static_cast<std::size_t>(i)] == u'?' ? u' ' : 0;
+        const char16_t kind = fractionKinds[static_cast<std::size_t>(i)];
+        if (fractionShown[i] != u'0' || kind == u'0') break;
+        fractionShown[i] = kind == u'?' ? u' ' : 0;
     }
     const std::string exponentDigits = std::to_string(std::abs(exponentValue));
     std::string exponentShown = exponentDigits;
     if (static_cast<int>(exponentShown.size()) < section.exponentZeros)
         exponentShown.insert(0, static_cast<std::size_t>(section.exponentZeros) - exponentShown.size(), '0');
 
-    QString out;
+    TextBuffer out;
     std::size_t integerIndex = 0, fractionIndex = 0, exponentIndex = 0;
     bool integerWritten = section.integerPlaces > 0;
     for (const Token& t : section.tokens) {
@@ -994,20 +1032,20 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
                     AppendPlacedDigits(out, integerDigits, integerKinds, integerIndex++, section.grouping);
                 } else if (t.part == 1) {
                     if (!integerWritten) {
-                        out += QString::fromLatin1(integerDigits.data(), static_cast<qsizetype>(integerDigits.size()));
+                        out.AppendLatin1(integerDigits);
                         integerWritten = true;
                     }
-                    if (const char16_t c = fractionShown[fractionIndex]) out += QChar(c);
+                    if (const char16_t c = fractionShown[static_cast<qsizetype>(fractionIndex)]) out += QChar(c);
                     ++fractionIndex;
                 } else {
                     // Exponent digits, all in the first exponent placeholder's place.
                     if (exponentIndex++ == 0)
-                        out += QString::fromLatin1(exponentShown.data(), static_cast<qsizetype>(exponentShown.size()));
+                        out.AppendLatin1(exponentShown);
                 }
                 break;
             case Kind::DecimalPoint:
                 if (!integerWritten) {
-                    out += QString::fromLatin1(integerDigits.data(), static_cast<qsizetype>(integerDigits.size()));
+                    out.AppendLatin1(integerDigits);
                     integerWritten = true;
                 }
                 out += QChar(u'.');
@@ -1029,7 +1067,7 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
                 break;
         }
     }
-    return out;
+    return out.ToString();
 }
 
 QString FormatDateSection(const NumberFormat::Section& section, double serial, bool date1904) {
@@ -1209,8 +1247,20 @@ QString BuiltinCode(int id, bool legacyDefaults) {
 QString GeneralText(double value) {
     if (value == 0) return QStringLiteral("0");
     if (!std::isfinite(value)) return QStringLiteral("#NUM!");
-    if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return QString::number(static_cast<long long>(value));
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        // Whole numbers (student numbers, years, counts) written digit by digit, right to left.
+        char16_t digits[20];
+        char16_t* p = digits + 20;
+        long long n = static_cast<long long>(value);
+        const bool negative = n < 0;
+        if (negative) n = -n;
+        do {
+            *--p = static_cast<char16_t>(u'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (negative) *--p = u'-';
+        return QString(reinterpret_cast<const QChar*>(p), digits + 20 - p);
+    }
     // printf's %.15G, by the faster route.
     char buffer[40];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);

@@ -137,7 +137,14 @@ bool XmlPullReader::Fill() {
         return false;
     }
     end_ += static_cast<std::size_t>(got);
+    streamRead_ += static_cast<std::uint64_t>(got);
     return true;
+}
+
+std::string_view XmlPullReader::Unread(std::size_t want) {
+    while (end_ - begin_ < want && !error_ && Fill()) {
+    }
+    return std::string_view(buffer_.data() + begin_, end_ - begin_);
 }
 
 bool XmlPullReader::FindSequence(std::string_view sequence, std::size_t from, std::size_t& at) {
@@ -156,7 +163,7 @@ bool XmlPullReader::FindSequence(std::string_view sequence, std::size_t from, st
 
 XmlPullReader::Event XmlPullReader::Next() {
     if (error_) return Event::Error;
-    attributes_.clear();
+    tag_.attributes.clear();
     if (pendingEnd_) {
         pendingEnd_ = false;
         name_ = pendingName_;
@@ -245,7 +252,6 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
     // A start tag is read in one pass over the window; one that runs past it is read again
     // once more bytes are in.
     for (;;) {
-        attributes_.clear();
         switch (ReadStartTag()) {
             case TagResult::Read:
                 return Event::StartElement;
@@ -258,30 +264,28 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
     }
 }
 
-XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
-    const char* tag = buffer_.data() + begin_;
-    const std::size_t size = end_ - begin_;
+XmlStartTag::Result XmlStartTag::Scan(const char* tag, std::size_t size) {
+    attributes.clear();
+    selfClosing = false;
+    error = nullptr;
     auto malformed = [&](const char* why) {
-        error_ = why;
-        return TagResult::Malformed;
+        error = why;
+        return Result::Malformed;
     };
     std::size_t i = 1;
     while (i < size && !IsNameEnd(tag[i])) {
         if (tag[i] == '<') return malformed("a new tag before this one closed");
         ++i;
     }
-    if (i >= size) return TagResult::NeedMore;
-    const std::string_view fullName(tag + 1, i - 1);
+    if (i >= size) return Result::NeedMore;
+    fullName = std::string_view(tag + 1, i - 1);
     if (fullName.empty()) return malformed("an element without a name");
-    if (openStarts_.empty() && sawRoot_) return malformed("a second root element");
-    if (openStarts_.size() > 256) return malformed("elements nested too deeply");
-    bool selfClosing = false;
     for (;;) {
         while (i < size && IsSpace(tag[i])) ++i;
-        if (i >= size) return TagResult::NeedMore;
+        if (i >= size) return Result::NeedMore;
         if (tag[i] == '>') break;
         if (tag[i] == '/') {
-            if (i + 1 >= size) return TagResult::NeedMore;
+            if (i + 1 >= size) return Result::NeedMore;
             if (tag[i + 1] != '>') return malformed("a misplaced '/' in a tag");
             selfClosing = true;
             ++i;
@@ -294,38 +298,60 @@ XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
         }
         const std::string_view attributeName(tag + nameStart, i - nameStart);
         while (i < size && IsSpace(tag[i])) ++i;
-        if (i >= size) return TagResult::NeedMore;
+        if (i >= size) return Result::NeedMore;
         if (attributeName.empty() || tag[i] != '=') return malformed("an attribute without a value");
         ++i;
         while (i < size && IsSpace(tag[i])) ++i;
-        if (i >= size) return TagResult::NeedMore;
+        if (i >= size) return Result::NeedMore;
         if (tag[i] != '"' && tag[i] != '\'') return malformed("an unquoted attribute value");
         const char quote = tag[i++];
         const void* close = std::memchr(tag + i, quote, size - i);
-        if (!close) return TagResult::NeedMore;
+        if (!close) return Result::NeedMore;
         const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - tag);
         const std::string_view value(tag + i, valueEnd - i);
         if (value.find('<') != std::string_view::npos) return malformed("a '<' in an attribute value");
-        attributes_.push_back({LocalName(attributeName), value});
+        attributes.push_back({LocalName(attributeName), value});
         i = valueEnd + 1;
     }
     // tag[i] is the closing '>'.
-    name_ = LocalName(fullName);
+    length = i + 1;
+    return Result::Read;
+}
+
+XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
+    if (openStarts_.empty() && sawRoot_) {
+        error_ = "a second root element";
+        return TagResult::Malformed;
+    }
+    if (openStarts_.size() > 256) {
+        error_ = "elements nested too deeply";
+        return TagResult::Malformed;
+    }
+    switch (tag_.Scan(buffer_.data() + begin_, end_ - begin_)) {
+        case XmlStartTag::Result::NeedMore:
+            return TagResult::NeedMore;
+        case XmlStartTag::Result::Malformed:
+            error_ = tag_.error;
+            return TagResult::Malformed;
+        case XmlStartTag::Result::Read:
+            break;
+    }
+    name_ = LocalName(tag_.fullName);
     sawRoot_ = true;
-    begin_ += i + 1;  // the views stay valid: nothing is read until the next call
-    if (selfClosing) {
+    begin_ += tag_.length;  // the views stay valid: nothing is read until the next call
+    if (tag_.selfClosing) {
         pendingEnd_ = true;
         pendingName_.assign(name_);
     } else {
         openStarts_.push_back(openNames_.size());
-        openNames_.append(fullName);
+        openNames_.append(tag_.fullName);
         openNames_.push_back('\0');
     }
     return TagResult::Read;
 }
 
 bool XmlPullReader::Attribute(std::string_view localName, std::string& value) const {
-    for (const RawAttribute& a : attributes_) {
+    for (const XmlRawAttribute& a : tag_.attributes) {
         if (a.name != localName) continue;
         value.clear();
         if (!AppendDecodedXml(a.value, value, false)) value.assign(a.value);
@@ -335,19 +361,26 @@ bool XmlPullReader::Attribute(std::string_view localName, std::string& value) co
 }
 
 bool XmlPullReader::HasAttribute(std::string_view localName) const {
-    for (const RawAttribute& a : attributes_)
+    for (const XmlRawAttribute& a : tag_.attributes)
         if (a.name == localName) return true;
     return false;
 }
 
-void XmlPullReader::AppendText(std::string& out) const {
-    if (textIsRaw_ || text_.find('&') == std::string_view::npos) {
-        AppendNormalisedLineEnds(text_, out);
+void AppendXmlText(std::string_view raw, std::string& out) {
+    if (raw.find('&') == std::string_view::npos) {
+        AppendNormalisedLineEnds(raw, out);
         return;
     }
     const std::size_t before = out.size();
-    if (!AppendDecodedXml(text_, out, true)) {
+    if (!AppendDecodedXml(raw, out, true)) {
         out.resize(before);
-        AppendNormalisedLineEnds(text_, out);  // a stray '&' is shown as written
+        AppendNormalisedLineEnds(raw, out);  // a stray '&' is shown as written
     }
+}
+
+void XmlPullReader::AppendText(std::string& out) const {
+    if (textIsRaw_)
+        AppendNormalisedLineEnds(text_, out);
+    else
+        AppendXmlText(text_, out);
 }
