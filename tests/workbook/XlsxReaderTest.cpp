@@ -221,3 +221,65 @@ TEST(XlsxReader, ALineEndSplitAcrossTheReadersPiecesOfALongTextIsStillOne) {
             << "lead \"" << lead << "\": " << shown.size() << " units, " << shown.count(u'\n') << " line ends";
     }
 }
+
+TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
+    // The usual shapes of rows and shared strings are read straight from the XML; anything else
+    // in a row (here a comment, or a namespace prefix) sends that row through the XML events.
+    // Every kind of cell must come out the same either way.
+    const std::string cells[] = {
+        "<c r=\"A%\" t=\"s\"><v>0</v></c>",
+        "<c r=\"B%\" s=\"1\"><v>95.5</v></c>",
+        "<c r=\"C%\" s=\"2\"><v>41977</v></c>",
+        "<c r=\"D%\" t=\"inlineStr\"><is><t>行内 &amp; \r\n文本</t></is></c>",
+        "<c r=\"E%\" t=\"str\"><f>A1&amp;\"x\"</f><v>公式&#13;</v></c>",
+        "<c r=\"F%\" t=\"b\"><v>1</v></c>",
+        "<c r=\"G%\" t=\"e\"><v>#DIV/0!</v></c>",
+        "<c r=\"H%\" s=\"1\"/>",
+        "<c s=\"3\"><v>-7</v></c>",
+        "<c><v>1.5E+20</v></c>",
+        "<c r=\"L%\" t=\"s\"><v>1</v></c>",
+        "<c r=\"M%\" t=\"d\" s=\"2\"><v>2014-12-04T00:00:00</v></c>",
+        "<c r=\"N%\"><f t=\"shared\" si=\"0\"/><v> 12 </v></c>",
+        "<c r=\"O%\" t=\"s\" s=\"4\"><v>2</v></c>",
+    };
+    auto sheetXml = [&](const char* spoil) {
+        std::string data;
+        for (int row = 1; row <= 4; ++row) {
+            data += "<row r=\"" + std::to_string(row) + "\">";
+            if (row % 2 == 0) data += spoil;
+            for (std::string cell : cells) {
+                if (const std::size_t at = cell.find('%'); at != std::string::npos) cell.replace(at, 1, std::to_string(row));
+                data += cell;
+            }
+            data += "</row>\n";
+        }
+        return data;
+    };
+    auto load = [&](const std::string& data, const char* firstItemSpoil) {
+        XlsxBook book = OneSheet(data);
+        book.sharedStrings = SharedStringsXml(std::string("<si>") + firstItemSpoil + "<t>张三</t></si>"
+                                              "<si><t xml:space=\"preserve\"> 李 四 </t></si><si><t>王五</t></si>",
+                                              3);
+        book.styles = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"0.00\"/>"
+                                "<numFmt numFmtId=\"165\" formatCode=\"&quot;名：&quot;@\"/>",
+                                {0, 164, 14, 3, 165});
+        return Load(book);
+    };
+    const auto ahead = load(sheetXml(""), "");
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(CellText(*ahead, "d1"), QStringLiteral("行内 & \n文本"));
+    EXPECT_EQ(CellText(*ahead, "o1"), QStringLiteral("名：王五"));
+    for (const auto& [spoil, itemSpoil] : {std::pair{"<!-- 注释 -->", "<!-- -->"}, std::pair{"<x:n xmlns:x=\"y\"/>", "<rPh/>"}}) {
+        const auto byEvents = load(sheetXml(spoil), itemSpoil);
+        ASSERT_TRUE(byEvents) << spoil;
+        EXPECT_EQ(UsedRange(*byEvents), UsedRange(*ahead)) << spoil;
+        ASSERT_EQ(byEvents->cells.size(), ahead->cells.size()) << spoil;
+        for (std::size_t i = 0; i < ahead->cells.size(); ++i) {
+            const LoadedSheet::Cell& a = ahead->cells[i];
+            const LoadedSheet::Cell& b = byEvents->cells[i];
+            EXPECT_EQ(std::make_pair(a.row, a.column), std::make_pair(b.row, b.column)) << spoil << " cell " << i;
+            EXPECT_EQ(ahead->texts[a.text], byEvents->texts[b.text])
+                << spoil << " " << CellAddress::Format(static_cast<int>(a.row), static_cast<int>(a.column)).toStdString();
+        }
+    }
+}
