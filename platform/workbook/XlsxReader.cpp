@@ -17,6 +17,7 @@
 #include <cstring>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -400,6 +401,7 @@ private:
     WorkbookFailure ReadXml(const std::string& part, pugi::xml_document& document, bool required);
     std::map<std::string, Relationship> ReadRelationships(const std::string& part);
     WorkbookFailure ReadStyles(const std::string& part);
+    WorkbookFailure CheckDeclaredSize(const std::string& part);
     WorkbookFailure ReadSharedStrings(const std::string& part);
     Ahead ReadSharedStringAhead(std::string_view w, std::size_t& length, WorkbookFailure& failure);
     bool AddSharedString(std::string_view utf8, WorkbookFailure& failure);
@@ -512,6 +514,7 @@ WorkbookLoad XlsxReader::Read() {
     if (sharedStringsPart.empty()) sharedStringsPart = ResolvePart(workbookPart, "sharedStrings.xml");
     if (sheetPart.empty() || !zip_.Locate(sheetPart)) return FailedLoad(WorkbookFailure::Damaged);
 
+    if (const WorkbookFailure f = CheckDeclaredSize(sheetPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadStyles(stylesPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadSharedStrings(sharedStringsPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadSheet(sheetPart); f != WorkbookFailure::None) return FailedLoad(f);
@@ -535,6 +538,55 @@ WorkbookFailure XlsxReader::ReadStyles(const std::string& part) {
     }
     formats_.Finish();
     return WorkbookFailure::None;
+}
+
+// A sheet far past the cell limit is refused before anything of the workbook is kept, instead of
+// after seconds of reading and the memory of millions of cells. What a file declares is believed
+// only for this, and only when two declarations agree: the sheet's dimension must span more
+// cells than the limit, and the cells in the first megabyte of its XML, counted against the
+// inflated size the archive declares for it, must come to half as many again. A sheet with one
+// stray cell far away has a large dimension but a small part; neither declaration ever decides
+// what memory is taken.
+WorkbookFailure XlsxReader::CheckDeclaredSize(const std::string& part) {
+    constexpr std::uint64_t ProbeBytes = 1u << 20;
+    const auto index = zip_.Locate(part);
+    if (!index) return WorkbookFailure::None;
+    const std::optional<std::uint64_t> declared = zip_.DeclaredSize(*index);
+    if (!declared || *declared <= ProbeBytes) return WorkbookFailure::None;
+    WorkbookFailure failure = WorkbookFailure::None;
+    std::unique_ptr<ByteStream> stream = zip_.OpenStream(*index, failure);
+    if (!stream) return WorkbookFailure::None;  // the sheet's own reading says why
+    XmlPullReader reader(*stream, MaxXmlToken);
+    std::string reference;
+    bool inSheetData = false, largeDimension = false;
+    std::uint64_t values = 0;
+    for (;;) {
+        const XmlPullReader::Event event = reader.Next();
+        if (event == XmlPullReader::Event::End || event == XmlPullReader::Event::Error) return WorkbookFailure::None;
+        if (event != XmlPullReader::Event::StartElement) continue;
+        const std::string_view name = reader.name();
+        if (!inSheetData && name == "dimension" && reader.Attribute("ref", reference)) {
+            const std::size_t colon = reference.find(':');
+            const CellAddress::Cell first = CellAddress::Parse(std::string_view(reference).substr(0, colon));
+            const CellAddress::Cell last = colon == std::string::npos
+                                               ? first
+                                               : CellAddress::Parse(std::string_view(reference).substr(colon + 1));
+            if (first.valid() && last.valid()) {
+                const std::int64_t rows = std::abs(last.row - first.row) + 1;
+                const std::int64_t columns = std::abs(last.column - first.column) + 1;
+                largeDimension = rows * columns > limits_.cells;
+            }
+        } else if (name == "sheetData") {
+            if (!largeDimension) return WorkbookFailure::None;
+            inSheetData = true;
+        } else if (inSheetData && (name == "v" || name == "is")) {
+            ++values;
+        }
+        if (inSheetData && reader.offset() >= ProbeBytes) break;
+    }
+    const double estimate = static_cast<double>(values) * static_cast<double>(*declared) /
+                            static_cast<double>(reader.offset());
+    return estimate > 1.5 * static_cast<double>(limits_.cells) ? WorkbookFailure::TooLarge : WorkbookFailure::None;
 }
 
 WorkbookFailure XlsxReader::StreamFailure(const XmlPullReader&) const {

@@ -94,6 +94,14 @@ std::optional<std::uint64_t> ZipArchive::Locate(const std::string& name) const {
     return static_cast<std::uint64_t>(index);
 }
 
+std::optional<std::uint64_t> ZipArchive::DeclaredSize(std::uint64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!archive_ || zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    return stat.size;
+}
+
 std::unique_ptr<ByteStream> ZipArchive::OpenStream(std::uint64_t index, WorkbookFailure& failure) {
     failure = WorkbookFailure::None;
     if (!archive_) {

@@ -33,6 +33,9 @@ public:
     // The entry of a part name; names are matched exactly first, then without regard to case.
     std::optional<std::uint64_t> Locate(const std::string& name) const;
 
+    // The inflated size the archive declares for a part; nothing checks it before the part is read.
+    std::optional<std::uint64_t> DeclaredSize(std::uint64_t index) const;
+
     // A whole part of at most maxBytes.
     WorkbookFailure ReadPart(std::uint64_t index, std::int64_t maxBytes, std::string& out);
 
