@@ -22,8 +22,10 @@ public:
     bool Text(SheetBuilder& builder, const NumberFormat& format, double value, std::uint32_t& index) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        const std::uint64_t key = bits ^ reinterpret_cast<std::uintptr_t>(&format);
-        Set& set = sets_[(key ^ (key >> 29) ^ (key >> 47)) & (SetCount - 1)];
+        // Whole numbers leave most of a double's low bits zero: a multiplication spreads the bits
+        // that do vary over the top ones, which pick the set.
+        const std::uint64_t key = (bits ^ reinterpret_cast<std::uintptr_t>(&format)) * 0x9E3779B97F4A7C15ull;
+        Set& set = sets_[key >> (64 - SetBits)];
         if (set.entries[0].format == &format && set.entries[0].bits == bits) {
             index = set.entries[0].text;
             return true;
@@ -40,7 +42,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t SetCount = 8192;
+    static constexpr unsigned SetBits = 13;
+    static constexpr std::size_t SetCount = std::size_t{1} << SetBits;
     struct Entry {
         const NumberFormat* format = nullptr;
         std::uint64_t bits = 0;
