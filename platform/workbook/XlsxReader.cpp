@@ -396,6 +396,8 @@ private:
     struct RawCell {
         std::string_view reference, style, type, value, inlineText;
         bool hasReference = false, hasStyle = false, hasInline = false;
+        bool isNumber = false;  // a plain number, already read into `number`
+        double number = 0;
     };
 
     WorkbookFailure ReadXml(const std::string& part, pugi::xml_document& document, bool required);
@@ -411,7 +413,8 @@ private:
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
     WorkbookFailure StartRow(bool hasReference, std::string_view reference);
     WorkbookFailure StartCell(bool hasReference, std::string_view reference, bool hasStyle, std::string_view style);
-    bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText);
+    bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
+                    const double* number = nullptr);
     // Reads what the pull reader would: whole items of the usual shape, straight from its window.
     template <typename ReadOne>
     WorkbookFailure ReadAhead(XmlPullReader& reader, ReadOne readOne);
@@ -762,8 +765,9 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
     return WorkbookFailure::None;
 }
 
+// `number`, when given, is the value already read as a number.
 bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool hasInline,
-                            std::string_view inlineText) {
+                            std::string_view inlineText, const double* number) {
     std::uint32_t text = 0;
     const NumberFormat& format = formats_.ForStyle(cellStyle_);
     auto addString = [&](QString shown) {
@@ -774,10 +778,12 @@ bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool 
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     };
     if (type.empty()) {  // a number
-        if (!value.empty()) {
-            double number = 0;
-            if (ParseNumberFast(value, number)) {
-                if (!numbers_.Text(builder_, format, number, text)) return false;
+        double parsed = 0;
+        if (number) {
+            if (!numbers_.Text(builder_, format, *number, text)) return false;
+        } else if (!value.empty()) {
+            if (ParseNumberFast(value, parsed)) {
+                if (!numbers_.Text(builder_, format, parsed, text)) return false;
             } else if (!builder_.AddText(fromUtf8(value), text)) {
                 return false;
             }
@@ -912,6 +918,14 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
 
 WorkbookFailure XlsxReader::AddRowAhead() {
     if (const WorkbookFailure f = StartRow(rowHasReference_, rowReference_); f != WorkbookFailure::None) return f;
+    // The row's plain numbers are read first and their cache sets asked for together.
+    for (RawCell& cell : rowCells_) {
+        if (!cell.type.empty() || cell.value.empty() || NeedsDecoding(cell.value)) continue;
+        long long style = 0;
+        if (cell.hasStyle && (!ParseIndex(cell.style, style) || style < 0)) style = 0;
+        cell.isNumber = ParseNumberFast(cell.value, cell.number);
+        if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(static_cast<std::size_t>(style)), cell.number);
+    }
     for (const RawCell& cell : rowCells_) {
         if (const WorkbookFailure f = StartCell(cell.hasReference, cell.reference, cell.hasStyle, cell.style);
             f != WorkbookFailure::None)
@@ -927,7 +941,8 @@ WorkbookFailure XlsxReader::AddRowAhead() {
             AppendXmlText(inlineText, decodedInline_);
             inlineText = decodedInline_;
         }
-        if (!FinishCell(cell.type, value, cell.hasInline, inlineText)) return builder_.failure();
+        if (!FinishCell(cell.type, value, cell.hasInline, inlineText, cell.isNumber ? &cell.number : nullptr))
+            return builder_.failure();
     }
     return WorkbookFailure::None;
 }
