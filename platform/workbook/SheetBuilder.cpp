@@ -6,7 +6,7 @@
 
 template <typename T>
 SheetBuilder::Chunk<T>::Chunk() {
-    void* pages = mmap(nullptr, ChunkSize * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* pages = mmap(nullptr, ChunkSize * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (pages == MAP_FAILED) throw std::bad_alloc();
     items_ = static_cast<T*>(pages);
 }
@@ -18,6 +18,25 @@ SheetBuilder::Chunk<T>::~Chunk() {
 }
 
 template class SheetBuilder::Chunk<LoadedSheet::Cell>;
+
+namespace {
+// Has the system map the pages of the part of a vector about to be filled in one go, rather than
+// one fault at a time as the copy reaches them; a chunk's worth at a time, after the chunk before
+// it has gone, so that the memory in use does not grow. Only a hint: where the system cannot,
+// nothing changes.
+template <typename T>
+void PopulateNext(std::vector<T>& v, std::size_t count) {
+#ifdef MADV_POPULATE_WRITE
+    const std::uintptr_t page = 4096;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(v.data() + v.size()) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(v.data() + v.size() + count) & ~(page - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)v;
+    (void)count;
+#endif
+}
+}  // namespace
 template class SheetBuilder::Chunk<QString>;
 
 SheetBuilder::SheetBuilder(const WorkbookLimits& limits) : limits_(limits), sheet_(std::make_shared<LoadedSheet>()) {
@@ -52,6 +71,7 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
     for (std::size_t chunk = 0; chunk < textChunks_.size(); ++chunk) {
         const std::size_t count = std::min(ChunkSize, textCount_ - chunk * ChunkSize);
         Chunk<QString>& from = *textChunks_[chunk];
+        PopulateNext(texts, count);
         for (std::size_t i = 0; i < count; ++i) texts.push_back(std::move(from[i]));
         textChunks_[chunk].reset();
     }
@@ -63,6 +83,7 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
     for (std::size_t chunk = 0; chunk < cellChunks_.size(); ++chunk) {
         const std::size_t count = std::min(ChunkSize, cellCount_ - std::min(cellCount_, chunk * ChunkSize));
         const Chunk<LoadedSheet::Cell>& from = *cellChunks_[chunk];
+        PopulateNext(cells, count);
         cells.insert(cells.end(), &from[0], &from[0] + count);
         cellChunks_[chunk].reset();
     }
