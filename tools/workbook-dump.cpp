@@ -12,76 +12,87 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 namespace {
 class JsonOut {
 public:
     ~JsonOut() { Flush(); }
 
-    void Raw(const char* text) {
-        while (*text) Byte(*text++);
+    void Raw(std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t n = std::min(text.size(), sizeof buffer_);
+            std::memcpy(Room(n), text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
+        }
     }
 
     void Number(long long value) {
-        char digits[24];
-        const int n = std::snprintf(digits, sizeof digits, "%lld", value);
-        for (int i = 0; i < n; ++i) Byte(digits[i]);
+        used_ = static_cast<std::size_t>(Digits(Room(24), value) - buffer_);
     }
 
     // A JSON string of UTF-16 text: quotes, backslashes and control characters escaped, lone
-    // surrogates as \u escapes, everything else in UTF-8.
+    // surrogates as \u escapes, everything else in UTF-8. Written a slice at a time into room
+    // for the longest form (six bytes a unit), so no byte needs a check of its own.
     void String(QStringView text) {
-        Byte('"');
+        *Room(1) = '"';
+        ++used_;
         const char16_t* p = text.utf16();
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = p[i];
-            if (c >= 0x20 && c < 0x80) {
-                if (c == u'"' || c == u'\\') Byte('\\');
-                Byte(static_cast<char>(c));
-            } else if (c < 0x20) {
-                switch (c) {
-                    case u'\n': Raw("\\n"); break;
-                    case u'\r': Raw("\\r"); break;
-                    case u'\t': Raw("\\t"); break;
-                    case u'\b': Raw("\\b"); break;
-                    case u'\f': Raw("\\f"); break;
-                    default: Escaped(c);
-                }
-            } else if (c < 0x800) {
-                Byte(static_cast<char>(0xC0 | (c >> 6)));
-                Byte(static_cast<char>(0x80 | (c & 0x3F)));
-            } else if (c >= 0xD800 && c <= 0xDFFF) {
-                const bool pair = c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
-                if (!pair) {
-                    Escaped(c);
-                    continue;
-                }
-                const char32_t code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[++i] - 0xDC00);
-                Byte(static_cast<char>(0xF0 | (code >> 18)));
-                Byte(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-                Byte(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-                Byte(static_cast<char>(0x80 | (code & 0x3F)));
-            } else {
-                Byte(static_cast<char>(0xE0 | (c >> 12)));
-                Byte(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                Byte(static_cast<char>(0x80 | (c & 0x3F)));
-            }
+        qsizetype n = text.size();
+        while (n > 0) {
+            qsizetype slice = std::min<qsizetype>(n, Slice);
+            // A surrogate pair is never cut in two.
+            if (slice < n && p[slice - 1] >= 0xD800 && p[slice - 1] <= 0xDBFF) --slice;
+            char* out = Room(static_cast<std::size_t>(6 * Slice));
+            used_ = static_cast<std::size_t>(Encode(out, p, slice) - buffer_);
+            p += slice;
+            n -= slice;
         }
-        Byte('"');
+        *Room(1) = '"';
+        ++used_;
+    }
+
+    // One line of the cells: "  \"b3\": \"text\"," with its line end; reserved and written in
+    // one go for the texts a sheet mostly has, through String() for very long ones.
+    void Cell(int row, int column, const QString& text, bool last) {
+        const qsizetype units = text.size();
+        if (units > Slice) {
+            Raw("  ");
+            Address(row, column);
+            Raw(": ");
+            String(text);
+            Raw(last ? "\n" : ",\n");
+            return;
+        }
+        char* out = Room(static_cast<std::size_t>(6 * units) + 48);
+        *out++ = ' ';
+        *out++ = ' ';
+        *out++ = '"';
+        out = Letters(out, column);
+        out = Digits(out, row);
+        *out++ = '"';
+        *out++ = ':';
+        *out++ = ' ';
+        *out++ = '"';
+        out = Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), units);
+        *out++ = '"';
+        if (!last) *out++ = ',';
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_);
     }
 
     // A cell address as the expected files write it: lower-case column letters, then the row.
     void Address(int row, int column) {
-        char letters[8];
-        int n = 0;
-        for (int c = column; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('a' + (c - 1) % 26);
-        Byte('"');
-        while (n > 0) Byte(letters[--n]);
-        Number(row);
-        Byte('"');
+        char* out = Room(32);
+        *out++ = '"';
+        out = Digits(Letters(out, column), row);
+        *out++ = '"';
+        used_ = static_cast<std::size_t>(out - buffer_);
     }
 
     void Flush() {
@@ -90,15 +101,82 @@ public:
     }
 
 private:
-    void Byte(char c) {
-        if (used_ == sizeof buffer_) Flush();
-        buffer_[used_++] = c;
+    static constexpr qsizetype Slice = 4096;
+
+    // Room for n more bytes (at most the buffer's size) at the end of what is buffered.
+    char* Room(std::size_t n) {
+        if (sizeof buffer_ - used_ < n) Flush();
+        return buffer_ + used_;
     }
 
-    void Escaped(char16_t c) {
-        char escape[8];
-        std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-        Raw(escape);
+    static char* Digits(char* out, long long value) {
+        char digits[24];
+        char* p = digits + sizeof digits;
+        const bool negative = value < 0;
+        unsigned long long n = negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        do {
+            *--p = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (negative) *--p = '-';
+        while (p != digits + sizeof digits) *out++ = *p++;
+        return out;
+    }
+
+    static char* Letters(char* out, int column) {
+        char letters[8];
+        int n = 0;
+        for (int c = column; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('a' + (c - 1) % 26);
+        while (n > 0) *out++ = letters[--n];
+        return out;
+    }
+
+    // The units of a JSON string's inside, at most six bytes each.
+    static char* Encode(char* out, const char16_t* p, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c >= 0x20 && c < 0x80) {
+                if (c == u'"' || c == u'\\') *out++ = '\\';
+                *out++ = static_cast<char>(c);
+            } else if (c < 0x20) {
+                *out++ = '\\';
+                switch (c) {
+                    case u'\n': *out++ = 'n'; break;
+                    case u'\r': *out++ = 'r'; break;
+                    case u'\t': *out++ = 't'; break;
+                    case u'\b': *out++ = 'b'; break;
+                    case u'\f': *out++ = 'f'; break;
+                    default: out = Escaped(out - 1, c);
+                }
+            } else if (c < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                const bool pair = c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
+                if (!pair) {
+                    out = Escaped(out, c);
+                    continue;
+                }
+                const char32_t code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[++i] - 0xDC00);
+                *out++ = static_cast<char>(0xF0 | (code >> 18));
+                *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    }
+
+    static char* Escaped(char* out, char16_t c) {
+        static const char hex[] = "0123456789abcdef";
+        *out++ = '\\';
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *out++ = hex[(c >> shift) & 0xF];
+        return out;
     }
 
     char buffer_[1 << 16];
@@ -129,11 +207,8 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
         out.Raw(" \"cells\": {\n");
         for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
             const LoadedSheet::Cell& cell = sheet.cells[i];
-            out.Raw("  ");
-            out.Address(static_cast<int>(cell.row), static_cast<int>(cell.column));
-            out.Raw(": ");
-            out.String(sheet.texts[cell.text]);
-            out.Raw(i + 1 < sheet.cells.size() ? ",\n" : "\n");
+            out.Cell(static_cast<int>(cell.row), static_cast<int>(cell.column), sheet.texts[cell.text],
+                     i + 1 == sheet.cells.size());
         }
         out.Raw(" }\n");
     }

@@ -337,16 +337,24 @@ enum class Ahead {
 // "</name>" (blanks allowed before the '>') at w[i]; the position after it in `end`.
 Ahead EndTagAt(std::string_view w, std::size_t i, std::string_view name, std::size_t& end) {
     const std::size_t nameEnd = i + 2 + name.size();
+    if (nameEnd < w.size() && w[i] == '<' && w[i + 1] == '/' && std::memcmp(w.data() + i + 2, name.data(), name.size()) == 0) {
+        if (w[nameEnd] == '>') {
+            end = nameEnd + 1;
+            return Ahead::Read;
+        }
+        const std::size_t j = SkipXmlSpace(w, nameEnd);
+        if (j >= w.size()) return Ahead::NeedMore;
+        if (w[j] != '>') return Ahead::Other;
+        end = j + 1;
+        return Ahead::Read;
+    }
+    // Short of the name's end: more may make it, unless what is there already differs.
     for (std::size_t k = i; k < nameEnd; ++k) {
         if (k >= w.size()) return Ahead::NeedMore;
         const char wanted = k == i ? '<' : k == i + 1 ? '/' : name[k - i - 2];
         if (w[k] != wanted) return Ahead::Other;
     }
-    std::size_t j = SkipXmlSpace(w, nameEnd);
-    if (j >= w.size()) return Ahead::NeedMore;
-    if (w[j] != '>') return Ahead::Other;
-    end = j + 1;
-    return Ahead::Read;
+    return Ahead::NeedMore;
 }
 
 // Text up to the next '<' from w[i]; the window must hold the '<'.
@@ -367,6 +375,12 @@ bool NeedsDecoding(std::string_view raw) {
 // An element holding only text: <name attributes>text</name> or <name/>, at w[i].
 Ahead TextElementAt(std::string_view w, std::size_t i, XmlStartTag& tag, std::string_view name,
                     std::string_view& text, std::size_t& end) {
+    // Mostly <v> or <t> without attributes.
+    const std::size_t bareEnd = i + 1 + name.size();
+    if (bareEnd < w.size() && w[bareEnd] == '>' && std::memcmp(w.data() + i + 1, name.data(), name.size()) == 0) {
+        if (const Ahead a = TextAt(w, bareEnd + 1, text, i); a != Ahead::Read) return a;
+        return EndTagAt(w, i, name, end);
+    }
     switch (tag.Scan(w.data() + i, w.size() - i)) {
         case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
         case XmlStartTag::Result::Malformed: return Ahead::Other;
@@ -395,7 +409,8 @@ private:
     // A cell as read ahead of the pull reader: views into its window, references undecoded.
     struct RawCell {
         std::string_view reference, style, type, value, inlineText;
-        bool hasReference = false, hasStyle = false, hasInline = false;
+        bool hasReference = false, hasStyle = false, hasType = false, hasInline = false;
+        bool valueNeedsDecoding = false;
         bool isNumber = false;  // a plain number, already read into `number`
         double number = 0;
     };
@@ -862,12 +877,24 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
             case XmlStartTag::Result::Read: break;
         }
         if (tag_.fullName != "c") return Ahead::Other;
-        RawCell cell;
-        cell.hasReference = tag_.Find("r", cell.reference);
-        cell.hasStyle = tag_.Find("s", cell.style);
-        tag_.Find("t", cell.type);
-        for (const std::string_view a : {cell.reference, cell.style, cell.type})
-            if (a.find('&') != std::string_view::npos) return Ahead::Other;
+        RawCell& cell = rowCells_.emplace_back();
+        for (const XmlRawAttribute& a : tag_.attributes) {
+            if (a.name.size() != 1) continue;
+            // The first of each, as Find takes it.
+            if (a.name[0] == 'r' && !cell.hasReference) {
+                cell.hasReference = true;
+                cell.reference = a.value;
+            } else if (a.name[0] == 's' && !cell.hasStyle) {
+                cell.hasStyle = true;
+                cell.style = a.value;
+            } else if (a.name[0] == 't' && !cell.hasType) {
+                cell.hasType = true;
+                cell.type = a.value;
+            } else {
+                continue;
+            }
+            if (std::memchr(a.value.data(), '&', a.value.size())) return Ahead::Other;
+        }
         i += tag_.length;
         if (!tag_.selfClosing) {
             bool haveValue = false;
@@ -888,6 +915,7 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
                         if (haveValue) return Ahead::Other;
                         haveValue = true;
                         cell.value = text;
+                        cell.valueNeedsDecoding = NeedsDecoding(text);
                     }
                 } else if (first == 'i') {
                     switch (tag_.Scan(w.data() + i, w.size() - i)) {
@@ -912,7 +940,6 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
                 }
             }
         }
-        rowCells_.push_back(cell);
     }
 }
 
@@ -920,7 +947,7 @@ WorkbookFailure XlsxReader::AddRowAhead() {
     if (const WorkbookFailure f = StartRow(rowHasReference_, rowReference_); f != WorkbookFailure::None) return f;
     // The row's plain numbers are read first and their cache sets asked for together.
     for (RawCell& cell : rowCells_) {
-        if (!cell.type.empty() || cell.value.empty() || NeedsDecoding(cell.value)) continue;
+        if (!cell.type.empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;
         long long style = 0;
         if (cell.hasStyle && (!ParseIndex(cell.style, style) || style < 0)) style = 0;
         cell.isNumber = ParseNumberFast(cell.value, cell.number);
@@ -931,7 +958,7 @@ WorkbookFailure XlsxReader::AddRowAhead() {
             f != WorkbookFailure::None)
             return f;
         std::string_view value = cell.value, inlineText = cell.inlineText;
-        if (NeedsDecoding(value)) {
+        if (cell.valueNeedsDecoding) {
             decodedValue_.clear();
             AppendXmlText(value, decodedValue_);
             value = decodedValue_;

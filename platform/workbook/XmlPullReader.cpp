@@ -264,6 +264,26 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
     }
 }
 
+namespace {
+// What a byte can be inside a tag, looked up once per byte instead of compared four ways.
+enum CharClass : unsigned char { NameChar = 0, Space = 1, NameEnd = 2, Bad = 4, Colon = 8 };
+
+struct TagChars {
+    unsigned char of[256] = {};
+    constexpr TagChars() {
+        for (const char c : {' ', '\t', '\n', '\r'}) of[static_cast<unsigned char>(c)] = Space | NameEnd;
+        for (const char c : {'>', '/', '='}) of[static_cast<unsigned char>(c)] = NameEnd;
+        for (const char c : {'<', '"', '\''}) of[static_cast<unsigned char>(c)] = Bad;
+        of[static_cast<unsigned char>(':')] = Colon;
+    }
+};
+constexpr TagChars Chars;
+
+inline unsigned char ClassOf(char c) {
+    return Chars.of[static_cast<unsigned char>(c)];
+}
+}  // namespace
+
 XmlStartTag::Result XmlStartTag::Scan(const char* tag, std::size_t size) {
     attributes.clear();
     selfClosing = false;
@@ -273,15 +293,16 @@ XmlStartTag::Result XmlStartTag::Scan(const char* tag, std::size_t size) {
         return Result::Malformed;
     };
     std::size_t i = 1;
-    while (i < size && !IsNameEnd(tag[i])) {
+    for (; i < size; ++i) {
+        const unsigned char k = ClassOf(tag[i]);
+        if (k & NameEnd) break;
         if (tag[i] == '<') return malformed("a new tag before this one closed");
-        ++i;
     }
     if (i >= size) return Result::NeedMore;
     fullName = std::string_view(tag + 1, i - 1);
     if (fullName.empty()) return malformed("an element without a name");
     for (;;) {
-        while (i < size && IsSpace(tag[i])) ++i;
+        while (i < size && (ClassOf(tag[i]) & Space)) ++i;
         if (i >= size) return Result::NeedMore;
         if (tag[i] == '>') break;
         if (tag[i] == '/') {
@@ -292,26 +313,32 @@ XmlStartTag::Result XmlStartTag::Scan(const char* tag, std::size_t size) {
             break;
         }
         const std::size_t nameStart = i;
-        while (i < size && !IsNameEnd(tag[i])) {
-            if (tag[i] == '<' || tag[i] == '"' || tag[i] == '\'') return malformed("a malformed attribute name");
-            ++i;
+        std::size_t localStart = i;
+        for (; i < size; ++i) {
+            const unsigned char k = ClassOf(tag[i]);
+            if (k == NameChar) continue;
+            if (k & NameEnd) break;
+            if (k & Bad) return malformed("a malformed attribute name");
+            localStart = i + 1;  // a ':' : the local name follows the last one
         }
-        const std::string_view attributeName(tag + nameStart, i - nameStart);
-        while (i < size && IsSpace(tag[i])) ++i;
+        const std::string_view localName(tag + localStart, i - localStart);
+        const bool emptyName = i == nameStart;
+        while (i < size && (ClassOf(tag[i]) & Space)) ++i;
         if (i >= size) return Result::NeedMore;
-        if (attributeName.empty() || tag[i] != '=') return malformed("an attribute without a value");
+        if (emptyName || tag[i] != '=') return malformed("an attribute without a value");
         ++i;
-        while (i < size && IsSpace(tag[i])) ++i;
+        while (i < size && (ClassOf(tag[i]) & Space)) ++i;
         if (i >= size) return Result::NeedMore;
         if (tag[i] != '"' && tag[i] != '\'') return malformed("an unquoted attribute value");
         const char quote = tag[i++];
-        const void* close = std::memchr(tag + i, quote, size - i);
-        if (!close) return Result::NeedMore;
-        const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - tag);
-        const std::string_view value(tag + i, valueEnd - i);
-        if (value.find('<') != std::string_view::npos) return malformed("a '<' in an attribute value");
-        attributes.push_back({LocalName(attributeName), value});
-        i = valueEnd + 1;
+        const std::size_t valueStart = i;
+        while (i < size && tag[i] != quote) {
+            if (tag[i] == '<') return malformed("a '<' in an attribute value");
+            ++i;
+        }
+        if (i >= size) return Result::NeedMore;
+        attributes.push_back({localName, std::string_view(tag + valueStart, i - valueStart)});
+        ++i;
     }
     // tag[i] is the closing '>'.
     length = i + 1;
