@@ -6,7 +6,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include "platform/Fonts.h"
+#include "certificate/Fonts.h"
 
 void PrepareApplication(QApplication& app) {
     // The toolkit's own dialogs (files, printing, message box buttons) speak Chinese too.

@@ -4,9 +4,8 @@
 #include <QApplication>
 
 #include "app/SubsystemWiring.h"
-#include "certificate/MainWindow.h"
-#include "platform/MessageBoxes.h"
-#include "platform/SpreadsheetServices.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
 
 Program::Program(const Services& services)
     : services_(services), state_(std::make_unique<ProgramState>()) {
@@ -14,19 +13,13 @@ Program::Program(const Services& services)
     window_ = std::make_unique<MainWindow>(*state_, services_);
     QObject::connect(window_.get(), &MainWindow::AboutToBeDestroyed, window_.get(),
                      [this] { ReleaseSpreadsheetConnection(); });
-    if (QAction* exit = window_->findChild<QAction*>(QStringLiteral("菜单项_退出")))
-        QObject::connect(exit, &QAction::triggered, window_.get(), [this] { ConfirmExit(); });
+    QObject::connect(window_->Controls().Exit, &QAction::triggered, window_.get(), [this] { ConfirmExit(); });
     WireSubsystems(*this);
 }
 
 Program::~Program() {
-    // The window's destruction step runs first; then the program-wide state goes, the automation
-    // references released one by one.
+    // The window's destruction step runs first; then the program-wide state goes.
     window_.reset();
-    SpreadsheetConnection& connection = state_->Spreadsheet;
-    for (ObjectRef* reference : {&connection.sheet, &connection.usedRange, &connection.rows, &connection.columns,
-                                 &connection.cell})
-        SpreadsheetServices::ReleaseObject(*reference);
     state_.reset();
 }
 
@@ -37,6 +30,5 @@ void Program::ConfirmExit() {
 }
 
 void Program::ReleaseSpreadsheetConnection() {
-    SpreadsheetServices::ReleaseWorkbook(state_->Spreadsheet.workbook);
-    SpreadsheetServices::ReleaseApplication(state_->Spreadsheet.application);
+    ReleaseWorkbook(state_->Records);
 }

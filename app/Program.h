@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/ProgramState.h"
-#include "app/Services.h"
+#include "ui/ProgramState.h"
+#include "ui/Services.h"
 
 class MainWindow;
 

@@ -1,9 +1,9 @@
 #include "app/RealServices.h"
 
-#include "app/QtHelpViewer.h"
-#include "platform/HelpViewer.h"
-#include "platform/PrinterServices.h"
-#include "platform/QtPrinterServices.h"
+#include "ui/QtHelpViewer.h"
+#include "ui/HelpViewer.h"
+#include "printing/PrinterServices.h"
+#include "ui/QtPrinterServices.h"
 
 RealServices::RealServices(const QString& runDirectory)
     : runDirectory_(runDirectory),

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "app/Services.h"
-#include "platform/Clock.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
+#include "ui/Services.h"
+#include "ui/Clock.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 
 class RealServices {
 public:

@@ -1,21 +1,19 @@
 #include "app/SubsystemWiring.h"
 
-#include "app/HelpMenu.h"
 #include "app/Program.h"
-#include "certificate/MainWindow.h"
-#include "certificate/PictureImport.h"
-#include "printing/BatchPrint.h"
-#include "printing/PaperSizes.h"
-#include "printing/PrintCertificate.h"
-#include "spreadsheet/DataSources.h"
-#include "templates/TemplateCommands.h"
+#include "ui/DataSources.h"
+#include "ui/HelpMenu.h"
+#include "ui/MainWindow.h"
+#include "ui/PaperSizeRow.h"
+#include "ui/PictureImport.h"
+#include "ui/PrintCommands.h"
+#include "ui/TemplateCommands.h"
 
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
     ConnectPaperSizes(program.Window());
     ConnectPrinting(program.Window());
     ConnectDataSources(program.Window());
-    ConnectBatchPrint(program.Window());
     ConnectHelpMenu(program.Window());
-    ConnectTemplateCommands(&program.Window(), program.State(), program.Services_());
+    ConnectTemplateCommands(program.Window(), program.State(), program.Services_());
 }

@@ -4,7 +4,7 @@
 #include "app/Application.h"
 #include "app/Program.h"
 #include "app/RealServices.h"
-#include "certificate/MainWindow.h"
+#include "ui/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

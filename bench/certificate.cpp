@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
+#include "bench/BenchProgram.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -21,10 +21,10 @@
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "certificate/MainWindow.h"
-#include "platform/Clock.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
+#include "ui/MainWindow.h"
+#include "ui/Clock.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 QByteArray SealPng(int size) {
@@ -46,9 +46,9 @@ QByteArray SealPng(int size) {
 void TypeIntoBody(benchmark::State& state, const QByteArray& seal, const QString& otherBody) {
     BenchSupport::QuietServices quiet;
     Program program(quiet.Make());
-    program.State().SealImage = seal;
-    program.Window().Box(QStringLiteral("编辑框_主体5"))->setText(otherBody);
-    QLineEdit* body = program.Window().Box(QStringLiteral("编辑框_主体1"));
+    program.Window().SetSealImage(seal);
+    program.Window().Controls().Body[4]->setText(otherBody);
+    QLineEdit* body = program.Window().Controls().Body[0];
     for (auto _ : state) {
         body->clear();
         QElapsedTimer timer;

@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
+#include "bench/BenchProgram.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,15 +23,15 @@
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "certificate/MainWindow.h"
-#include "platform/Clock.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
-#include "platform/QtPrinterServices.h"
-#include "printing/BatchPrint.h"
-#include "printing/PrintCertificate.h"
-#include "spreadsheet/DataSources.h"
-#include "spreadsheet/SpreadsheetImport.h"
+#include "ui/MainWindow.h"
+#include "ui/Clock.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
+#include "ui/QtPrinterServices.h"
+#include "ui/PopupComboBox.h"
+#include "ui/PrintCommands.h"
+#include "ui/DataSources.h"
+#include "ui/SpreadsheetImport.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 
 namespace {
@@ -75,7 +75,7 @@ void PrintCurrentCertificateToPdf(benchmark::State& state) {
     printer.SetOutputFile(pdf);
     BenchSupport::QuietServices quiet;
     Program program(quiet.Make(&printer));
-    program.State().SealImage = SealPicture(800);
+    program.Window().SetSealImage(SealPicture(800));
     program.Window().RedrawBoth();
 
     for (auto _ : state) PrintCurrentCertificate(program.Window());
@@ -104,12 +104,12 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
     quiet.Dialogs.Path = workbook;
     Program program(quiet.Make(&printer));
     MainWindow& window = program.Window();
-    program.State().SealImage = SealPicture(400);
+    program.Window().SetSealImage(SealPicture(400));
     BenchSupport::ImportThroughWindow(window);
     FillSourceList(window, SalutationNameField);
-    window.Control<QComboBox>(QStringLiteral("组合框_抬头数据源"))->setCurrentIndex(0);
+    window.Controls().DataFields[SalutationNameField].SourceBox->setCurrentIndex(0);
     ChooseSource(window, SalutationNameField);
-    if (program.State().Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
+    if (program.State().Records.Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
 
     for (auto _ : state) PrintAllRecords(window);
     state.counters["certificates_per_second"] =

@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
+#include "bench/BenchProgram.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,13 +20,13 @@
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "certificate/MainWindow.h"
-#include "platform/Clock.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
-#include "spreadsheet/BindableFields.h"
-#include "spreadsheet/DataSources.h"
-#include "spreadsheet/SpreadsheetImport.h"
+#include "ui/MainWindow.h"
+#include "ui/Clock.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PopupComboBox.h"
+#include "ui/DataSources.h"
+#include "ui/SpreadsheetImport.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 
 namespace {
@@ -83,12 +83,12 @@ void BM_ImportAndBindSevenFields(benchmark::State& state) {
         MainWindow& window = program.Window();
         BenchSupport::ImportThroughWindow(window);
         int column = 0;
-        for (const BindableFieldControls& field : BindableFieldTable) {
+        for (const DataFieldControls& field : window.Controls().DataFields) {
             FillSourceList(window, field.Field);
-            window.Control<QComboBox>(QString::fromUtf16(field.SourceBox))->setCurrentIndex(column++ % Columns);
+            field.SourceBox->setCurrentIndex(column++ % Columns);
             ChooseSource(window, field.Field);
         }
-        if (window.State().Fields[Body5Field].Values.size() != Rows) state.SkipWithError("not every record was read");
+        if (window.State().Records.Fields[Body5Field].Values.size() != Rows) state.SkipWithError("not every record was read");
     }
     state.counters["peak_rss_MB"] = BenchSupport::PeakResidentMegabytes();
 }

@@ -9,7 +9,7 @@
 //     Openpyxl        Debian's python3-openpyxl in read-only mode reading every cell (the time
 //                     of the read inside Python, without starting Python).
 //     Dump            the workbook-dump tool printing the sheet as JSON, as a whole process.
-//     ImportAndReadAllCells   the import, then every cell through the spreadsheet operations.
+//     ImportAndReadAllCells   the load, then every cell read back the way the import reads it.
 //   Xls65k:   65,000 data rows x 10 columns (BIFF8).
 //     LoadOnly, Xlrd (python3-xlrd with formatting_info=True, every cell), ImportAndReadAllCells.
 //   Xlsx1MRefused: 1,000,000 rows x 10 columns, twice the cell limit: how soon and with how
@@ -25,11 +25,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchSupport.h"
+#include "bench/PeakMemory.h"
 
-#include "platform/SpreadsheetServices.h"
-#include "platform/workbook/CellAddress.h"
-#include "platform/workbook/Workbook.h"
+#include "workbook/CellAddress.h"
+#include "workbook/Workbook.h"
 #include "tools/workbook-writers/XlsWriter.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 
@@ -54,7 +53,6 @@
 #include <vector>
 
 namespace {
-namespace SS = SpreadsheetServices;
 using namespace WorkbookWriters;
 
 constexpr int Columns = 10;
@@ -200,49 +198,28 @@ QString Workbook(const QString& name, void (*make)(const QString&, int), int row
 }
 
 // The import (used range, header row) and then every data cell of every column, as the data
-// sources read them: address, SetCellRange, GetCellRange, ReadTextProperty.
+// sources read them: straight from the loaded sheet.
 void ImportAndReadAll(benchmark::State& state, const QString& path) {
     std::size_t cells = 0;
     for (auto _ : state) {
-        SpreadsheetConnection c;
-        SS::StartApplication(c.application);
-        SS::SetApplicationVisible(c.application, false);
-        SS::AttachWorkbook(c.workbook, c.application);
-        if (!SS::OpenWorkbook(c.workbook, path)) {
-            state.SkipWithError(c.workbook.lastError.toStdString().c_str());
+        const WorkbookLoad load = LoadWorkbook(path);
+        if (!load.sheet) {
+            state.SkipWithError(load.reason.toStdString().c_str());
             return;
         }
-        SS::SelectSheet(c.workbook, 1);
-        c.sheet = SS::GetCurrentSheet(c.workbook);
-        c.usedRange = SS::ReadObjectProperty(c.sheet, QStringLiteral("UsedRange"));
-        c.rows = SS::ReadObjectProperty(c.usedRange, QStringLiteral("Rows"));
-        const int rowCount = static_cast<int>(SS::ReadNumberProperty(c.rows, QStringLiteral("Count")));
-        c.columns = SS::ReadObjectProperty(c.usedRange, QStringLiteral("Columns"));
-        const int columnCount = static_cast<int>(SS::ReadNumberProperty(c.columns, QStringLiteral("Count")));
-        const QString value = QStringLiteral("value");
+        const LoadedSheet& sheet = *load.sheet;
+        const int rowCount = sheet.rowCount();
+        const int columnCount = sheet.columnCount();
         QStringList names;
-        for (int column = 1; column <= columnCount; ++column) {
-            const QString address = ColumnLetters(column) + QStringLiteral("1");
-            SS::SetCellRange(c.workbook, address, address);
-            c.cell = SS::GetCellRange(c.workbook);
-            names.append(SS::ReadTextProperty(c.cell, value));
-        }
+        for (int column = 1; column <= columnCount; ++column) names.append(sheet.Text(1, column));
         std::vector<QStringList> values(static_cast<std::size_t>(columnCount));
         for (int column = 1; column <= columnCount; ++column) {
             QStringList& list = values[static_cast<std::size_t>(column - 1)];
             list.reserve(rowCount);
-            const QString letters = ColumnLetters(column);
-            for (int record = 1; record <= rowCount; ++record) {
-                const QString address = letters + QString::number(1 + record);
-                SS::SetCellRange(c.workbook, address, address);
-                c.cell = SS::GetCellRange(c.workbook);
-                list.append(SS::ReadTextProperty(c.cell, value));
-            }
+            for (int record = 1; record <= rowCount; ++record) list.append(sheet.Text(1 + record, column));
         }
         cells = static_cast<std::size_t>(rowCount) * static_cast<std::size_t>(columnCount);
         benchmark::DoNotOptimize(values);
-        SS::ReleaseWorkbook(c.workbook);
-        SS::ReleaseApplication(c.application);
     }
     state.counters["cells"] = static_cast<double>(cells);
     state.counters["peak_rss_mb"] = BenchSupport::PeakResidentMegabytes();

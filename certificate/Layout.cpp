@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/GbkText.h"
+#include "certificate/TextUnits.h"
 
 namespace {
 // Truncation toward zero, clamped so that absurd settings cannot overflow.
@@ -23,8 +23,7 @@ CertificateLayout LayOutCertificate(const CertificateSettings& settings, int can
     const double S = canvasSize;
     const double previewS = previewSize;
 
-    QByteArray body("  ");
-    for (const QString& piece : settings.BodyPieces) body += Gbk::Encode(piece);
+    const std::vector<QString> cells = TextUnits::BodyCells(settings.BodyPieces, 5);
 
     const int textTop = Truncate(H / 3 + settings.TopOffset);
     const int textLeft = Truncate(W / 11 + settings.LeftOffset);
@@ -35,7 +34,7 @@ CertificateLayout LayOutCertificate(const CertificateSettings& settings, int can
     // With no whole cell per line there is no body grid; the signature follows the salutation.
     const double pitch = previewS + 5;
     const int charsPerLine = pitch == 0 ? 0 : Truncate(settings.ContentWidth / pitch);
-    const int cellCount = static_cast<int>(body.size() / 2);
+    const int cellCount = static_cast<int>(cells.size());
     int lineCount = 0;
     if (charsPerLine > 0) {
         const double remainder = std::fmod(static_cast<double>(cellCount), static_cast<double>(charsPerLine));
@@ -46,29 +45,31 @@ CertificateLayout LayOutCertificate(const CertificateSettings& settings, int can
     layout.LineCount = lineCount;
 
     int nextLineTop = Truncate(textTop + previewS * 2);
-    const qsizetype lineBytes = 2 * static_cast<qsizetype>(charsPerLine);
     if (lineCount > 0) layout.BodyCells.reserve(static_cast<size_t>(lineCount) * static_cast<size_t>(charsPerLine));
     for (int line = 0; line < lineCount; ++line) {
-        const qsizetype lineStart = line * lineBytes;
-        const QByteArray lineText = lineStart < body.size() ? body.mid(lineStart, lineBytes) : QByteArray();
         for (int cell = 0; cell < charsPerLine; ++cell) {
-            const qsizetype cellStart = 2 * static_cast<qsizetype>(cell);
-            const QByteArray cellBytes = cellStart < lineText.size() ? lineText.mid(cellStart, 2) : QByteArray();
-            layout.BodyCells.push_back({Truncate(textLeft + cell * (S + 5)), nextLineTop, Gbk::Decode(cellBytes)});
+            const size_t index = static_cast<size_t>(line) * static_cast<size_t>(charsPerLine) + static_cast<size_t>(cell);
+            layout.BodyCells.push_back(
+                {Truncate(textLeft + cell * (S + 5)), nextLineTop, index < cells.size() ? cells[index] : QString()});
         }
         nextLineTop = Truncate(nextLineTop + S * 2);
     }
 
-    const double signatureBytes = Gbk::ByteLength(settings.SignatureText);
-    const double dateBytes = Gbk::ByteLength(settings.DateText);
-    const int signatureLeft = Truncate(W - S * signatureBytes / 2 + settings.SignatureAcross - 150);
+    const double signatureUnits = TextUnits::Count(settings.SignatureText);
+    const double dateUnits = TextUnits::Count(settings.DateText);
+    const int signatureLeft = Truncate(W - S * signatureUnits / 2 + settings.SignatureAcross - 150);
     const int signatureTop = Truncate(nextLineTop + S + settings.SignatureDown);
     layout.Signature = {signatureLeft, signatureTop, settings.SignatureText};
-    layout.Date = {Truncate(signatureLeft + (S + 4) * signatureBytes / 4 - (S + 4) * dateBytes / 4),
+    layout.Date = {Truncate(signatureLeft + (S + 4) * signatureUnits / 4 - (S + 4) * dateUnits / 4),
                    Truncate(signatureTop + S + 15), settings.DateText};
 
     layout.Result.SealTop = Truncate(signatureTop + S - sealDiameter / 2.0 + settings.SealDown);
     layout.Result.SealLeft =
-        Truncate(signatureLeft + (S + 4) * signatureBytes / 4 - sealDiameter / 2.0 + settings.SealAcross);
+        Truncate(signatureLeft + (S + 4) * signatureUnits / 4 - sealDiameter / 2.0 + settings.SealAcross);
     return layout;
+}
+
+CertificateLayout LayOutCertificate(const CertificateDocument& document, int canvasWidth, int canvasHeight) {
+    const int size = document.Settings.TypeSize;
+    return LayOutCertificate(document.Settings, canvasWidth, canvasHeight, size, size, document.SealDiameter);
 }

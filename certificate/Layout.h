@@ -1,29 +1,22 @@
 #pragma once
 // Where every text and the seal of one certificate go on a canvas. Pure: settings in, positions
 // out. All arithmetic is in double precision and truncated toward zero where a position becomes
-// an integer; texts are cut in bytes of the Chinese code page.
+// an integer; texts are measured and cut in text units (see TextUnits.h).
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
-#include "app/ProgramState.h"
+#include "certificate/CertificateDocument.h"
 
-struct CertificateSettings {
-    QString Typeface;
-    int TypeSize = 0;
-    int TopOffset = 0;
-    int LeftOffset = 0;
-    int ContentWidth = 0;
-    int SignatureDown = 0;
-    int SignatureAcross = 0;
-    int SealDown = 0;
-    int SealAcross = 0;
-    QString SalutationName;
-    QString SalutationSuffix;
-    QString BodyPieces[5];
-    QString SignatureText;
-    QString DateText;
+// Where the last text pass put the text origin and the seal square, in canvas pixels.
+struct LayoutResult {
+    std::int32_t TextLeft = 0;
+    std::int32_t TextTop = 0;
+    std::int32_t SealLeft = 0;
+    std::int32_t SealTop = 0;
+    friend bool operator==(const LayoutResult&, const LayoutResult&) = default;
 };
 
 struct PlacedText {
@@ -46,3 +39,6 @@ struct CertificateLayout {
 // from the preview canvas, which sets the cell count per line and the first line's position.
 CertificateLayout LayOutCertificate(const CertificateSettings& settings, int canvasWidth, int canvasHeight,
                                     int canvasSize, int previewSize, int sealDiameter);
+// The layout of a document on a canvas of the given size, its type size that of the document.
+CertificateLayout LayOutCertificate(const CertificateDocument& document, int canvasWidth = CertificateCanvasWidth,
+                                    int canvasHeight = CertificateCanvasHeight);

@@ -1,5 +1,5 @@
-# libFuzzer targets: every fuzz/targets/<name>.cpp becomes fuzz_<name>, linked with the core
-# library. Only fuzz/run.sh turns this on, in its own clang build; the ordinary build never
+# libFuzzer targets: every fuzz/targets/<name>.cpp becomes fuzz_<name>, linked with the library
+# it exercises. Only fuzz/run.sh turns this on, in its own clang build; the ordinary build never
 # needs clang.
 option(TESSALY_FUZZ "Build the libFuzzer targets of fuzz/targets (clang only)" OFF)
 if(TESSALY_FUZZ)
@@ -7,7 +7,11 @@ if(TESSALY_FUZZ)
   foreach(source ${TESSALY_FUZZ_TARGETS})
     get_filename_component(name ${source} NAME_WE)
     add_executable(fuzz_${name} ${source})
-    target_link_libraries(fuzz_${name} PRIVATE tessaly_core)
+    if(name STREQUAL "pictures")
+      target_link_libraries(fuzz_${name} PRIVATE tessaly_pictures)
+    else()
+      target_link_libraries(fuzz_${name} PRIVATE tessaly_workbook)
+    endif()
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     set_target_properties(fuzz_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)

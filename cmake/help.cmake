@@ -36,5 +36,5 @@ endfunction()
 # The screenshots in the manual are made by tools/make-help-screenshots.sh with this program,
 # which drives the real windows; it is built with everything else so that it keeps compiling.
 add_executable(make_help_screenshots tools/make-help-screenshots/main.cpp)
-target_link_libraries(make_help_screenshots PRIVATE tessaly_core Qt6::Test)
+target_link_libraries(make_help_screenshots PRIVATE tessaly_app Qt6::Test)
 set_target_properties(make_help_screenshots PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

@@ -29,4 +29,4 @@ foreach(entry ${TESSALY_SAMPLE_PICTURES})
 endforeach()
 add_custom_target(tessaly_sample_pictures ALL DEPENDS ${TESSALY_SAMPLE_OUTPUTS})
 # Every test and the program find them in place.
-add_dependencies(tessaly_core tessaly_sample_pictures)
+add_dependencies(tessaly_app tessaly_sample_pictures)

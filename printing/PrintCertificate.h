@@ -1,15 +1,22 @@
 #pragma once
-// 打印当前证书: the certificate on screen as one print job of one page.
+// Printing one certificate as one print job of one page: the seal straight from its picture, then
+// the texts of the layout drawn as text over it, each where the print geometry puts it.
 
-class MainWindow;
+#include "certificate/CertificateDocument.h"
+#include "certificate/Layout.h"
 
-// The seal and the canvas picture leave out pixels of colour -copyMode: white, RGB(255, 255, 255).
+class PrinterServices;
+class QImage;
+class QWidget;
+
+// The seal is left out where it is white: pixels of colour -copyMode, RGB(255, 255, 255).
 constexpr long long WhiteTransparentCopyMode = -16777215;
 
 // Paper kind and orientation every job's print dialog starts with.
 constexpr int PrintPaperKindA4 = 2;
 constexpr int PrintOrientationLandscape = 1;
 
-void PrintCurrentCertificate(MainWindow& window);
-// Connects `按钮_打印证书`.
-void ConnectPrinting(MainWindow& window);
+// The document on one page. `layout` is the document laid out on the print canvas; `seal` its
+// decoded seal picture (null: no seal). False when no job was opened (cancelled, no printer).
+bool PrintCertificate(PrinterServices& printer, const CertificateDocument& document,
+                      const CertificateLayout& layout, const QImage& seal, QWidget* dialogParent);

@@ -42,6 +42,9 @@ cups_for_tests_start() {
     else
       cups_for_tests_sudo lpadmin -p "$TESSALY_CUPS_QUEUE" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd || true
     fi
+    # CUPS-PDF takes PostScript; poppler's pdftops keeps the page's fonts as fonts on the way
+    # there, where Ghostscript's ps2write would turn them into Type 3 outlines.
+    cups_for_tests_sudo lpadmin -p "$TESSALY_CUPS_QUEUE" -o pdftops-renderer-default=pdftops || true
     cups_for_tests_sudo cupsenable "$TESSALY_CUPS_QUEUE" 2>/dev/null || true
     cups_for_tests_sudo cupsaccept "$TESSALY_CUPS_QUEUE" 2>/dev/null || true
   fi

@@ -8,7 +8,7 @@ shift || true
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk fontconfig
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk fonts-hanazono fontconfig
   libjpeg62-turbo-dev libpng-dev libsqlite3-dev sqlite3 libzip-dev libpugixml-dev libfreexl-dev libchm-dev
   fp-utils cups cups-ipp-utils printer-driver-cups-pdf libcups2-dev
   xvfb xauth imagemagick poppler-utils desktop-file-utils

@@ -1,6 +1,6 @@
 #include "templates/TemplateStore.h"
 
-#include "platform/Database.h"
+#include "templates/Database.h"
 
 const std::array<QString, TemplateTextCount>& TemplateTextColumns() {
     static const std::array<QString, TemplateTextCount> columns = {
@@ -12,6 +12,13 @@ const std::array<QString, TemplateTextCount>& TemplateTextColumns() {
 
 QString TemplateNameColumn() {
     return QStringLiteral("模板名称");
+}
+
+QString SavedTemplateName(const QString& typed) {
+    QString name = typed;
+    name.remove(QLatin1Char(' '));
+    name.remove(QChar(0x3000));
+    return name;
 }
 
 QString TemplateDatabasePath(const QString& runDirectory) {

@@ -26,6 +26,10 @@ struct TemplateRecord {
     TemplateTexts Texts;
 };
 
+// The name a template is saved under from the name window: spaces carry no meaning in a name,
+// the ASCII one and the full-width one (GBK A1 A1) alike, so both are taken out.
+QString SavedTemplateName(const QString& typed);
+
 // The database file under the run directory.
 QString TemplateDatabasePath(const QString& runDirectory);
 QString ListAllQuery();
@@ -46,3 +50,9 @@ TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const 
                               const TemplateTexts& texts);
 // Deletes the first row of that name; false when none was deleted.
 bool DeleteTemplate(RecordSet& records, const QString& name);
+
+// Which template the chooser shows, and whether the edit window's texts were changed since.
+struct TemplateSelection {
+    QString SelectedTemplateName;
+    bool TemplateChanged = false;
+};

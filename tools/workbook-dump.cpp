@@ -6,8 +6,8 @@
 // goes to standard output whenever it fills: nothing is converted twice, and after loading no
 // memory is asked for, so a workbook that loads is always printed whole.
 
-#include "platform/workbook/CellAddress.h"
-#include "platform/workbook/Workbook.h"
+#include "workbook/CellAddress.h"
+#include "workbook/Workbook.h"
 
 #include <QFileInfo>
 #include <QString>

@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "certificate/SpinButton.h"
-#include "platform/Canvas.h"
+#include "ui/SpinButton.h"
+#include "ui/CanvasWidget.h"
 #include "tests/support/TestProgram.h"
 
 namespace {
 void Press(TestProgram& program, const char16_t* spinName, int direction) {
-    auto* spin = program.Window().Control<SpinButton>(QString::fromUtf16(spinName));
+    auto* spin = FindControl<SpinButton>(program.Window(), QString::fromUtf16(spinName));
     ASSERT_NE(spin, nullptr);
     QTest::mouseClick(direction > 0 ? spin->UpArrow() : spin->DownArrow(), Qt::LeftButton);
 }
@@ -34,9 +34,9 @@ TEST(MainWindow, StartUpLaysOutTheDefaultCertificate) {
     MainWindow& window = program.Window();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("【Orvik】Tessaly V1.1"));
     EXPECT_EQ(program.Box(u"编辑框_日期")->text(), QStringLiteral("2026年12月12日"));
-    EXPECT_EQ(program.State().SealDiameter, 120);
+    EXPECT_EQ(program.Document().SealDiameter, 120);
     // The date has 15 bytes here, so the date line moves; the rest is the default layout.
-    const LayoutResult& layout = program.State().Layout;
+    const LayoutResult& layout = program.State().Certificate.Layout;
     EXPECT_EQ(layout.TextLeft, 54);
     EXPECT_EQ(layout.TextTop, 143);
     EXPECT_EQ(layout.SealLeft, 334);
@@ -49,8 +49,8 @@ TEST(MainWindow, StartUpLaysOutTheDefaultCertificate) {
     const QImage preview = window.CertificateCanvas()->Surface().Image();
     EXPECT_NE(preview.pixel(5, 5), qRgb(255, 255, 255));
     EXPECT_GT(DarkPixels(preview, QRect(54, 143, 100, 24)), 40);
-    EXPECT_TRUE(program.State().SealImage.isEmpty());
-    EXPECT_FALSE(program.State().BackgroundImage.isEmpty());
+    EXPECT_TRUE(program.Document().SealImage.isEmpty());
+    EXPECT_FALSE(program.Document().BackgroundImage.isEmpty());
     // The print canvas has no background: white where no text stands.
     EXPECT_EQ(window.PrintCanvas()->Surface().Image().pixel(5, 5), qRgb(255, 255, 255));
 }
@@ -76,15 +76,15 @@ TEST(MainWindow, ControlsStartAtTheirPlacesAndStates) {
         {u"组合框_证书纸型", QRect(62, 388, 112, 20), true},
     };
     for (const Expected& c : controls) {
-        auto* control = window.Control<QWidget>(QString::fromUtf16(c.name));
+        auto* control = FindControl<QWidget>(window, QString::fromUtf16(c.name));
         ASSERT_NE(control, nullptr) << QString::fromUtf16(c.name).toStdString();
         EXPECT_EQ(control->geometry(), c.geometry) << QString::fromUtf16(c.name).toStdString();
         EXPECT_EQ(control->isEnabled(), c.enabled) << QString::fromUtf16(c.name).toStdString();
     }
-    EXPECT_TRUE(window.Control<QRadioButton>(QStringLiteral("单选框_本地"))->isChecked());
-    EXPECT_FALSE(window.Control<QRadioButton>(QStringLiteral("单选框_外部"))->isChecked());
-    EXPECT_TRUE(window.Control<QCheckBox>(QStringLiteral("选择框_落款不变控制"))->isChecked());
-    auto* paper = window.Control<QComboBox>(QStringLiteral("组合框_证书纸型"));
+    EXPECT_TRUE(FindControl<QRadioButton>(window, QStringLiteral("单选框_本地"))->isChecked());
+    EXPECT_FALSE(FindControl<QRadioButton>(window, QStringLiteral("单选框_外部"))->isChecked());
+    EXPECT_TRUE(FindControl<QCheckBox>(window, QStringLiteral("选择框_落款不变控制"))->isChecked());
+    auto* paper = FindControl<QComboBox>(window, QStringLiteral("组合框_证书纸型"));
     EXPECT_EQ(paper->currentText(), QStringLiteral("32开 245*170 mm"));
     EXPECT_EQ(paper->count(), 10);
     EXPECT_EQ(program.Box(u"编辑框_证书宽")->text(), QStringLiteral("245"));
@@ -93,27 +93,27 @@ TEST(MainWindow, ControlsStartAtTheirPlacesAndStates) {
     EXPECT_EQ(window.centralWidget()->size(), QSize(792, 575));
 }
 
-TEST(MainWindow, TypingIntoABodyPiecePadsOddLengths) {
+TEST(MainWindow, ABodyPieceKeepsExactlyWhatWasTyped) {
     TestProgram program;
     QLineEdit* body = program.Box(u"编辑框_主体3");
     body->clear();
     body->setFocus();
-    QTest::keyClick(body, Qt::Key_A);
-    EXPECT_EQ(body->text(), QStringLiteral("a "));
-    EXPECT_EQ(body->cursorPosition(), 2);
-    QTest::keyClick(body, Qt::Key_B);
-    EXPECT_EQ(body->text(), QStringLiteral("a b "));
+    QTest::keyClicks(body, QStringLiteral("2026"));
+    EXPECT_EQ(body->text(), QStringLiteral("2026"));
     EXPECT_EQ(body->cursorPosition(), 4);
+    // Backspace at the end takes the last character away for good.
+    QTest::keyClick(body, Qt::Key_Backspace);
+    EXPECT_EQ(body->text(), QStringLiteral("202"));
 
-    // Chinese only is never padded; a program write of an odd text is.
-    body->setText(QStringLiteral("跳绳"));
-    EXPECT_EQ(body->text(), QStringLiteral("跳绳"));
+    // A program write keeps its text too; typing in the middle leaves the caret where it types.
     body->setText(QStringLiteral("第1名"));
-    EXPECT_EQ(body->text(), QStringLiteral("第1名 "));
-    // The caret goes to the end also after typing in the middle.
+    EXPECT_EQ(body->text(), QStringLiteral("第1名"));
     body->setCursorPosition(1);
     QTest::keyClicks(body, QStringLiteral("xy"));
-    EXPECT_EQ(body->cursorPosition(), body->text().size());
+    EXPECT_EQ(body->text(), QStringLiteral("第xy1名"));
+    EXPECT_EQ(body->cursorPosition(), 3);
+    // The document follows the box at once.
+    EXPECT_EQ(program.Document().Settings.BodyPieces[2], QStringLiteral("第xy1名"));
 }
 
 TEST(MainWindow, TypingRedrawsThePreview) {
@@ -130,14 +130,14 @@ TEST(MainWindow, SpinButtonsStepWithoutBounds) {
     TestProgram program;
     Press(program, u"调节器_抬头横位", -1);
     EXPECT_EQ(program.Box(u"编辑框_左边距")->text(), QStringLiteral("-1"));
-    EXPECT_EQ(program.State().Layout.TextLeft, 53);
+    EXPECT_EQ(program.State().Certificate.Layout.TextLeft, 53);
     Press(program, u"调节器_抬头横位", 1);
     Press(program, u"调节器_抬头横位", 1);
     EXPECT_EQ(program.Box(u"编辑框_左边距")->text(), QStringLiteral("1"));
 
     Press(program, u"调节器_印章直径", 1);
     EXPECT_EQ(program.Box(u"编辑框_印章直径")->text(), QStringLiteral("121"));
-    EXPECT_EQ(program.State().SealDiameter, 121);
+    EXPECT_EQ(program.Document().SealDiameter, 121);
 
     // 字号 redraws only the preview; the print canvas follows at its next rendering.
     MainWindow& window = program.Window();
@@ -158,7 +158,7 @@ TEST(MainWindow, TypeSizeOfZeroOrBelowDrawsNoText) {
     const QImage preview = program.Window().CertificateCanvas()->Surface().Image();
     const QImage background = [&] {
         Canvas plain(600, 400);
-        plain.SetBackgroundPicture(program.State().BackgroundImage);
+        plain.SetBackgroundPicture(program.Document().BackgroundImage);
         plain.ClearCanvas();
         return plain.Image();
     }();
@@ -167,7 +167,7 @@ TEST(MainWindow, TypeSizeOfZeroOrBelowDrawsNoText) {
 
 TEST(MainWindow, PaperSizePickFillsWidthAndHeightOnly) {
     TestProgram program;
-    auto* paper = program.Window().Control<QComboBox>(QStringLiteral("组合框_证书纸型"));
+    auto* paper = FindControl<QComboBox>(program.Window(), QStringLiteral("组合框_证书纸型"));
     EXPECT_EQ(paper->itemText(8), QStringLiteral("A5 210*148 mm"));
     EXPECT_EQ(paper->itemText(9), QStringLiteral("A4 297*210 mm"));
     const QImage preview = program.Window().CertificateCanvas()->Surface().Image();

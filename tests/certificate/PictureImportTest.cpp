@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "certificate/PictureImport.h"
-#include "platform/Canvas.h"
+#include "ui/PictureImport.h"
+#include "ui/CanvasWidget.h"
 #include "tests/support/TestProgram.h"
 
 namespace {
@@ -58,7 +58,7 @@ TEST(PictureImport, ASampleFillsThePreviewAndCancelReappliesTheLastPick) {
 
     // The texts drawn before the import did not become part of the background.
     Canvas background(600, 400);
-    background.SetBackgroundPicture(program.State().BackgroundImage);
+    background.SetBackgroundPicture(program.Document().BackgroundImage);
     background.ClearCanvas();
     EXPECT_EQ(background.Image().pixel(60, 150), qRgb(0, 0, 255));
 
@@ -71,7 +71,7 @@ TEST(PictureImport, ASampleFillsThePreviewAndCancelReappliesTheLastPick) {
 TEST(PictureImport, ASampleThatIsNotAPictureKeepsTheBackground) {
     QTemporaryDir dir;
     TestProgram program;
-    const QByteArray before = program.State().BackgroundImage;
+    const QByteArray before = program.Document().BackgroundImage;
     const QString path = dir.filePath(QStringLiteral("说明.jpg"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -79,7 +79,7 @@ TEST(PictureImport, ASampleThatIsNotAPictureKeepsTheBackground) {
     file.close();
     program.Dialogs.Next.push_back(path);
     program.Click(u"按钮_导入证书样图");
-    EXPECT_EQ(program.State().BackgroundImage, before);
+    EXPECT_EQ(program.Document().BackgroundImage, before);
 }
 
 TEST(PictureImport, TheSealSitsOnTheSignatureWithItsPureWhiteSeeThrough) {
@@ -89,7 +89,7 @@ TEST(PictureImport, TheSealSitsOnTheSignatureWithItsPureWhiteSeeThrough) {
     program.Dialogs.Next.push_back(SavePicture(dir, QStringLiteral("印章.png"), Seal(Qt::white), "PNG"));
     program.Click(u"按钮_导入印章");
     EXPECT_EQ(program.Dialogs.Folders.value(0), QStringLiteral(TESSALY_RUN_DIR "/电子印章"));
-    const LayoutResult& at = program.State().Layout;
+    const LayoutResult& at = program.State().Certificate.Layout;
     const QImage after = Preview(program);
     // 120 x 120 at (334, 227): red at the centre, the background unchanged in the white corner.
     EXPECT_EQ(qRed(after.pixel(at.SealLeft + 60, at.SealTop + 40)), 220);
@@ -110,7 +110,7 @@ TEST(PictureImport, OnlyPureWhiteIsTransparent) {
     TestProgram program;
     program.Dialogs.Next.push_back(SavePicture(dir, QStringLiteral("灰底.png"), Seal(QColor(250, 250, 250)), "PNG"));
     program.Click(u"按钮_导入印章");
-    const LayoutResult& at = program.State().Layout;
+    const LayoutResult& at = program.State().Certificate.Layout;
     EXPECT_EQ(Preview(program).pixel(at.SealLeft + 2, at.SealTop + 2), qRgb(250, 250, 250));
 }
 
@@ -132,7 +132,7 @@ TEST(PictureImport, ABadSealFileLeavesTheSealOut) {
 
 TEST(PictureImport, TheTypefaceListHoldsTheInstalledFamilies) {
     TestProgram program;
-    auto* typeface = program.Window().Control<QComboBox>(QStringLiteral("组合框_字体"));
+    auto* typeface = FindControl<QComboBox>(program.Window(), QStringLiteral("组合框_字体"));
     FillTypefaceList(program.Window());
     EXPECT_EQ(typeface->currentText(), QStringLiteral("宋体"));
     EXPECT_GE(typeface->count(), 2);

@@ -5,7 +5,7 @@
 
 #include "Encoders.h"
 #include "PictureChecks.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 namespace {
 // A channel of `bits` bits at `shift`, as its nearest 8-bit value.

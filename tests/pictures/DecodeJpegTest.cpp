@@ -3,7 +3,7 @@
 
 #include "Encoders.h"
 #include "PictureChecks.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 namespace {
 // Six flat 16 x 16 patches, aligned with the encoder's blocks so that each patch centre decodes

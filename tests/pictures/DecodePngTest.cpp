@@ -4,7 +4,7 @@
 
 #include "Encoders.h"
 #include "PictureChecks.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 namespace {
 int ChannelCount(int colourType) {

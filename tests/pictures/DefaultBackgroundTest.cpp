@@ -2,7 +2,7 @@
 
 #include "PictureChecks.h"
 #include "certificate/DefaultBackground.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 TEST(DefaultBackground, IsABaselineJpegOfTheCertificateSize) {
     const QByteArray bytes = DefaultBackground();

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -234,6 +235,192 @@ QByteArray Bmp(const BmpLayout& layout) {
     Put32(file, 0);
     Put32(file, offset);
     return file + info + data;
+}
+
+}  // namespace Fixture
+
+namespace Fixture {
+
+QByteArray JpegFromRows(int width, int height, const RowSource& rows, int quality, bool progressive) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    // QRgb in memory: blue, green, red, alpha on little-endian machines.
+    cinfo.input_components = 4;
+    cinfo.in_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_set_defaults(&cinfo);  // YCbCr, 4:2:0
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<QRgb> row(static_cast<size_t>(width));
+    while (cinfo.next_scanline < cinfo.image_height) {
+        rows(static_cast<int>(cinfo.next_scanline), row.data());
+        JSAMPROW pointers[1] = {reinterpret_cast<JSAMPLE*>(row.data())};
+        jpeg_write_scanlines(&cinfo, pointers, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return out;
+}
+
+QByteArray PngFromRows(int width, int height, const RowSource& rows, bool withAlpha, int level) {
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendToArray, Flush);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 withAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int channels = withAlpha ? 4 : 3;
+    std::vector<QRgb> row(static_cast<size_t>(width));
+    std::vector<png_byte> bytes(static_cast<size_t>(width) * channels);
+    for (int y = 0; y < height; ++y) {
+        rows(y, row.data());
+        for (int x = 0; x < width; ++x) {
+            png_byte* p = bytes.data() + static_cast<size_t>(x) * channels;
+            p[0] = static_cast<png_byte>(qRed(row[x]));
+            p[1] = static_cast<png_byte>(qGreen(row[x]));
+            p[2] = static_cast<png_byte>(qBlue(row[x]));
+            if (withAlpha) p[3] = static_cast<png_byte>(qAlpha(row[x]));
+        }
+        png_write_row(png, bytes.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+namespace {
+// Entropy-coded data: bits most significant first, a 0xFF byte followed by a stuffed zero.
+class BitWriter {
+public:
+    explicit BitWriter(QByteArray& out) : out_(out) {}
+    void Put(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            current_ = static_cast<uint8_t>((current_ << 1) | ((value >> i) & 1));
+            if (++filled_ == 8) Emit();
+        }
+    }
+    // Zero bits in bulk; whole zero bytes need no stuffing.
+    void PutZeros(long long count) {
+        while (count > 0 && filled_ != 0) {
+            Put(0, 1);
+            --count;
+        }
+        out_.append(static_cast<qsizetype>(count / 8), '\0');
+        Put(0, static_cast<int>(count % 8));
+    }
+    // Pads the last byte with one bits, as the format asks.
+    void Finish() {
+        while (filled_ != 0) Put(1, 1);
+    }
+
+private:
+    void Emit() {
+        out_.append(static_cast<char>(current_));
+        if (current_ == 0xFF) out_.append('\0');
+        current_ = 0;
+        filled_ = 0;
+    }
+    QByteArray& out_;
+    uint8_t current_ = 0;
+    int filled_ = 0;
+};
+
+void PutMarker(QByteArray& out, uint8_t marker, const QByteArray& content) {
+    out.append('\xFF');
+    out.append(static_cast<char>(marker));
+    const int length = static_cast<int>(content.size()) + 2;
+    out.append(static_cast<char>(length >> 8));
+    out.append(static_cast<char>(length & 0xFF));
+    out += content;
+}
+
+QByteArray Bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values) out.append(static_cast<char>(v));
+    return out;
+}
+}  // namespace
+
+QByteArray ScanFloodJpeg(int width, int height, int scans) {
+    QByteArray out("\xFF\xD8", 2);
+    PutMarker(out, 0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    // Luma sampled 2 x 2, both chroma components 1 x 1, all on quantisation table 0.
+    PutMarker(out, 0xC2, Bytes({8, height >> 8, height & 0xFF, width >> 8, width & 0xFF, 3, 1, 0x22, 0, 2, 0x11, 0, 3,
+                                0x11, 0}));
+    // DC table 0: the single symbol "no difference" as the 1-bit code 0.
+    QByteArray dc = Bytes({0x00, 1});
+    dc += QByteArray(15, '\0');
+    dc += Bytes({0});
+    PutMarker(out, 0xC4, dc);
+    // AC table 0: the fifteen end-of-band runs (symbols 0x00, 0x10 ... 0xE0) as 4-bit codes 0 ... 14.
+    QByteArray ac = Bytes({0x10, 0, 0, 0, 15});
+    ac += QByteArray(12, '\0');
+    for (int r = 0; r < 15; ++r) ac.append(static_cast<char>(r << 4));
+    PutMarker(out, 0xC4, ac);
+
+    // The DC scan: every block of every component without a difference, one bit each.
+    const long long mcus = static_cast<long long>((width + 15) / 16) * ((height + 15) / 16);
+    PutMarker(out, 0xDA, Bytes({3, 1, 0x00, 2, 0x00, 3, 0x00, 0, 0, 0x00}));
+    {
+        BitWriter bits(out);
+        bits.PutZeros(mcus * 6);
+        bits.Finish();
+    }
+
+    // Every further scan: one coefficient of one component, first at bit 13, then refined bit by
+    // bit down to 0; each ends every block's band at once through runs of up to 32,767 blocks.
+    const long long blocks[3] = {
+        static_cast<long long>((width + 7) / 8) * ((height + 7) / 8),
+        static_cast<long long>(((width + 1) / 2 + 7) / 8) * (((height + 1) / 2 + 7) / 8),
+        static_cast<long long>(((width + 1) / 2 + 7) / 8) * (((height + 1) / 2 + 7) / 8),
+    };
+    constexpr int Steps = 14, PerComponent = 63 * Steps, Progression = 3 * PerComponent;
+    for (int scan = 1; scan < scans; ++scan) {
+        const int i = (scan - 1) % Progression;
+        const int component = i / PerComponent, coefficient = 1 + i % PerComponent / Steps, step = i % Steps;
+        const int ah = step == 0 ? 0 : 14 - step, al = 13 - step;
+        PutMarker(out, 0xDA, Bytes({1, component + 1, 0x00, coefficient, coefficient, (ah << 4) | al}));
+        BitWriter bits(out);
+        for (long long left = blocks[component]; left > 0;) {
+            const long long run = std::min<long long>(left, 32767);
+            int r = 0;
+            while ((2LL << r) <= run) ++r;
+            bits.Put(static_cast<uint32_t>(r), 4);
+            bits.Put(static_cast<uint32_t>(run - (1LL << r)), r);
+            left -= run;
+        }
+        bits.Finish();
+    }
+    out.append("\xFF\xD9", 2);
+    return out;
+}
+
+QByteArray RunLengthBmp(int width, int height, const std::vector<uint8_t>& data) {
+    BmpLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.bits = 8;
+    layout.compression = 1;
+    layout.palette = {0x204080};
+    layout.colourCount = 1;
+    layout.rleData = data;
+    return Bmp(layout);
 }
 
 }  // namespace Fixture

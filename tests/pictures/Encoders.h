@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Fixture {
@@ -45,5 +46,24 @@ struct BmpLayout {
     std::vector<uint8_t> rleData;
 };
 QByteArray Bmp(const BmpLayout& layout);
+
+// Large pictures are written a row at a time from a function, never held whole, so that tests
+// and benchmarks can make pictures of 100 million pixels without the memory they would take.
+// The function fills `row` (width values) with the picture's row y.
+using RowSource = std::function<void(int y, QRgb* row)>;
+
+// A baseline (or, when asked, progressive) 4:2:0 colour JPEG.
+QByteArray JpegFromRows(int width, int height, const RowSource& rows, int quality, bool progressive = false);
+
+// An 8-bit RGB PNG (RGBA when withAlpha) at the given zlib level.
+QByteArray PngFromRows(int width, int height, const RowSource& rows, bool withAlpha = false, int level = 1);
+
+// A colour progressive JPEG of `scans` scans that holds no picture: one DC scan, then AC scans
+// that each take a single component through the whole picture in a few dozen bytes (end-of-band
+// runs). The first 2,647 scans progress as the format allows; further ones repeat them.
+QByteArray ScanFloodJpeg(int width, int height, int scans);
+
+// An 8-bit run-length BMP whose data is `data` (followed by nothing), with a one-colour palette.
+QByteArray RunLengthBmp(int width, int height, const std::vector<uint8_t>& data);
 
 }  // namespace Fixture

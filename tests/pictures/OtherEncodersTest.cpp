@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "PictureChecks.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 TEST(LoadPicture, ReadsFilesImageMagickWrote) {
     const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);

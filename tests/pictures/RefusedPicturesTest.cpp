@@ -9,7 +9,7 @@
 #include "AllocationProbe.h"
 #include "Encoders.h"
 #include "PictureChecks.h"
-#include "platform/Pictures.h"
+#include "pictures/Pictures.h"
 
 namespace {
 // Far below any picture the refused inputs declare, far above what decoding their headers needs.
@@ -110,16 +110,27 @@ QByteArray Garbage(int size, uint32_t state) {
     return out;
 }
 
+const QString NotAPicture = QStringLiteral("不是支持的图片格式（JPG、PNG、BMP）");
+const QString Damaged = QStringLiteral("图片已损坏");
+const QString TooLarge = QStringLiteral("图片过大");
+const QString Unsupported = QStringLiteral("不支持这种图片编码");
+const QString TooManyScans = QStringLiteral("图片扫描层数过多");
+
 struct RefusedCase {
     const char* name;
     QByteArray bytes;
+    QString reason = {};  // the reason the user reads; the test's usual one when empty
 };
 
-void ExpectAllRefused(const std::vector<RefusedCase>& cases) {
+// Both entry points refuse each picture without a large allocation; LoadPictureFor says why.
+void ExpectAllRefused(const std::vector<RefusedCase>& cases, const QString& usualReason) {
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.name);
         AllocationProbe::Reset();
         EXPECT_TRUE(LoadPicture(c.bytes).isNull());
+        const PictureLoad forPreview = LoadPictureFor(c.bytes, QSize(1200, 800));
+        EXPECT_TRUE(forPreview.picture.isNull());
+        EXPECT_EQ(forPreview.reason, c.reason.isEmpty() ? usualReason : c.reason);
         EXPECT_LT(AllocationProbe::Largest(), AllocationCeiling);
     }
 }
@@ -144,10 +155,10 @@ TEST(LoadPicture, EmptyUnknownAndBareSignaturesGiveNoPicture) {
     QImage gif(4, 4, QImage::Format_RGB32);
     gif.fill(Qt::red);
     ExpectAllRefused({
-        {"empty", QByteArray()},
-        {"one byte", QByteArray("\xFF", 1)},
-        {"garbage", Garbage(4000, 7)},
-        {"text", QByteArray("GIF89a is not one of ours")},
+        {"empty", QByteArray(), QStringLiteral("图片文件是空的")},
+        {"one byte", QByteArray("\xFF", 1), NotAPicture},
+        {"garbage", Garbage(4000, 7), NotAPicture},
+        {"text", QByteArray("GIF89a is not one of ours"), NotAPicture},
         {"JPEG signature only", QByteArray("\xFF\xD8\xFF", 3)},
         {"PNG signature only", QByteArray("\x89PNG\r\n\x1A\n", 8)},
         {"BMP signature only", QByteArray("BM")},
@@ -155,7 +166,7 @@ TEST(LoadPicture, EmptyUnknownAndBareSignaturesGiveNoPicture) {
         {"JPEG signature then garbage", QByteArray("\xFF\xD8\xFF", 3) + Garbage(500, 3)},
         {"PNG signature then garbage", QByteArray("\x89PNG\r\n\x1A\n", 8) + Garbage(500, 4)},
         {"BMP signature then garbage", QByteArray("BM") + Garbage(500, 5)},
-    });
+    }, Damaged);
 }
 
 TEST(LoadPicture, TruncatedFilesGiveNoPicture) {
@@ -192,7 +203,7 @@ TEST(LoadPicture, TruncatedFilesGiveNoPicture) {
              s.rleData = {4, 0, 0, 0, 4, 0};
              return s;
          }())},
-    });
+    }, Damaged);
 }
 
 TEST(LoadPicture, CorruptFilesGiveNoPicture) {
@@ -203,7 +214,7 @@ TEST(LoadPicture, CorruptFilesGiveNoPicture) {
     ExpectAllRefused({
         {"JPEG without quantisation tables", Patched(jpeg, quantisation, QByteArray("\xFF\xFE", 2))},
         {"JPEG with no components", Patched(jpeg, frame + 9, QByteArray(1, '\0'))},
-        {"JPEG with 12-bit samples", Patched(jpeg, frame + 4, QByteArray(1, '\x0C'))},
+        {"JPEG with 12-bit samples", Patched(jpeg, frame + 4, QByteArray(1, '\x0C')), Unsupported},
         {"JPEG of zero height", JpegDeclaring(64, 0)},
         {"PNG with a damaged header checksum", Patched(png, 29, QByteArray("\0\0\0\0", 4))},
         {"PNG with damaged image data", Patched(png, imageData + 20, QByteArray("\x55\xAA\x55\xAA", 4))},
@@ -215,7 +226,8 @@ TEST(LoadPicture, CorruptFilesGiveNoPicture) {
         {"BMP of negative width", BmpDeclaring(-9, 7)},
         {"BMP with an unknown header size", Patched(bmp, 14, QByteArray("\x63\0\0\0", 4))},
         {"BMP with its pixels past the end", Patched(bmp, 10, QByteArray("\xFF\xFF\0\0", 4))},
-        {"BMP with an unknown compression", Patched(bmp, 30, QByteArray("\x09\0\0\0", 4))},
+        {"BMP with an unknown compression", Patched(bmp, 30, QByteArray("\x09\0\0\0", 4)), Unsupported},
+        {"BMP holding a JPEG", Patched(bmp, 30, QByteArray("\x04\0\0\0", 4)), Unsupported},
         {"BMP run-length data stored top-down", Fixture::Bmp([] {
              Fixture::BmpLayout s;
              s.width = 2;
@@ -228,7 +240,7 @@ TEST(LoadPicture, CorruptFilesGiveNoPicture) {
              s.rleData = {2, 0, 0, 1};
              return s;
          }())},
-    });
+    }, Damaged);
 }
 
 TEST(LoadPicture, OversizedPicturesAreRefusedBeforeTheirMemoryIsTaken) {
@@ -241,7 +253,7 @@ TEST(LoadPicture, OversizedPicturesAreRefusedBeforeTheirMemoryIsTaken) {
         {"PNG 100000 x 100000 of 1 bit, 1.3 MB long", PngDeclaring(100000, 100000, 1, 0, 1'300'000)},
         {"PNG 2^31-1 x 1", PngDeclaring(0x7FFFFFFF, 1)},
         // Within the pixel limit, but no deflate stream this short inflates to 400 MB.
-        {"PNG 10000 x 10000 in a few bytes", PngDeclaring(10000, 10000)},
+        {"PNG 10000 x 10000 in a few bytes", PngDeclaring(10000, 10000), Damaged},
         {"JPEG 65000 x 65000", JpegDeclaring(65000, 65000)},
         {"JPEG 30000 x 4000", JpegDeclaring(30000, 4000)},
         {"BMP 100000 x 100000", BmpDeclaring(100000, 100000)},
@@ -249,7 +261,7 @@ TEST(LoadPicture, OversizedPicturesAreRefusedBeforeTheirMemoryIsTaken) {
         {"BMP 2^31-1 x 1", BmpDeclaring(0x7FFFFFFF, 1)},
         {"BMP 1 x -2^31", BmpDeclaring(1, INT32_MIN)},
         // Within the pixel limit, but the file holds a few pixels, not 300 MB of them.
-        {"BMP 10000 x 10000 in a few bytes", BmpDeclaring(10000, 10000)},
+        {"BMP 10000 x 10000 in a few bytes", BmpDeclaring(10000, 10000), Damaged},
         {"BMP 10000 x 10000 of run-length data cut short", Fixture::Bmp([] {
              Fixture::BmpLayout s;
              s.width = 10000;
@@ -260,8 +272,8 @@ TEST(LoadPicture, OversizedPicturesAreRefusedBeforeTheirMemoryIsTaken) {
              s.colourCount = 1;
              s.rleData = {255, 0, 255, 0, 0, 0, 255, 0};
              return s;
-         }())},
-    });
+         }()), Damaged},
+    }, TooLarge);
 }
 
 TEST(LoadPicture, PicturesAtTheLimitStillDecode) {
@@ -281,8 +293,65 @@ TEST(LoadPicture, KnownHostileFilesGiveNoPicture) {
         SCOPED_TRACE(name.toStdString());
         QFile file(fixtures.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
         AllocationProbe::Reset();
-        EXPECT_TRUE(LoadPicture(file.readAll()).isNull());
+        EXPECT_TRUE(LoadPicture(bytes).isNull());
+        const PictureLoad load = LoadPictureFor(bytes, QSize(945, 945));
+        EXPECT_TRUE(load.picture.isNull());
+        EXPECT_FALSE(load.reason.isEmpty());
         EXPECT_LT(AllocationProbe::Largest(), AllocationCeiling);
     }
+}
+
+// Pictures made to take the machine: seconds of decoding and a gigabyte of memory from a file of
+// a kilobyte or a few hundred. Made here, as they are too large to keep as fixtures.
+TEST(LoadPicture, PicturesMadeToTakeTheMachineAreRefusedWithoutItsMemory) {
+    QByteArray shortProgressive = ValidProgressiveJpeg();
+    const qsizetype frame = shortProgressive.indexOf(QByteArray("\xFF\xC2", 2));
+    qToBigEndian<uint16_t>(9000, shortProgressive.data() + frame + 5);
+    qToBigEndian<uint16_t>(9000, shortProgressive.data() + frame + 7);
+    std::vector<uint8_t> kilobyteOfRuns;
+    for (int i = 0; i < 512; ++i) kilobyteOfRuns.insert(kilobyteOfRuns.end(), {255, 0});
+    kilobyteOfRuns.insert(kilobyteOfRuns.end(), {0, 1});
+    ExpectAllRefused({
+        {"progressive JPEG, 10000 x 10000 in 1,000 scans", Fixture::ScanFloodJpeg(10000, 10000, 1000), TooManyScans},
+        {"progressive JPEG, 10000 x 10000 in 10,001 scans", Fixture::ScanFloodJpeg(10000, 10000, 10001), TooManyScans},
+        {"progressive JPEG, 64 x 64 in 101 scans", Fixture::ScanFloodJpeg(64, 64, 101), TooManyScans},
+        // A bit a block is the least any Huffman-coded picture takes; this one has 0.002.
+        {"progressive JPEG declaring 9000 x 9000 in a kilobyte", shortProgressive},
+        {"run-length BMP 10000 x 10000 holding only its end mark", Fixture::RunLengthBmp(10000, 10000, {0, 1})},
+        {"run-length BMP 10000 x 10000 with a kilobyte of runs", Fixture::RunLengthBmp(10000, 10000, kilobyteOfRuns)},
+        {"run-length BMP 10000 x 10000 of jumps", Fixture::RunLengthBmp(10000, 10000, {0, 2, 255, 255, 0, 2, 255, 255, 0, 1})},
+    }, Damaged);
+}
+
+TEST(LoadPicture, ProgressiveJpegsOfUpToAHundredScansDecode) {
+    // Nothing but zero coefficients: mid grey everywhere. One scan more is refused (above).
+    for (const int scans : {1, 10, 100}) {
+        SCOPED_TRACE(scans);
+        const PictureLoad load = LoadPictureFor(Fixture::ScanFloodJpeg(64, 64, scans), QSize(945, 945));
+        ASSERT_FALSE(load.picture.isNull()) << load.reason.toStdString();
+        EXPECT_EQ(load.picture.size(), QSize(64, 64));
+        for (const QPoint at : {QPoint(0, 0), QPoint(31, 40), QPoint(63, 63)})
+            EXPECT_TRUE(Near(load.picture.pixel(at), qRgb(128, 128, 128), 1)) << Describe(load.picture.pixel(at));
+    }
+}
+
+TEST(LoadPicture, SparseRunLengthBitmapsOfOrdinarySizeStillDecode) {
+    // Below a million pixels a bitmap may leave as much undefined as it likes: the same
+    // end-of-bitmap-only data that is refused at 10000 x 10000 gives a transparent 1000 x 1000.
+    const QImage picture = LoadPicture(Fixture::RunLengthBmp(1000, 1000, {0, 1}));
+    ASSERT_EQ(picture.size(), QSize(1000, 1000));
+    EXPECT_EQ(picture.pixel(0, 0), 0u);
+    EXPECT_EQ(picture.pixel(999, 999), 0u);
+    // Large, and defined enough: a run on every row.
+    std::vector<uint8_t> runs;
+    for (int row = 0; row < 2000; ++row) runs.insert(runs.end(), {255, 0, 0, 0});
+    runs.insert(runs.end(), {0, 1});
+    const PictureLoad load = LoadPictureFor(Fixture::RunLengthBmp(2000, 2000, runs), QSize(200, 200));
+    ASSERT_FALSE(load.picture.isNull()) << load.reason.toStdString();
+    EXPECT_EQ(load.picture.size(), QSize(200, 200));
+    // The runs cover the left 255 columns, a little over 25 of the 200.
+    EXPECT_EQ(load.picture.pixel(10, 100), qRgb(0x20, 0x40, 0x80));
+    EXPECT_EQ(load.picture.pixel(100, 100), 0u);
 }

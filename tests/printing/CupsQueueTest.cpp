@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,8 +26,8 @@
 #include <optional>
 #include <thread>
 
-#include "certificate/MainWindow.h"
-#include "platform/Canvas.h"
+#include "ui/MainWindow.h"
+#include "ui/CanvasWidget.h"
 #include "tests/printing/PrintingFixtures.h"
 
 namespace {
@@ -161,8 +163,8 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     program.Printer.SetPrinterName(queue_);
     program.Printer.SetDialogSkipped(true);
     LabelOutputWithJobId(program.Printer);
-    program.ImportSeal(MakeSealPng(240));
-    program.Window().Box(QStringLiteral("编辑框_日期"))->setText(QStringLiteral("2014年12月4日"));
+    program.ImportSeal(MakeSealPng(400));
+    FindControl<QLineEdit>(program.Window(), QStringLiteral("编辑框_日期"))->setText(QStringLiteral("2014年12月4日"));
     program.Click(u"按钮_打印证书");
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
 
@@ -201,19 +203,34 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     const QString info = QString::fromUtf8(pdfinfo.readAllStandardOutput());
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
 
-    constexpr int Dpi = 100;
+    // Text, not a picture of text: the glyphs come out in an embedded Chinese font, and the only
+    // image is the seal, at no less than 200 pixels per inch. (CUPS-PDF works from PostScript,
+    // on the way to which a font's character map is dropped, so the words themselves are read
+    // back from a PDF file of the Qt printer in QtPrinterPdf.ThePageHoldsTextNotAPicture.)
+    const PdfContents pdf = InspectPdf(output);
+    ASSERT_TRUE(pdf.Read);
+    EXPECT_TRUE(std::any_of(pdf.EmbeddedFonts.begin(), pdf.EmbeddedFonts.end(),
+                            [](const QString& name) { return name.contains(QStringLiteral("CJK")); }))
+        << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(pdf.ImagePixelsPerInch.size(), 1u);
+    for (const double ppi : pdf.ImagePixelsPerInch) EXPECT_GE(ppi, 200);
+
+    constexpr int Dpi = 300;
     const QImage page = RasterisePdf(output, Dpi);
     ASSERT_FALSE(page.isNull());
     page.save(ScratchDirectory() + QStringLiteral("/printed-through-cups.png"));
-    // The sheet comes out as a printer gives it: A4 upright, the landscape page turned a quarter
-    // counter-clockwise onto it (IPP's landscape). The queue's printable area is the whole sheet.
-    const double sheetWidth = 210 / 25.4 * Dpi, sheetHeight = 297 / 25.4 * Dpi;
+    // The sheet comes out A4, either as the landscape page itself or upright with the page turned
+    // a quarter counter-clockwise onto it (IPP's landscape), as the queue's PostScript step
+    // chooses. The queue's printable area is the whole sheet.
+    const bool turned = page.height() > page.width();
+    const double sheetWidth = (turned ? 210 : 297) / 25.4 * Dpi, sheetHeight = (turned ? 297 : 210) / 25.4 * Dpi;
     ASSERT_NEAR(page.width(), sheetWidth, 2);
     ASSERT_NEAR(page.height(), sheetHeight, 2);
     const auto onSheet = [&](const QRectF& landscape) {
+        if (!turned) return landscape;
         return QRectF(landscape.top(), sheetHeight - landscape.right(), landscape.height(), landscape.width());
     };
-    const double tolerance = 0.5 / 25.4 * Dpi;
+    const double tolerance = 0.3 / 25.4 * Dpi;
 
     // The seal's red where the geometry puts it, 40 mm square.
     const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1373, 1035, 400, 400), Dpi));

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "certificate/SpinButton.h"
-#include "platform/Canvas.h"
+#include "ui/SpinButton.h"
+#include "ui/CanvasWidget.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/TestProgram.h"
 
@@ -21,7 +21,7 @@ void PrepareDefaultCertificate(TestProgram& program, bool withSeal) {
     ASSERT_TRUE(WriteFile(sealPath, MakeSealPng(200)));
     program.Dialogs.Next.push_back(sealPath);
     program.Click(u"按钮_导入印章");
-    ASSERT_FALSE(program.State().SealImage.isEmpty());
+    ASSERT_FALSE(program.Document().SealImage.isEmpty());
     program.Printer.Calls.clear();
 }
 
@@ -32,14 +32,14 @@ std::vector<QString> Operations(const RecordingPrinter& printer) {
 }
 
 void Step(TestProgram& program, const char16_t* spinName, int direction, int times) {
-    auto* spin = program.Window().Control<SpinButton>(QString::fromUtf16(spinName));
+    auto* spin = FindControl<SpinButton>(program.Window(), QString::fromUtf16(spinName));
     ASSERT_NE(spin, nullptr);
     for (int i = 0; i < times; ++i)
         QTest::mouseClick(direction > 0 ? spin->UpArrow() : spin->DownArrow(), Qt::LeftButton);
 }
 
 void PickPaper(TestProgram& program, const QString& itemText) {
-    auto* paper = program.Window().Control<QComboBox>(QStringLiteral("组合框_证书纸型"));
+    auto* paper = FindControl<QComboBox>(program.Window(), QStringLiteral("组合框_证书纸型"));
     const int index = paper->findText(itemText);
     ASSERT_GE(index, 0) << itemText.toStdString();
     paper->setCurrentIndex(index);
@@ -57,7 +57,7 @@ TEST(PrintCurrentCertificate, WorkedExampleOnA254DpiPrinter) {
         QStringLiteral("StartPrintJob"),     QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
         QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"), QStringLiteral("DrawPictureOnPage"),
         QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
-        QStringLiteral("ConvertPrintUnits"), QStringLiteral("DrawPictureOnPage"), QStringLiteral("EndPrintJob")};
+        QStringLiteral("ConvertPrintUnits"), QStringLiteral("DrawTextsOnPage"),   QStringLiteral("EndPrintJob")};
     ASSERT_EQ(Operations(program.Printer), expectedOrder);
 
     // Dialog shown, A4, landscape, the certificate's size in PageUnits.
@@ -71,36 +71,35 @@ TEST(PrintCurrentCertificate, WorkedExampleOnA254DpiPrinter) {
     EXPECT_EQ(calls[7].Arguments, (Arguments{600, 3}));
     EXPECT_EQ(calls[8].Arguments, (Arguments{143, 4}));
     EXPECT_EQ(calls[9].Arguments, (Arguments{400, 4}));
-    EXPECT_EQ(calls[10].Arguments, (Arguments{22, 60, 2350, 1550, -16777215}));
+    // The texts go where the picture of the 600 x 400 canvas went: the canvas mapped onto
+    // (22, 60), 2350 x 1550 PageUnits.
+    EXPECT_EQ(calls[10].Arguments, (Arguments{22, 60, 2350, 1550, 600, 400}));
 
-    // The seal goes on the page as the imported picture; the canvas picture is the print
-    // canvas at its own size, texts in black on white and no seal in it.
+    // The seal goes on the page as the imported picture.
     const QImage seal = calls[5].Picture;
     EXPECT_EQ(seal.size(), QSize(200, 200));
     EXPECT_EQ(seal.pixel(100, 100), SealRed);
     EXPECT_EQ(seal.pixel(1, 1), qRgb(255, 255, 255));
-    const QImage content = calls[10].Picture;
-    ASSERT_EQ(content.size(), QSize(600, 400));
-    int black = 0, red = 0;
-    for (int y = 0; y < content.height(); ++y)
-        for (int x = 0; x < content.width(); ++x) {
-            black += IsBlack(content.pixel(x, y));
-            red += IsRed(content.pixel(x, y));
-        }
-    EXPECT_GT(black, 500);
-    EXPECT_EQ(red, 0);
-    EXPECT_EQ(content.pixel(5, 5), qRgb(255, 255, 255));
+    // The texts themselves, as the layout placed them: the salutation, 2 x 21 body cells, the
+    // signature and the date.
+    const QStringList& texts = calls[10].Texts;
+    ASSERT_EQ(texts.size(), 1 + 42 + 2);
+    EXPECT_EQ(texts.first(), QStringLiteral("张三同学：\r\n"));
+    EXPECT_EQ(texts[1], QStringLiteral("  "));
+    EXPECT_EQ(texts[2], QStringLiteral("你"));
+    EXPECT_EQ(texts[texts.size() - 2], QStringLiteral("某县某镇初级中学"));
+    EXPECT_EQ(texts.last(), QStringLiteral("2014年12月4日"));
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
 }
 
 TEST(PrintCurrentCertificate, PositionsFollowTheCertificateSize) {
     struct Case {
         const char16_t* item;
-        Arguments start, seal, picture;
+        Arguments start, seal, canvas;
     };
     const Case cases[] = {
-        {u"A4 297*210 mm", {1, 2, 1, 2970, 2100}, {1665, 1289, 400, 400, -16777215}, {26, 75, 2870, 1950, -16777215}},
-        {u"A5 210*148 mm", {1, 2, 1, 2100, 1480}, {1177, 895, 400, 400, -16777215}, {18, 52, 2000, 1330, -16777215}},
+        {u"A4 297*210 mm", {1, 2, 1, 2970, 2100}, {1665, 1289, 400, 400, -16777215}, {26, 75, 2870, 1950, 600, 400}},
+        {u"A5 210*148 mm", {1, 2, 1, 2100, 1480}, {1177, 895, 400, 400, -16777215}, {18, 52, 2000, 1330, 600, 400}},
     };
     for (const Case& c : cases) {
         TestProgram program;
@@ -112,11 +111,13 @@ TEST(PrintCurrentCertificate, PositionsFollowTheCertificateSize) {
         program.Click(u"按钮_打印证书");
         const auto starts = program.Printer.CallsNamed(QStringLiteral("StartPrintJob"));
         const auto draws = program.Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
+        const auto texts = program.Printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
         ASSERT_EQ(starts.size(), 1u);
-        ASSERT_EQ(draws.size(), 2u);
+        ASSERT_EQ(draws.size(), 1u);
+        ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(starts[0].Arguments, c.start);
         EXPECT_EQ(draws[0].Arguments, c.seal);
-        EXPECT_EQ(draws[1].Arguments, c.picture);
+        EXPECT_EQ(texts[0].Arguments, c.canvas);
     }
 }
 
@@ -124,15 +125,15 @@ TEST(PrintCurrentCertificate, CancelledDialogPrintsNothingAndSaysNothing) {
     TestProgram program;
     PrepareDefaultCertificate(program, true);
     const QImage previewBefore = program.Window().CertificateCanvas()->Surface().Image();
-    const LayoutResult layoutBefore = program.State().Layout;
+    const LayoutResult layoutBefore = program.State().Certificate.Layout;
     program.Printer.AcceptJobs = {false};
     program.Click(u"按钮_打印证书");
 
     ASSERT_EQ(Operations(program.Printer), std::vector<QString>{QStringLiteral("StartPrintJob")});
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     EXPECT_EQ(program.Window().CertificateCanvas()->Surface().Image(), previewBefore);
-    EXPECT_EQ(program.State().Layout.SealLeft, layoutBefore.SealLeft);
-    EXPECT_EQ(program.State().Layout.SealTop, layoutBefore.SealTop);
+    EXPECT_EQ(program.State().Certificate.Layout.SealLeft, layoutBefore.SealLeft);
+    EXPECT_EQ(program.State().Certificate.Layout.SealTop, layoutBefore.SealTop);
 
     // The next press opens the dialog again and prints.
     program.Click(u"按钮_打印证书");
@@ -171,14 +172,14 @@ TEST(PrintCurrentCertificate, SizesThatCannotMakeAPageAreRefusedBeforeAnyDialog)
     }
 }
 
-TEST(PrintCurrentCertificate, WithoutASealOnlyTheCanvasPictureIsDrawn) {
+TEST(PrintCurrentCertificate, WithoutASealOnlyTheTextsAreDrawn) {
     TestProgram program;
     PrepareDefaultCertificate(program, false);
     program.Click(u"按钮_打印证书");
-    const auto draws = program.Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
-    ASSERT_EQ(draws.size(), 1u);
-    EXPECT_EQ(draws[0].Arguments, (Arguments{22, 60, 2350, 1550, -16777215}));
-    EXPECT_EQ(draws[0].Picture.size(), QSize(600, 400));
+    EXPECT_TRUE(program.Printer.CallsNamed(QStringLiteral("DrawPictureOnPage")).empty());
+    const auto texts = program.Printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].Arguments, (Arguments{22, 60, 2350, 1550, 600, 400}));
     EXPECT_EQ(program.Printer.CallsNamed(QStringLiteral("EndPrintJob")).size(), 1u);
 }
 
@@ -192,10 +193,10 @@ TEST(PrintCurrentCertificate, SealIsFortyMillimetresForEveryDiameter) {
         program.Printer.Calls.clear();
         program.Click(u"按钮_打印证书");
         const auto draws = program.Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
-        ASSERT_EQ(draws.size(), 2u);
+        ASSERT_EQ(draws.size(), 1u);
         seals.push_back(draws[0].Arguments);
     }
-    EXPECT_EQ(program.State().SealDiameter, 150);
+    EXPECT_EQ(program.Document().SealDiameter, 150);
     for (const Arguments& seal : seals) {
         EXPECT_EQ(seal[2], 400);
         EXPECT_EQ(seal[3], 400);

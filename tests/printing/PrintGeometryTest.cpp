@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "printing/PrintGeometry.h"
+#include "certificate/PrintGeometry.h"
 
 namespace {
 // A printer of `dotsPerInch`, converting as a driver does: linear, rounded to whole numbers.

@@ -6,10 +6,11 @@
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTest>
 
-#include "certificate/MainWindow.h"
+#include "ui/MainWindow.h"
 
 QByteArray MakeSealPng(int size) {
     QImage seal(size, size, QImage::Format_RGB32);
@@ -58,7 +59,7 @@ void QtPrintingProgram::ImportSeal(const QByteArray& picture) {
 }
 
 void QtPrintingProgram::Click(const char16_t* buttonName) {
-    if (auto* button = Window().Control<QPushButton>(QString::fromUtf16(buttonName)))
+    if (auto* button = FindControl<QPushButton>(Window(), QString::fromUtf16(buttonName)))
         QTest::mouseClick(button, Qt::LeftButton);
 }
 
@@ -90,4 +91,43 @@ QRectF CanvasToPagePixels(const QRectF& canvasRect, const QRectF& pictureOnPage,
                                     pictureOnPage.top() + canvasRect.top() * down, canvasRect.width() * across,
                                     canvasRect.height() * down),
                              dotsPerInch);
+}
+
+namespace {
+QString RunTool(const QString& program, const QStringList& arguments, bool* ok) {
+    QProcess tool;
+    tool.start(program, arguments);
+    *ok = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+}  // namespace
+
+PdfContents InspectPdf(const QString& pdfPath) {
+    PdfContents contents;
+    bool fontsOk = false, textOk = false, imagesOk = false;
+    // name type encoding emb sub uni object ID, after two heading lines.
+    const QStringList fontLines = RunTool(QStringLiteral("pdffonts"), {pdfPath}, &fontsOk).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < fontLines.size(); ++i) {
+        const QStringList columns = fontLines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() >= 7 && columns[columns.size() - 5] == QStringLiteral("yes"))
+            contents.EmbeddedFonts << columns.first();
+    }
+    contents.Text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdfPath,
+                                                        QStringLiteral("-")},
+                            &textOk)
+                        .remove(QRegularExpression(QStringLiteral("\\s")))
+                        // A glyph that is also a Kangxi radical (子, 一, 月 …) is mapped back to the
+                        // radical by the PDF writer's character map; compatibility form reads both
+                        // as the character.
+                        .normalized(QString::NormalizationForm_KC);
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    const QStringList imageLines =
+        RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdfPath}, &imagesOk).split(QLatin1Char('\n'));
+    for (qsizetype i = 2; i < imageLines.size(); ++i) {
+        const QStringList columns = imageLines[i].split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (columns.size() < 14 || columns[2] != QStringLiteral("image")) continue;  // not a mask
+        contents.ImagePixelsPerInch.push_back(std::min(columns[12].toDouble(), columns[13].toDouble()));
+    }
+    contents.Read = fontsOk && textOk && imagesOk;
+    return contents;
 }

@@ -11,8 +11,9 @@
 #include <memory>
 
 #include "app/Program.h"
-#include "platform/QtPrinterServices.h"
+#include "ui/QtPrinterServices.h"
 #include "tests/support/Fakes.h"
+#include "tests/support/TestProgram.h"
 
 // A seal as the program expects one: a red disc filling a square of pure white.
 inline constexpr QRgb SealRed = 0xFFDC0000;  // RGB(220, 0, 0)
@@ -39,6 +40,18 @@ struct QtPrintingProgram {
     void ImportSeal(const QByteArray& picture);
     void Click(const char16_t* buttonName);
 };
+
+// What poppler's tools find in a PDF file: its fonts (pdffonts), its text with every blank
+// taken out (pdftotext), and the resolution of every image on its pages (pdfimages -list).
+struct PdfContents {
+    bool Read = false;
+    QStringList EmbeddedFonts;  // names of the fonts stored in the file
+    QString Text;  // in compatibility form (see InspectPdf)
+    // Whether the text holds `text`, compared in the same form.
+    bool HasText(const QString& text) const { return Text.contains(text.normalized(QString::NormalizationForm_KC)); }
+    std::vector<double> ImagePixelsPerInch;  // the smaller of x and y, one entry per image (masks aside)
+};
+PdfContents InspectPdf(const QString& pdfPath);
 
 // The first page of a PDF file rasterised by poppler at `dotsPerInch`; null when that failed.
 QImage RasterisePdf(const QString& pdfPath, int dotsPerInch);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -16,15 +18,15 @@
 
 #include <cmath>
 
-#include "certificate/MainWindow.h"
-#include "platform/Canvas.h"
-#include "platform/QtPrinterServices.h"
+#include "ui/MainWindow.h"
+#include "ui/CanvasWidget.h"
+#include "ui/QtPrinterServices.h"
 #include "tests/printing/PrintingFixtures.h"
 
 namespace {
-constexpr int RasterDpi = 100;
-// Half a millimetre at the raster's resolution.
-constexpr double Tolerance = 0.5 / 25.4 * RasterDpi;
+constexpr int RasterDpi = 300;
+// 0.3 mm at the raster's resolution.
+constexpr double Tolerance = 0.3 / 25.4 * RasterDpi;
 
 // Where the default certificate goes on an A4 landscape page of a 1200 dpi printer: the seal at
 // (1373, 1035), 400 x 400, and the canvas picture at (21, 60), 2350 x 1550 PageUnits.
@@ -108,7 +110,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     QtPrintingProgram program;
     program.Printer.SetOutputFile(pdf_);
     program.ImportSeal(MakeSealPng(240));
-    ASSERT_FALSE(program.Run->State().SealImage.isEmpty());
+    ASSERT_FALSE(program.Window().Document().SealImage.isEmpty());
 
     // The print dialog is accepted as it opens: A4, landscape, the job's name.
     QPageLayout dialogLayout;
@@ -156,27 +158,70 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     ExpectNear(blackBounds, expectedText, Tolerance + CanvasToRaster({1, 0}).x() - CanvasToRaster({0, 0}).x(),
                "texts");
 
-    // Inside the seal, the canvas's white never covers the red, and the texts lie over it.
+    // Inside the seal's disc, which is red throughout, nothing white covers the red, and the
+    // texts lie over it: a dark pixel there can only be text drawn after the seal.
     const QPointF centre = sealPixels.center();
     const double radius = sealPixels.width() / 2 - 2;
-    int redUnderWhite = 0, coveredByWhite = 0, textOverSeal = 0, sealOverText = 0;
+    int red = 0, white = 0, textOverSeal = 0;
     for (int y = static_cast<int>(sealPixels.top()); y <= sealPixels.bottom(); ++y)
         for (int x = static_cast<int>(sealPixels.left()); x <= sealPixels.right(); ++x) {
-            const QPointF at(x + 0.5, y + 0.5);
-            if (std::hypot(at.x() - centre.x(), at.y() - centre.y()) > radius) continue;
-            const QPointF onCanvas = RasterToCanvas(at);
+            if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > radius) continue;
             const QRgb pixel = page.pixel(x, y);
-            if (Around(canvas, onCanvas, [](QRgb c) { return c == qRgb(255, 255, 255); })) {
-                IsRed(pixel) ? ++redUnderWhite : ++coveredByWhite;
-            } else if (const QPoint under(static_cast<int>(std::floor(onCanvas.x())), static_cast<int>(std::floor(onCanvas.y())));
-                       canvas.valid(under) && qGray(canvas.pixel(under)) < 40) {
-                IsRed(pixel) ? ++sealOverText : ++textOverSeal;
-            }
+            if (IsRed(pixel)) ++red;
+            else if (qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230) ++white;
+            else if (qGray(pixel) < 60) ++textOverSeal;
         }
-    EXPECT_GT(redUnderWhite, 10000);
-    EXPECT_EQ(coveredByWhite, 0);
+    EXPECT_GT(red, 10000);
+    EXPECT_EQ(white, 0);
     EXPECT_GT(textOverSeal, 50);
-    EXPECT_EQ(sealOverText, 0) << textOverSeal;
+}
+
+// The page carries its texts as text, in an embedded Chinese font, and no picture coarser than
+// 200 pixels per inch: the default certificate alone, and with the sample seal the program
+// ships.
+TEST_F(QtPrinterPdf, ThePageHoldsTextNotAPicture) {
+    for (const bool withSeal : {false, true}) {
+        QtPrintingProgram program;
+        program.Printer.SetOutputFile(pdf_);
+        program.Printer.SetDialogSkipped(true);
+        if (withSeal) {
+            QFile sample(QStringLiteral(TESSALY_RUN_DIR) + QStringLiteral("/电子印章/示例印章.png"));
+            ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+            program.ImportSeal(sample.readAll());
+        }
+        program.Click(u"按钮_打印证书");
+        const PdfContents pdf = InspectPdf(pdf_);
+        ASSERT_TRUE(pdf.Read) << "poppler's tools could not read " << pdf_.toStdString();
+        EXPECT_TRUE(std::any_of(pdf.EmbeddedFonts.begin(), pdf.EmbeddedFonts.end(),
+                                [](const QString& name) { return name.contains(QStringLiteral("CJK")); }))
+            << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
+        for (const char16_t* text : {u"张三同学：", u"你在2014届校运会中荣获男子跳绳第一名，特发此证，以资鼓励。",
+                                     u"某县某镇初级中学", u"2026年12月12日"})
+            EXPECT_TRUE(pdf.HasText(QString::fromUtf16(text))) << pdf.Text.toStdString();
+        EXPECT_EQ(pdf.ImagePixelsPerInch.size(), withSeal ? 1u : 0u);
+        for (const double ppi : pdf.ImagePixelsPerInch) EXPECT_GE(ppi, 200) << "seal";
+    }
+}
+
+// Everyday school data with half-width digits and brackets between Chinese characters comes
+// out whole: no character is cut across two cells of the body grid.
+TEST_F(QtPrinterPdf, MixedWidthBodyComesOutWhole) {
+    QtPrintingProgram program;
+    program.Printer.SetOutputFile(pdf_);
+    program.Printer.SetDialogSkipped(true);
+    const char16_t* pieces[] = {u"获得第1名，初二(3)班", u"男子100米", u"4×100米接力", u"王䶮", u"𠮷𪛖"};
+    for (int i = 0; i < 5; ++i)
+        FindControl<QLineEdit>(program.Window(), QStringLiteral("编辑框_主体%1").arg(i + 1))
+            ->setText(QString::fromUtf16(pieces[i]));
+    program.Click(u"按钮_打印证书");
+    const PdfContents pdf = InspectPdf(pdf_);
+    ASSERT_TRUE(pdf.Read);
+    for (const char16_t* piece : {u"获得第1名，初二(3)班", u"男子100米", u"4×100米接力", u"王䶮"})
+        EXPECT_TRUE(pdf.HasText(QString::fromUtf16(piece))) << pdf.Text.toStdString();
+    // 𠮷 and 𪛖 lie outside the basic plane, which the PDF writer's character map leaves out;
+    // 𪛖 is in no Noto font, so its glyph comes from the rare-character family, stored in the file.
+    EXPECT_TRUE(pdf.EmbeddedFonts.join(QLatin1Char(' ')).contains(QStringLiteral("HanaMinB")))
+        << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST_F(QtPrinterPdf, EveryJobsDialogStartsWithA4Landscape) {
@@ -265,8 +310,9 @@ TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
 
     const QImage page = RasterisePdf(pdf_, RasterDpi);
     ASSERT_FALSE(page.isNull());
-    const int y = static_cast<int>(250 / 2.54);
-    const auto at = [&](int pageUnitsX) { return page.pixel(static_cast<int>(pageUnitsX / 2.54), y); };
+    const auto toPixels = [](int pageUnits) { return static_cast<int>(pageUnits / 254.0 * RasterDpi); };
+    const int y = toPixels(250);
+    const auto at = [&](int pageUnitsX) { return page.pixel(toPixels(pageUnitsX), y); };
     EXPECT_GT(qBlue(at(250)), 245) << "white left out";
     EXPECT_LT(qRed(at(250)), 40);
     EXPECT_GT(qRed(at(750)), 240) << "off-white kept";
@@ -280,7 +326,7 @@ TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
     printer.EndPrintJob();
     const QImage second = RasterisePdf(pdf_, RasterDpi);
     ASSERT_FALSE(second.isNull());
-    EXPECT_EQ(qGray(second.pixel(static_cast<int>(250 / 2.54), y)), 255) << "white drawn";
+    EXPECT_EQ(qGray(second.pixel(toPixels(250), y)), 255) << "white drawn";
 }
 
 TEST_F(QtPrinterPdf, CancelledDialogOpensNoJob) {

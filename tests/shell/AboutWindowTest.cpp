@@ -8,7 +8,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "app/AboutWindow.h"
+#include "ui/AboutWindow.h"
 
 namespace {
 

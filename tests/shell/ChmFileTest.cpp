@@ -7,8 +7,8 @@
 #include <QTemporaryDir>
 
 #include "HelpFixtures.h"
-#include "platform/ChmContents.h"
-#include "platform/ChmFile.h"
+#include "ui/ChmContents.h"
+#include "ui/ChmFile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 
-#include "platform/SpreadsheetServices.h"
+#include "records/Records.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/XlsxWriter.h"
 
@@ -15,10 +15,10 @@ void OpenConnection(TestProgram& program, const QTemporaryDir& dir) {
     sheet.Cells = {{QStringLiteral("a1"), QStringLiteral("姓名")}};
     const QString path = dir.filePath(QStringLiteral("名单.xlsx"));
     ASSERT_TRUE(WriteTestXlsx(path, sheet));
-    SpreadsheetConnection& connection = program.State().Spreadsheet;
-    ASSERT_TRUE(SpreadsheetServices::StartApplication(connection.application));
-    SpreadsheetServices::AttachWorkbook(connection.workbook, connection.application);
-    ASSERT_TRUE(SpreadsheetServices::OpenWorkbook(connection.workbook, path));
+    RecordsState& records = program.State().Records;
+    records.Data.WorkbookPath = path;
+    QString reason;
+    ASSERT_TRUE(OpenWorkbook(records, reason)) << reason.toStdString();
 }
 
 QAction* Exit(TestProgram& program) {
@@ -31,14 +31,13 @@ TEST(ConfirmExit, CancelChangesNothing) {
     TestProgram program;
     OpenConnection(program, dir);
     program.Box(u"编辑框_抬头1")->setText(QStringLiteral("李四"));
-    program.State().Fields[0].IsBound = 1;
+    program.State().Records.Fields[0].IsBound = 1;
     program.Messages.Answers.push_back(false);
     Exit(program)->trigger();
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("确定要退出程序么？")});
     EXPECT_EQ(program.ExitCode, -1);
-    EXPECT_TRUE(program.State().Spreadsheet.application.running);
-    EXPECT_NE(program.State().Spreadsheet.workbook.workbookSheet, nullptr);
-    EXPECT_EQ(program.State().Fields[0].IsBound, 1);
+    EXPECT_NE(program.State().Records.Sheet, nullptr);
+    EXPECT_EQ(program.State().Records.Fields[0].IsBound, 1);
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("李四"));
 }
 
@@ -49,8 +48,7 @@ TEST(ConfirmExit, OkReleasesTheConnectionAndEndsWithZero) {
     program.Messages.Answers.push_back(true);
     Exit(program)->trigger();
     EXPECT_EQ(program.ExitCode, 0);
-    EXPECT_FALSE(program.State().Spreadsheet.application.running);
-    EXPECT_EQ(program.State().Spreadsheet.workbook.workbookSheet, nullptr);
+    EXPECT_EQ(program.State().Records.Sheet, nullptr);
 }
 
 TEST(ConfirmExit, ClosingTheWindowReleasesWithoutAQuestion) {
@@ -60,6 +58,5 @@ TEST(ConfirmExit, ClosingTheWindowReleasesWithoutAQuestion) {
     program.Window().show();
     program.Window().close();
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
-    EXPECT_FALSE(program.State().Spreadsheet.application.running);
-    EXPECT_EQ(program.State().Spreadsheet.workbook.workbookSheet, nullptr);
+    EXPECT_EQ(program.State().Records.Sheet, nullptr);
 }

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 
-#include "app/HelpWindow.h"
+#include "ui/HelpWindow.h"
 #include "app/Program.h"
-#include "app/QtHelpViewer.h"
-#include "certificate/MainWindow.h"
+#include "ui/QtHelpViewer.h"
+#include "ui/MainWindow.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TestProgram.h"
 

@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "HelpFixtures.h"
-#include "app/HelpWindow.h"
-#include "app/QtHelpViewer.h"
+#include "ui/HelpWindow.h"
+#include "ui/QtHelpViewer.h"
 
 namespace {
 

@@ -32,7 +32,7 @@ protected:
         }
         const QString path = dir.filePath(QStringLiteral("名单.xlsx"));
         ASSERT_TRUE(WriteTestXlsx(path, sheet));
-        QTest::mouseClick(program.Window().Control<QRadioButton>(QStringLiteral("单选框_外部")), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_外部")), Qt::LeftButton);
         program.Dialogs.Next.push_back(path);
         WhenModalOpens([](QWidget* window) {
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_选择")), Qt::LeftButton);
@@ -49,7 +49,7 @@ protected:
     }
 
     void Pick(const char16_t* sourceBox, int index) {
-        auto* box = program.Window().Control<QComboBox>(QString::fromUtf16(sourceBox));
+        auto* box = FindControl<QComboBox>(program.Window(), QString::fromUtf16(sourceBox));
         box->showPopup();
         box->hidePopup();
         box->setCurrentIndex(index);
@@ -70,13 +70,13 @@ TEST_F(BatchPrint, OneCertificatePerRecordWithItsOwnValues) {
     EXPECT_EQ(Jobs(), 4);
     EXPECT_EQ(printedNames, (QStringList{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("赵三"),
                                          QStringLiteral("钱四")}));
-    EXPECT_EQ(printedBodies4, (QStringList{QStringLiteral("项目1 "), QStringLiteral("项目2 "),
-                                           QStringLiteral("项目3 "), QStringLiteral("项目4 ")}));
+    EXPECT_EQ(printedBodies4, (QStringList{QStringLiteral("项目1"), QStringLiteral("项目2"),
+                                           QStringLiteral("项目3"), QStringLiteral("项目4")}));
     EXPECT_EQ(printedSignatures, QStringList(4, signature));
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     // The fields show the last record; stepping goes on from the record held before the batch.
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("钱四"));
-    EXPECT_EQ(program.State().CurrentRecord, 1);
+    EXPECT_EQ(program.State().Records.CurrentRecord, 1);
     program.Click(u"按钮_下一条");
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("李二"));
 }

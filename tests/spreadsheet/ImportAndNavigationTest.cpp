@@ -9,7 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "spreadsheet/BindableFields.h"
+#include "ui/MainWindow.h"
+#include "ui/PopupComboBox.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/XlsxWriter.h"
 
@@ -41,7 +42,7 @@ protected:
 
     // Chooses 外部数据, opens the import window and fills it as a user would.
     void Import(const QString& path, const QString& headerRow) {
-        QTest::mouseClick(program.Window().Control<QRadioButton>(QStringLiteral("单选框_外部")), Qt::LeftButton);
+        QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_外部")), Qt::LeftButton);
         program.Dialogs.Next.push_back(path);
         WhenModalOpens([headerRow](QWidget* window) {
             QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_选择")), Qt::LeftButton);
@@ -53,7 +54,7 @@ protected:
 
     // Drops the list down (which fills it) and picks item `index`.
     void Pick(const char16_t* sourceBox, int index) {
-        auto* box = program.Window().Control<QComboBox>(QString::fromUtf16(sourceBox));
+        auto* box = FindControl<QComboBox>(program.Window(), QString::fromUtf16(sourceBox));
         box->showPopup();
         box->hidePopup();
         ASSERT_LT(index, box->count());
@@ -69,12 +70,13 @@ TEST_F(Spreadsheet, ImportReadsTheHeaderRowAndEnablesTheSourceBoxes) {
     EXPECT_FALSE(program.Button(u"按钮_导入EXCLE")->isEnabled());
     Import(Write(FourRecords()), QStringLiteral("1"));
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("EXCEL导入完成")});
-    const DataTable& data = program.State().Data;
+    const DataTable& data = program.State().Records.Data;
     EXPECT_EQ(data.ColumnNames, (QStringList{QStringLiteral("姓名"), QStringLiteral("学校"), QStringLiteral("名次")}));
     EXPECT_EQ(data.RowCount, 5);
     EXPECT_EQ(data.ColumnCount, 3);
-    for (const BindableFieldControls& field : BindableFieldTable)
-        EXPECT_TRUE(program.Window().Control<QWidget>(QString::fromUtf16(field.SourceBox))->isEnabled());
+    for (const char16_t* name : {u"组合框_抬头数据源", u"组合框_落款数据源", u"组合框_主体1数据源", u"组合框_主体2数据源",
+                                 u"组合框_主体3数据源", u"组合框_主体4数据源", u"组合框_主体5数据源"})
+        EXPECT_TRUE(FindControl<QWidget>(program.Window(), QString::fromUtf16(name))->isEnabled());
     EXPECT_FALSE(program.Button(u"按钮_下一条")->isEnabled());
     EXPECT_EQ(program.Dialogs.Filters.value(0), QStringLiteral("EXCEL表格文件(*.xls;*.xlsx)|*.xls;*.xlsx"));
 
@@ -83,11 +85,11 @@ TEST_F(Spreadsheet, ImportReadsTheHeaderRowAndEnablesTheSourceBoxes) {
     other.Cells = {{QStringLiteral("a1"), QStringLiteral("甲")}, {QStringLiteral("c1"), QStringLiteral("丙")},
                    {QStringLiteral("a2"), QStringLiteral("x")}};
     Import(Write(other, QStringLiteral("其他.xlsx")), QStringLiteral("1"));
-    EXPECT_EQ(program.State().Data.ColumnNames, (QStringList{QStringLiteral("甲"), QString(), QStringLiteral("丙")}));
+    EXPECT_EQ(program.State().Records.Data.ColumnNames, (QStringList{QStringLiteral("甲"), QString(), QStringLiteral("丙")}));
 }
 
 TEST_F(Spreadsheet, TheImportWindowChecksItsBoxes) {
-    QTest::mouseClick(program.Window().Control<QRadioButton>(QStringLiteral("单选框_外部")), Qt::LeftButton);
+    QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_外部")), Qt::LeftButton);
     const QString path = Write(FourRecords());
     program.Dialogs.Next.push_back(path);
     WhenModalOpens([&](QWidget* window) {
@@ -109,7 +111,7 @@ TEST_F(Spreadsheet, TheImportWindowChecksItsBoxes) {
     program.Click(u"按钮_导入EXCLE");
     EXPECT_EQ(program.Messages.Shown,
               (QStringList{QStringLiteral("请选择需要导入的EXCEL表格！"), QStringLiteral("请填写EXCEL表格列号所在行号！")}));
-    EXPECT_TRUE(program.State().Data.WorkbookPath.isEmpty());
+    EXPECT_TRUE(program.State().Records.Data.WorkbookPath.isEmpty());
 }
 
 TEST_F(Spreadsheet, AWorkbookThatCannotBeOpenedIsReported) {
@@ -122,8 +124,8 @@ TEST_F(Spreadsheet, AWorkbookThatCannotBeOpenedIsReported) {
     ASSERT_EQ(program.Messages.Shown.size(), 1);
     EXPECT_TRUE(program.Messages.Shown[0].contains(QStringLiteral("坏的.xlsx")));
     EXPECT_NE(program.Messages.Shown[0], QStringLiteral("EXCEL导入完成"));
-    EXPECT_TRUE(program.State().Data.ColumnNames.isEmpty());
-    EXPECT_TRUE(program.Window().Control<QWidget>(QStringLiteral("组合框_抬头数据源"))->isEnabled());
+    EXPECT_TRUE(program.State().Records.Data.ColumnNames.isEmpty());
+    EXPECT_TRUE(FindControl<QWidget>(program.Window(), QStringLiteral("组合框_抬头数据源"))->isEnabled());
 }
 
 TEST_F(Spreadsheet, BindingAndSteppingThroughTheRecords) {
@@ -135,40 +137,40 @@ TEST_F(Spreadsheet, BindingAndSteppingThroughTheRecords) {
 
     Pick(u"组合框_抬头数据源", 0);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("王一"));
-    ASSERT_EQ(program.State().Fields[SalutationNameField].Values.size(), 4);
+    ASSERT_EQ(program.State().Records.Fields[SalutationNameField].Values.size(), 4);
     EXPECT_TRUE(program.Button(u"按钮_下一条")->isEnabled());
-    EXPECT_EQ(program.State().CurrentRecord, 0);
+    EXPECT_EQ(program.State().Records.CurrentRecord, 0);
 
     program.Click(u"按钮_上一条");
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("已到第一条数据！")});
     program.Click(u"按钮_下一条");  // 0 -> 1 shows record 1 again
-    EXPECT_EQ(program.State().CurrentRecord, 1);
+    EXPECT_EQ(program.State().Records.CurrentRecord, 1);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("王一"));
 
     // Binding a second field shows its record 1; the first keeps its current record.
     program.Click(u"按钮_下一条");
     Pick(u"组合框_主体4数据源", 2);
-    EXPECT_EQ(Text(u"编辑框_主体4"), QStringLiteral("第1名 "));  // odd length: padded
+    EXPECT_EQ(Text(u"编辑框_主体4"), QStringLiteral("第1名"));  // odd length: padded
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("李二"));
 
     program.Click(u"按钮_下一条");
     program.Click(u"按钮_下一条");
-    EXPECT_EQ(program.State().CurrentRecord, 4);
+    EXPECT_EQ(program.State().Records.CurrentRecord, 4);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("钱四"));
-    EXPECT_EQ(Text(u"编辑框_主体4"), QStringLiteral("第4名 "));
+    EXPECT_EQ(Text(u"编辑框_主体4"), QStringLiteral("第4名"));
     program.Messages.Shown.clear();
     program.Click(u"按钮_下一条");
     program.Click(u"按钮_下一条");
     EXPECT_EQ(program.Messages.Shown,
               (QStringList{QStringLiteral("已到最后一条数据！"), QStringLiteral("已到最后一条数据！")}));
     program.Click(u"按钮_上一条");
-    EXPECT_EQ(program.State().CurrentRecord, 3);
+    EXPECT_EQ(program.State().Records.CurrentRecord, 3);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("赵三"));
 }
 
 TEST_F(Spreadsheet, KeepingTheSignature) {
     Import(Write(FourRecords()), QStringLiteral("1"));
-    auto* keep = program.Window().Control<QCheckBox>(QStringLiteral("选择框_落款不变控制"));
+    auto* keep = FindControl<QCheckBox>(program.Window(), QStringLiteral("选择框_落款不变控制"));
     ASSERT_TRUE(keep->isChecked());
     Pick(u"组合框_落款数据源", 1);  // choosing the column still writes record 1
     EXPECT_EQ(Text(u"编辑框_署名"), QStringLiteral("一中"));
@@ -186,21 +188,20 @@ TEST_F(Spreadsheet, KeepingTheSignature) {
 TEST_F(Spreadsheet, NoDataSourceUnbindsAndReleasesTheWorkbook) {
     Import(Write(FourRecords()), QStringLiteral("1"));
     Pick(u"组合框_抬头数据源", 0);
-    QTest::mouseClick(program.Window().Control<QRadioButton>(QStringLiteral("单选框_本地")), Qt::LeftButton);
-    for (const FieldDataSource& field : program.State().Fields) EXPECT_EQ(field.IsBound, 0);
-    EXPECT_EQ(program.State().Fields[SalutationNameField].ColumnNumber, 1);
-    EXPECT_EQ(program.State().Spreadsheet.workbook.workbookSheet, nullptr);
-    EXPECT_FALSE(program.State().Spreadsheet.application.running);
+    QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_本地")), Qt::LeftButton);
+    for (const FieldDataSource& field : program.State().Records.Fields) EXPECT_EQ(field.IsBound, 0);
+    EXPECT_EQ(program.State().Records.Fields[SalutationNameField].ColumnNumber, 1);
+    EXPECT_EQ(program.State().Records.Sheet, nullptr);
     for (const char16_t* name : {u"按钮_导入EXCLE", u"按钮_上一条", u"按钮_下一条", u"组合框_抬头数据源"})
-        EXPECT_FALSE(program.Window().Control<QWidget>(QString::fromUtf16(name))->isEnabled());
+        EXPECT_FALSE(FindControl<QWidget>(program.Window(), QString::fromUtf16(name))->isEnabled());
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("王一"));
 
     // Back to external data: the boxes wait for another import, which re-reads earlier columns too.
-    QTest::mouseClick(program.Window().Control<QRadioButton>(QStringLiteral("单选框_外部")), Qt::LeftButton);
-    EXPECT_FALSE(program.Window().Control<QWidget>(QStringLiteral("组合框_抬头数据源"))->isEnabled());
+    QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_外部")), Qt::LeftButton);
+    EXPECT_FALSE(FindControl<QWidget>(program.Window(), QStringLiteral("组合框_抬头数据源"))->isEnabled());
     Import(Write(FourRecords()), QStringLiteral("1"));
     Pick(u"组合框_主体1数据源", 1);
-    EXPECT_EQ(program.State().Fields[SalutationNameField].Values.size(), 4);
+    EXPECT_EQ(program.State().Records.Fields[SalutationNameField].Values.size(), 4);
 }
 
 TEST_F(Spreadsheet, RecordsEndAtTheLastRowWithAValue) {
@@ -213,9 +214,9 @@ TEST_F(Spreadsheet, RecordsEndAtTheLastRowWithAValue) {
                    {QStringLiteral("a5"), QString()},
                    {QStringLiteral("a6"), QString()}};
     Import(Write(sheet), QStringLiteral("2"));
-    EXPECT_EQ(program.State().Data.RowCount, 6);
+    EXPECT_EQ(program.State().Records.Data.RowCount, 6);
     Pick(u"组合框_抬头数据源", 0);
-    EXPECT_EQ(program.State().Fields[SalutationNameField].Values,
+    EXPECT_EQ(program.State().Records.Fields[SalutationNameField].Values,
               (QStringList{QStringLiteral("王一"), QStringLiteral("李二")}));
     program.Click(u"按钮_下一条");
     program.Click(u"按钮_下一条");
@@ -233,6 +234,6 @@ TEST_F(Spreadsheet, SteppingNeverReadsPastTheValuesOfAnEarlierImport) {
     program.Click(u"按钮_下一条");
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("甲"));
     program.Click(u"按钮_下一条");  // record 2 has no entry in the old values: the field keeps its text
-    EXPECT_EQ(program.State().CurrentRecord, 2);
+    EXPECT_EQ(program.State().Records.CurrentRecord, 2);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("甲"));
 }

@@ -52,6 +52,19 @@ void RecordingPrinter::DrawPictureOnPage(const QImage& picture, int left, int to
     Calls.push_back({QStringLiteral("DrawPictureOnPage"), {left, top, width, height, copyMode}, picture});
 }
 
+void RecordingPrinter::DrawTextsOnPage(const CertificateLayout& layout, const QString&, int, QSize canvas,
+                                       const PageRect& canvasOnPage) {
+    if (!JobOpen) return;
+    QStringList texts{layout.Salutation.Text};
+    for (const PlacedText& cell : layout.BodyCells) texts << cell.Text;
+    texts << layout.Signature.Text << layout.Date.Text;
+    Calls.push_back({QStringLiteral("DrawTextsOnPage"),
+                     {canvasOnPage.Left, canvasOnPage.Top, canvasOnPage.Width, canvasOnPage.Height, canvas.width(),
+                      canvas.height()},
+                     {},
+                     texts});
+}
+
 void RecordingPrinter::EndPrintJob() {
     if (!JobOpen) return;
     Calls.push_back({QStringLiteral("EndPrintJob"), {}, {}});

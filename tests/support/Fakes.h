@@ -10,11 +10,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/FileDialogs.h"
-#include "platform/HelpViewer.h"
-#include "platform/MessageBoxes.h"
-#include "platform/PrinterServices.h"
+#include "ui/Clock.h"
+#include "ui/FileDialogs.h"
+#include "ui/HelpViewer.h"
+#include "ui/MessageBoxes.h"
+#include "printing/PrinterServices.h"
 
 // Records every message in order; questions are answered from a queue (OK when it is empty).
 class ScriptedMessageBoxes final : public MessageBoxes {
@@ -52,6 +52,7 @@ public:
         QString Operation;
         std::vector<long long> Arguments;
         QImage Picture;
+        QStringList Texts;  // DrawTextsOnPage: salutation, body cells, signature and date in order
     };
     std::vector<Call> Calls;
     std::deque<bool> AcceptJobs;  // answers of the print dialogs in turn; true when empty
@@ -64,6 +65,10 @@ public:
     int ConvertPrintUnits(int value, int mode) override;
     void DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
                            long long copyMode) override;
+    // Recorded as "DrawTextsOnPage" with the page rectangle and the canvas size as arguments;
+    // the texts themselves are kept in Texts.
+    void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
+                         const PageRect& canvasOnPage) override;
     void EndPrintJob() override;
     std::vector<Call> CallsNamed(const QString& operation) const;
 };

@@ -19,11 +19,15 @@ TestProgram::TestProgram(const QString& runDirectory, QDate today) : Clock(today
 }
 
 QLineEdit* TestProgram::Box(const char16_t* name) {
-    return Window().Box(QString::fromUtf16(name));
+    // Template windows over the main window have boxes of the same names; only the main
+    // window's own box counts.
+    for (QLineEdit* box : Window().findChildren<QLineEdit*>(QString::fromUtf16(name)))
+        if (box->window() == &Window()) return box;
+    return nullptr;
 }
 
 QPushButton* TestProgram::Button(const char16_t* name) {
-    return Window().Control<QPushButton>(QString::fromUtf16(name));
+    return FindControl<QPushButton>(Window(), QString::fromUtf16(name));
 }
 
 void TestProgram::Click(const char16_t* buttonName) {

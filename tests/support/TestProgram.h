@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "app/Program.h"
-#include "certificate/MainWindow.h"
+#include "ui/MainWindow.h"
 #include "tests/support/Fakes.h"
 
 class QLineEdit;
@@ -28,10 +28,22 @@ struct TestProgram {
 
     MainWindow& Window() { return Run->Window(); }
     ProgramState& State() { return Run->State(); }
+    const CertificateDocument& Document() { return Run->Window().Document(); }
     QLineEdit* Box(const char16_t* name);
     QPushButton* Button(const char16_t* name);
     void Click(const char16_t* buttonName);
 };
+
+// Tests find a control by its objectName, as a user finds it by its caption; a window that is
+// not the main window's own (a template window over it) is looked through as well.
+template <class T>
+T* FindControl(const QWidget& window, const QString& name) {
+    return window.findChild<T*>(name);
+}
+template <class T>
+T* FindControl(const QWidget* window, const QString& name) {
+    return window ? window->findChild<T*>(name) : nullptr;
+}
 
 // Runs `action` on the next modal window that opens (from a timer, while exec() waits).
 void WhenModalOpens(std::function<void(QWidget*)> action);

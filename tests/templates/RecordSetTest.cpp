@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TemplateDatabaseFile.h"
-#include "platform/Database.h"
+#include "templates/Database.h"
 #include "templates/TemplateStore.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include "TemplateDatabaseFile.h"
-#include "platform/Database.h"
+#include "templates/Database.h"
 #include "templates/TemplateStore.h"
 
 namespace {

@@ -8,9 +8,10 @@
 #include <QPushButton>
 
 #include "TemplateDatabaseFile.h"
-#include "templates/TemplateChooserWindow.h"
-#include "templates/TemplateEditWindow.h"
-#include "templates/TemplateNameWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/TemplateChooserWindow.h"
+#include "ui/TemplateEditWindow.h"
+#include "ui/TemplateNameWindow.h"
 #include "tests/support/Fakes.h"
 
 namespace {
@@ -41,13 +42,13 @@ protected:
     TemplateDatabaseFile file;
     ProgramState state;
     ScriptedMessageBoxes messages;
-    QWidget mainWindow;
     Services services() {
         Services s;
         s.Messages = &messages;
         s.RunDirectory = file.RunDirectory();
         return s;
     }
+    MainWindow mainWindow{state, services()};
 };
 }  // namespace
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/workbook/CellAddress.h"
-#include "platform/workbook/Workbook.h"
+#include "workbook/CellAddress.h"
+#include "workbook/Workbook.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/workbook/NumberFormat.h"
+#include "workbook/NumberFormat.h"
 
 namespace {
 struct Case {

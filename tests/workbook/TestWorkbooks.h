@@ -1,8 +1,8 @@
 #pragma once
 // Helpers for the workbook tests: loading bytes the tests make, and reading cells back.
 
-#include "platform/workbook/CellAddress.h"
-#include "platform/workbook/Workbook.h"
+#include "workbook/CellAddress.h"
+#include "workbook/Workbook.h"
 
 #include <QByteArray>
 #include <QString>

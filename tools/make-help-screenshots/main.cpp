@@ -22,11 +22,11 @@
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "app/Services.h"
-#include "certificate/MainWindow.h"
-#include "platform/Clock.h"
-#include "platform/FileDialogs.h"
-#include "platform/MessageBoxes.h"
+#include "ui/Services.h"
+#include "ui/MainWindow.h"
+#include "ui/Clock.h"
+#include "ui/FileDialogs.h"
+#include "ui/MessageBoxes.h"
 
 namespace {
 

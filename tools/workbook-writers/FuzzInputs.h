@@ -3,7 +3,7 @@
 // sheet must satisfy. Shared with the test suite, which replays every input that once broke a
 // target (tests/workbook/fixtures/).
 
-#include "platform/workbook/Workbook.h"
+#include "workbook/Workbook.h"
 #include "tools/workbook-writers/XlsWriter.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 

@@ -1,0 +1,41 @@
+#pragma once
+// One certificate as a plain value: every setting of the settings panel, the texts, the seal and
+// background pictures (encoded bytes) and the certificate's paper size. The main window keeps one
+// up to date from its boxes; printing, batch runs, PDF output, benchmarks and tests take one.
+
+#include <QByteArray>
+#include <QString>
+
+struct CertificateSettings {
+    QString Typeface;
+    int TypeSize = 0;
+    int TopOffset = 0;
+    int LeftOffset = 0;
+    int ContentWidth = 0;
+    int SignatureDown = 0;
+    int SignatureAcross = 0;
+    int SealDown = 0;
+    int SealAcross = 0;
+    QString SalutationName;
+    QString SalutationSuffix;
+    QString BodyPieces[5];
+    QString SignatureText;
+    QString DateText;
+};
+
+struct CertificateDocument {
+    CertificateSettings Settings;
+    // The diameter the seal is drawn with and centred by, in canvas pixels.
+    int SealDiameter = 0;
+    QByteArray SealImage;        // the seal picture file's bytes, possibly empty
+    QByteArray BackgroundImage;  // the certificate picture under the preview, never printed
+    int PaperWidthMm = 0;
+    int PaperHeightMm = 0;
+};
+
+// The document the main window opens with: every box at its default.
+CertificateDocument DefaultCertificateDocument();
+
+// The canvas every layout is worked out on: the preview's size in pixels, 96 per inch.
+constexpr int CertificateCanvasWidth = 600;
+constexpr int CertificateCanvasHeight = 400;

@@ -1,0 +1,44 @@
+#include "certificate/PrintGeometry.h"
+
+#include <cmath>
+#include <limits>
+
+int TruncateToPageUnits(double value) {
+    if (std::isnan(value)) return 0;
+    const double truncated = std::trunc(value);
+    if (truncated >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (truncated <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(truncated);
+}
+
+PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert) {
+    const double sx = convert(layout.SealLeft, 1);
+    const double cx = convert(frame.CanvasWidth, 1);
+    const double sy = convert(layout.SealTop, 2);
+    const double cy = convert(frame.CanvasHeight, 2);
+    const double w = frame.WidthMm;
+    const double h = frame.HeightMm;
+    const double left = ((sx * w) * 10.0) / cx + (w / 250.0) * 10.0;
+    const double top = ((sy * h) * 10.0) / cy + (h * 10.0) / 18.0 - (400.0 / h) * 10.0;
+    return {TruncateToPageUnits(left), TruncateToPageUnits(top), PrintedSealSize, PrintedSealSize};
+}
+
+PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,
+                                 const PrintUnitConverter& convert) {
+    const double tx = convert(layout.TextLeft, 3);
+    const double dx = convert(frame.CanvasWidth, 3);
+    const double ty = convert(layout.TextTop, 4);
+    const double dy = convert(frame.CanvasHeight, 4);
+    const double w = frame.WidthMm;
+    const double h = frame.HeightMm;
+    const double left = (tx * w) / dx;
+    const double top = (ty * h) / dy;
+    const double width = (w - 10.0) * 10.0;
+    const double height = (h - 15.0) * 10.0;
+    return {TruncateToPageUnits(left), TruncateToPageUnits(top), TruncateToPageUnits(width),
+            TruncateToPageUnits(height)};
+}
+
+bool PrintableCertificateSize(int widthMm, int heightMm) {
+    return widthMm > 10 && heightMm > 15;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Where the seal and the picture of the print canvas go on the page. Positions on the canvas
+// become their fraction of the canvas through the printer's own unit conversions, are scaled to
+// the certificate's size in millimetres and corrected by a few fixed terms. Everything is worked
+// in double precision in a fixed order and truncated toward zero at the end, so a page comes out
+// to the same PageUnit on every machine with the same printer resolution.
+
+#include <functional>
+
+#include "certificate/Layout.h"
+
+// A rectangle on the page in PageUnits (tenths of a millimetre).
+struct PageRect {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    friend bool operator==(const PageRect&, const PageRect&) = default;
+};
+
+// The printer's ConvertPrintUnits: modes 1/2 PageUnits to device pixels across/down, 3/4 back.
+using PrintUnitConverter = std::function<int(int value, int mode)>;
+
+// The certificate's size and the canvas it was laid out on.
+struct PrintFrame {
+    int WidthMm = 0;
+    int HeightMm = 0;
+    int CanvasWidth = 0;
+    int CanvasHeight = 0;
+};
+
+// The seal is always printed as a 40 mm square.
+constexpr int PrintedSealSize = 400;
+
+// The seal square: SealLeft and SealTop scaled to the page plus the fixed corrections.
+PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert);
+// The whole canvas picture, placed by the text origin and stretched to (W - 10) x (H - 15) mm.
+PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,
+                                 const PrintUnitConverter& convert);
+
+// Truncation toward zero into the int range; a value that is not a number (a conversion without
+// an open job gives 0 and so 0 / 0) becomes 0.
+int TruncateToPageUnits(double value);
+
+// Narrower than 10 mm or lower than 15 mm (or exactly that), the canvas rectangle has no size at
+// all and a height of 0 would divide by zero: such a certificate cannot make a page.
+bool PrintableCertificateSize(int widthMm, int heightMm);

@@ -1,0 +1,315 @@
+#include "templates/Database.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <limits>
+
+namespace {
+// Another program (a second copy of this one) may hold the file's lock for a moment.
+constexpr int BusyTimeoutMilliseconds = 2000;
+
+class Statement {
+public:
+    Statement(sqlite3* handle, const QString& text) {
+        const QByteArray utf8 = text.toUtf8();
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &statement_, &tail) !=
+            SQLITE_OK) {
+            sqlite3_finalize(statement_);
+            statement_ = nullptr;
+            return;
+        }
+        // A second statement after the first would be ignored silently; refuse it instead.
+        if (statement_ && tail && QByteArray(tail).trimmed().size() > 0) {
+            sqlite3_finalize(statement_);
+            statement_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return statement_; }
+    explicit operator bool() const { return statement_ != nullptr; }
+
+    bool BindText(int index, const std::optional<QString>& value) {
+        if (!value || value->isEmpty()) return sqlite3_bind_null(statement_, index) == SQLITE_OK;
+        const QByteArray utf8 = value->toUtf8();
+        return sqlite3_bind_text64(statement_, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
+    }
+    bool BindRowId(int index, std::int64_t rowId) { return sqlite3_bind_int64(statement_, index, rowId) == SQLITE_OK; }
+    // Runs a statement that returns no rows.
+    bool Run() { return sqlite3_step(statement_) == SQLITE_DONE; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+QString QuotedName(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString ColumnText(sqlite3_stmt* statement, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
+}
+
+QString MetadataText(const char* text) {
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The record set addresses its rows by rowid and keeps them in stored order: the query runs with
+// the rowid in front of its own columns and, unless it orders its rows itself, by rowid.
+std::optional<QString> RowAddressedQuery(const QString& queryText) {
+    static const QRegularExpression selectWord(QStringLiteral("^\\s*select\\s"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression orderClause(QStringLiteral("\\border\\s+by\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = selectWord.match(queryText);
+    if (!match.hasMatch()) return std::nullopt;
+    QString rest = queryText.mid(match.capturedEnd()).trimmed();
+    while (rest.endsWith(QLatin1Char(';'))) rest.chop(1);
+    QString text = QStringLiteral("select rowid, ") + rest;
+    if (!orderClause.match(rest).hasMatch()) text += QStringLiteral(" order by rowid");
+    return text;
+}
+}  // namespace
+
+DatabaseConnection::~DatabaseConnection() {
+    CloseDatabase();
+}
+
+bool DatabaseConnection::OpenDatabase(const QString& path, const QString& /*password*/) {
+    CloseDatabase();
+    if (path.isEmpty()) return false;  // SQLite would open a private temporary database
+    QByteArray name = QFile::encodeName(path);
+    if (name.startsWith("file:")) name.prepend("./");  // a file name, never a URI
+    sqlite3* handle = nullptr;
+    // Never SQLITE_OPEN_CREATE: the file is delivered with the program.
+    const int status = sqlite3_open_v2(name.constData(), &handle, SQLITE_OPEN_READWRITE, nullptr);
+    if (status != SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        return false;
+    }
+    sqlite3_busy_timeout(handle, BusyTimeoutMilliseconds);
+    // Opening reads nothing yet; reading the schema finds a file that is not a database now.
+    if (sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(handle);
+        return false;
+    }
+    handle_ = handle;
+    return true;
+}
+
+void DatabaseConnection::CloseDatabase() {
+    if (!handle_) return;
+    sqlite3_close_v2(handle_);
+    handle_ = nullptr;
+}
+
+void RecordSet::AttachRecordSet(DatabaseConnection& connection) {
+    CloseRecordSet();
+    connection_ = &connection;
+}
+
+sqlite3* RecordSet::OpenHandle() const {
+    return connection_ ? connection_->Handle() : nullptr;
+}
+
+bool RecordSet::OpenQuery(const QString& queryText, const QStringList& parameters) {
+    CloseRecordSet();
+    sqlite3* handle = OpenHandle();
+    if (!handle) return false;
+    const std::optional<QString> text = RowAddressedQuery(queryText);
+    if (!text) return false;
+    Statement statement(handle, *text);
+    if (!statement) return false;
+    if (sqlite3_bind_parameter_count(statement.get()) != parameters.size()) return false;
+    for (int i = 0; i < parameters.size(); ++i)
+        if (!statement.BindText(i + 1, parameters[i])) return false;
+
+    const int columnCount = sqlite3_column_count(statement.get());
+    QString table = MetadataText(sqlite3_column_table_name(statement.get(), 0));
+    QStringList columns;
+    QStringList sourceColumns;
+    for (int i = 1; i < columnCount; ++i) {
+        columns << QString::fromUtf8(sqlite3_column_name(statement.get(), i));
+        // Only a plain column of the record set's own table can be written back.
+        const bool fromTable = MetadataText(sqlite3_column_table_name(statement.get(), i)) == table;
+        sourceColumns << (fromTable ? MetadataText(sqlite3_column_origin_name(statement.get(), i)) : QString());
+    }
+
+    std::vector<Row> rows;
+    for (;;) {
+        const int status = sqlite3_step(statement.get());
+        if (status == SQLITE_DONE) break;
+        if (status != SQLITE_ROW) return false;
+        if (rows.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+        Row row;
+        row.RowId = sqlite3_column_int64(statement.get(), 0);
+        row.Values.reserve(static_cast<std::size_t>(columnCount - 1));
+        for (int i = 1; i < columnCount; ++i) {
+            if (sqlite3_column_type(statement.get(), i) == SQLITE_NULL)
+                row.Values.emplace_back(std::nullopt);
+            else
+                row.Values.emplace_back(ColumnText(statement.get(), i));
+        }
+        rows.push_back(std::move(row));
+    }
+
+    table_ = table;
+    columns_ = columns;
+    sourceColumns_ = sourceColumns;
+    rows_ = std::move(rows);
+    position_ = 0;
+    open_ = true;
+    return true;
+}
+
+void RecordSet::CloseRecordSet() {
+    open_ = false;
+    table_.clear();
+    columns_.clear();
+    sourceColumns_.clear();
+    rows_.clear();
+    position_ = 0;
+    pending_.reset();
+}
+
+std::int32_t RecordSet::RecordCount() const {
+    if (!open_) return -1;
+    std::int32_t count = 0;
+    for (const Row& row : rows_)
+        if (!row.Deleted) ++count;
+    return count;
+}
+
+void RecordSet::MoveFirst() {
+    if (!open_) return;
+    pending_.reset();
+    position_ = 0;
+    while (position_ < rows_.size() && rows_[position_].Deleted) ++position_;
+}
+
+void RecordSet::MoveNext() {
+    if (!open_) return;
+    pending_.reset();
+    if (position_ < rows_.size()) ++position_;
+    while (position_ < rows_.size() && rows_[position_].Deleted) ++position_;
+}
+
+const RecordSet::Row* RecordSet::CurrentRow() const {
+    if (!open_ || position_ >= rows_.size() || rows_[position_].Deleted) return nullptr;
+    if (pending_ && pending_->NewRow) return nullptr;
+    return &rows_[position_];
+}
+
+int RecordSet::ColumnIndex(const QString& column) const {
+    // SQL names columns without regard to case.
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QString RecordSet::ReadText(const QString& column) const {
+    const Row* row = CurrentRow();
+    const int index = ColumnIndex(column);
+    if (!row || index < 0) return {};
+    return row->Values[static_cast<std::size_t>(index)].value_or(QString());
+}
+
+void RecordSet::AddRow() {
+    if (!open_) return;
+    pending_ = PendingChange{};
+    pending_->NewRow = true;
+}
+
+void RecordSet::WriteText(const QString& column, const QString& text) {
+    if (!open_) return;
+    if (!pending_) {
+        if (!CurrentRow()) return;
+        pending_ = PendingChange{};
+    }
+    const int index = ColumnIndex(column);
+    if (index < 0 || sourceColumns_[index].isEmpty()) {
+        pending_->Invalid = true;
+        return;
+    }
+    std::optional<QString> value;
+    if (!text.isEmpty()) value = text;
+    for (auto& [written, writtenValue] : pending_->Values)
+        if (written == index) {
+            writtenValue = value;
+            return;
+        }
+    pending_->Values.emplace_back(index, value);
+}
+
+bool RecordSet::SaveRow() {
+    if (!pending_) return true;
+    const PendingChange change = *pending_;
+    pending_.reset();
+    sqlite3* handle = OpenHandle();
+    if (!open_ || !handle || change.Invalid || table_.isEmpty()) return false;
+
+    QStringList names;
+    for (const auto& [index, value] : change.Values) names << QuotedName(sourceColumns_[index]);
+
+    if (change.NewRow) {
+        QString text = QStringLiteral("insert into ") + QuotedName(table_);
+        if (names.isEmpty()) {
+            text += QStringLiteral(" default values");
+        } else {
+            QStringList marks;
+            for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
+            text += QStringLiteral(" (") + names.join(QLatin1Char(',')) + QStringLiteral(") values (") +
+                    marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        Statement statement(handle, text);
+        if (!statement) return false;
+        int parameter = 1;
+        for (const auto& [index, value] : change.Values)
+            if (!statement.BindText(parameter++, value)) return false;
+        if (!statement.Run()) return false;
+        Row row;
+        row.RowId = sqlite3_last_insert_rowid(handle);
+        row.Values.assign(static_cast<std::size_t>(columns_.size()), std::nullopt);
+        for (const auto& [index, value] : change.Values) row.Values[static_cast<std::size_t>(index)] = value;
+        rows_.push_back(std::move(row));
+        position_ = rows_.size() - 1;
+        return true;
+    }
+
+    if (position_ >= rows_.size() || rows_[position_].Deleted) return false;
+    Row& row = rows_[position_];
+    if (names.isEmpty()) return true;
+    QStringList assignments;
+    for (const QString& name : names) assignments << name + QStringLiteral("=?");
+    Statement statement(handle, QStringLiteral("update ") + QuotedName(table_) + QStringLiteral(" set ") +
+                                    assignments.join(QLatin1Char(',')) + QStringLiteral(" where rowid=?"));
+    if (!statement) return false;
+    int parameter = 1;
+    for (const auto& [index, value] : change.Values)
+        if (!statement.BindText(parameter++, value)) return false;
+    if (!statement.BindRowId(parameter, row.RowId)) return false;
+    // The row may have been deleted through another connection since the query ran.
+    if (!statement.Run() || sqlite3_changes(handle) != 1) return false;
+    for (const auto& [index, value] : change.Values) row.Values[static_cast<std::size_t>(index)] = value;
+    return true;
+}
+
+bool RecordSet::DeleteCurrentRow() {
+    const Row* current = CurrentRow();
+    sqlite3* handle = OpenHandle();
+    if (!current || !handle || table_.isEmpty()) return false;
+    pending_.reset();
+    Statement statement(handle, QStringLiteral("delete from ") + QuotedName(table_) + QStringLiteral(" where rowid=?"));
+    if (!statement || !statement.BindRowId(1, current->RowId) || !statement.Run()) return false;
+    rows_[position_].Deleted = true;
+    return true;
+}

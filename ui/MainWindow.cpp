@@ -1,0 +1,404 @@
+#include "ui/MainWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "certificate/DefaultBackground.h"
+#include "certificate/Numbers.h"
+#include "pictures/Pictures.h"
+#include "ui/CanvasWidget.h"
+#include "ui/Clock.h"
+#include "ui/DataControls.h"
+#include "ui/PopupComboBox.h"
+#include "ui/Skin.h"
+#include "ui/SpinButton.h"
+#include "ui/VerticalLabel.h"
+
+namespace {
+// The client area below the menu bar holds the three panels exactly.
+constexpr int ClientWidth = 792;
+constexpr int ClientHeight = 575;
+
+QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int width, int height) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(x, y, width, height);
+    return label;
+}
+
+QLineEdit* AddBox(QWidget* parent, const QString& name, const QString& text, int x, int y, int width, int height,
+                  bool readOnly = false) {
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->setGeometry(x, y, width, height);
+    box->setReadOnly(readOnly);
+    box->setTextMargins(0, 0, 0, 0);
+    return box;
+}
+
+QPushButton* AddButton(QWidget* parent, const QString& name, const QString& caption, int x, int y, int width,
+                       int height) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(x, y, width, height);
+    return button;
+}
+
+QGroupBox* AddGroup(QWidget* parent, const QString& name, int x, int y, int width, int height) {
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(name);
+    group->setGeometry(x, y, width, height);
+    return group;
+}
+
+PopupComboBox* AddSourceBox(QWidget* parent, const QString& name, int x, int y, int width) {
+    auto* box = new PopupComboBox(parent);
+    box->setObjectName(name);
+    box->setGeometry(x, y, width, 22);
+    return box;
+}
+
+// One row of the settings panel; the typeface row has no spin button and no number.
+struct SettingRow {
+    int y;
+    const char16_t* caption;
+    const char16_t* box;
+    const char16_t* spin;  // nullptr: the typeface row
+    const char16_t* defaultText;
+    NumberSetting MainWindowControls::*control;
+    int CertificateSettings::*setting;  // nullptr: the seal diameter, kept beside the settings
+};
+
+const SettingRow SettingRows[] = {
+    {11, u"内容宽度", u"编辑框_内容宽度", u"调节器_内容宽度", u"500", &MainWindowControls::ContentWidth,
+     &CertificateSettings::ContentWidth},
+    {36, u"字体", u"组合框_字体", nullptr, u"宋体", nullptr, nullptr},
+    {57, u"字号", u"编辑框_字号", u"调节器_字号", u"18", &MainWindowControls::TypeSize, &CertificateSettings::TypeSize},
+    {82, u"上边距", u"编辑框_上边距", u"调节器_抬头竖位", u"10", &MainWindowControls::TopOffset,
+     &CertificateSettings::TopOffset},
+    {107, u"左边距", u"编辑框_左边距", u"调节器_抬头横位", u"0", &MainWindowControls::LeftOffset,
+     &CertificateSettings::LeftOffset},
+    {132, u"落款竖位", u"编辑框_落款竖位", u"调节器_落款竖位", u"0", &MainWindowControls::SignatureDown,
+     &CertificateSettings::SignatureDown},
+    {157, u"落款横位", u"编辑框_落款横位", u"调节器_落款横位", u"0", &MainWindowControls::SignatureAcross,
+     &CertificateSettings::SignatureAcross},
+    {182, u"印章竖位", u"编辑框_印章竖位", u"调节器_印章竖位", u"0", &MainWindowControls::SealDown,
+     &CertificateSettings::SealDown},
+    {207, u"印章横位", u"编辑框_印章横位", u"调节器_印章横位", u"0", &MainWindowControls::SealAcross,
+     &CertificateSettings::SealAcross},
+    {232, u"印章直径", u"编辑框_印章直径", u"调节器_印章直径", u"120", &MainWindowControls::SealDiameter, nullptr},
+};
+
+QString Name(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+}  // namespace
+
+MainWindow::MainWindow(ProgramState& state, const Services& services, QWidget* parent)
+    : QMainWindow(parent), state_(state), services_(services) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("【Orvik】Tessaly V1.1"));
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("客户区"));
+    client->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(client);
+
+    state_.Certificate.Document = DefaultCertificateDocument();
+    BuildMenus();
+    BuildSettingsPanel(client);
+    BuildPreviewPanel(client);
+    BuildTextPanel(client);
+
+    sealDialog_.Filter = QStringLiteral("所有图片(*.jpg;*.bmp;*.png)|*.jpg;*.bmp;*.png");
+    sampleDialog_.Filter = sealDialog_.Filter;
+
+    ConnectCertificateHandlers();
+    move(50, 50);
+    StartUp();
+    setFixedSize(sizeHint());
+}
+
+MainWindow::~MainWindow() {
+    if (!destroyingAnnounced_) {
+        destroyingAnnounced_ = true;
+        emit AboutToBeDestroyed();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!destroyingAnnounced_) {
+        destroyingAnnounced_ = true;
+        emit AboutToBeDestroyed();
+    }
+    event->accept();
+}
+
+void MainWindow::BuildMenus() {
+    controls_.ProgramMenu = menuBar()->addMenu(QStringLiteral("程序功能"));
+    controls_.ProgramMenu->setObjectName(QStringLiteral("菜单_程序功能"));
+    controls_.Exit = controls_.ProgramMenu->addAction(QStringLiteral("退出"));
+    controls_.Exit->setObjectName(QStringLiteral("菜单项_退出"));
+    QMenu* helpMenu = menuBar()->addMenu(QStringLiteral("程序帮助"));
+    helpMenu->setObjectName(QStringLiteral("菜单_程序帮助"));
+    controls_.About = helpMenu->addAction(QStringLiteral("版本及作者信息"));
+    controls_.About->setObjectName(QStringLiteral("菜单项_版本及作者信息"));
+    controls_.Manual = helpMenu->addAction(QStringLiteral("使用说明"));
+    controls_.Manual->setObjectName(QStringLiteral("菜单项_使用说明"));
+}
+
+void MainWindow::BuildSettingsPanel(QWidget* client) {
+    QGroupBox* panel = AddGroup(client, QStringLiteral("分组框1"), 0, 0, 184, 432);
+    for (const SettingRow& row : SettingRows) {
+        AddLabel(panel, Name(row.caption), 6, row.y + 2, 50, 20);
+        if (!row.spin) {
+            controls_.Typeface = new PopupComboBox(panel);
+            controls_.Typeface->setObjectName(Name(row.box));
+            controls_.Typeface->setGeometry(56, row.y, 114, 20);
+            controls_.Typeface->addItem(Name(row.defaultText));
+            continue;
+        }
+        NumberSetting& setting = controls_.*row.control;
+        setting.Box = AddBox(panel, Name(row.box), Name(row.defaultText), 56, row.y, 96, 24, true);
+        setting.Spin = new SpinButton(panel);
+        setting.Spin->setObjectName(Name(row.spin));
+        setting.Spin->setGeometry(153, row.y, 16, 24);
+    }
+
+    QGroupBox* sources = AddGroup(panel, QStringLiteral("分组框4"), 8, 256, 168, 32);
+    controls_.NoDataSource = new QRadioButton(QStringLiteral("无数据源"), sources);
+    controls_.NoDataSource->setObjectName(QStringLiteral("单选框_本地"));
+    controls_.NoDataSource->setGeometry(8, 10, 72, 16);
+    controls_.NoDataSource->setChecked(true);
+    controls_.ExternalData = new QRadioButton(QStringLiteral("外部数据"), sources);
+    controls_.ExternalData->setObjectName(QStringLiteral("单选框_外部"));
+    controls_.ExternalData->setGeometry(90, 10, 69, 16);
+
+    controls_.ImportWorkbook = AddButton(panel, QStringLiteral("按钮_导入EXCLE"), QStringLiteral("导入EXCEL"), 4, 289, 64, 20);
+    controls_.PreviousRecord = AddButton(panel, QStringLiteral("按钮_上一条"), QStringLiteral("上一条"), 78, 289, 48, 20);
+    controls_.NextRecord = AddButton(panel, QStringLiteral("按钮_下一条"), QStringLiteral("下一条"), 127, 289, 48, 20);
+    controls_.SaveTemplate =
+        AddButton(panel, QStringLiteral("按钮_保存内容模板"), QStringLiteral("保存内容模板"), 4, 311, 80, 24);
+    controls_.ChooseTemplate =
+        AddButton(panel, QStringLiteral("按钮_选择内容模板"), QStringLiteral("选择内容模板"), 92, 311, 80, 24);
+    controls_.ImportSeal = AddButton(panel, QStringLiteral("按钮_导入印章"), QStringLiteral("导入印章"), 4, 336, 80, 24);
+    controls_.ImportSample =
+        AddButton(panel, QStringLiteral("按钮_导入证书样图"), QStringLiteral("导入证书样图"), 92, 336, 80, 24);
+    controls_.Print = AddButton(panel, QStringLiteral("按钮_打印证书"), QStringLiteral("打印当前证书"), 4, 361, 80, 24);
+    controls_.PrintAll =
+        AddButton(panel, QStringLiteral("按钮_自动批量打印"), QStringLiteral("自动批量打印"), 92, 362, 80, 24);
+
+    // The certificate paper row. The "mm" label is given room for its glyphs.
+    AddLabel(panel, QStringLiteral("证书纸型"), 8, 391, 52, 16);
+    controls_.PaperKind = new PopupComboBox(panel);
+    controls_.PaperKind->setObjectName(QStringLiteral("组合框_证书纸型"));
+    controls_.PaperKind->setGeometry(62, 388, 112, 20);
+    controls_.PaperKind->setEditable(true);
+    QFont smaller = controls_.PaperKind->font();
+    smaller.setPixelSize(10);
+    controls_.PaperKind->setFont(smaller);
+    AddLabel(panel, QStringLiteral("宽"), 8, 408, 16, 16);
+    controls_.PaperWidth = AddBox(panel, QStringLiteral("编辑框_证书宽"), QStringLiteral("245"), 26, 409, 51, 16);
+    AddLabel(panel, QStringLiteral("高"), 83, 408, 16, 16);
+    controls_.PaperHeight = AddBox(panel, QStringLiteral("编辑框_证书高"), QStringLiteral("170"), 101, 409, 53, 16);
+    AddLabel(panel, QStringLiteral("mm"), 158, 408, 22, 16);
+}
+
+void MainWindow::BuildPreviewPanel(QWidget* client) {
+    QGroupBox* panel = AddGroup(client, QStringLiteral("分组框3"), 184, 0, 608, 432);
+    certificateCanvas_ = new CanvasWidget(CertificateCanvasWidth, CertificateCanvasHeight, panel);
+    certificateCanvas_->setObjectName(QStringLiteral("画板1"));
+    certificateCanvas_->setGeometry(4, 16, 600, 400);
+    // The print canvas lies inside the preview in the window's layout but is never shown.
+    printCanvas_ = new CanvasWidget(264, 184, client);
+    printCanvas_->setObjectName(QStringLiteral("画板2"));
+    printCanvas_->setGeometry(184, 106, 264, 184);
+    printCanvas_->hide();
+}
+
+void MainWindow::BuildTextPanel(QWidget* client) {
+    const CertificateSettings& defaults = Document().Settings;
+    QGroupBox* panel = AddGroup(client, QStringLiteral("分组框2"), 0, 431, 792, 144);
+    AddLabel(panel, QStringLiteral("抬头称呼"), 8, 36, 56, 24);
+    controls_.SalutationName = AddBox(panel, QStringLiteral("编辑框_抬头1"), defaults.SalutationName, 64, 35, 56, 25);
+    controls_.SalutationSuffix =
+        AddBox(panel, QStringLiteral("编辑框_抬头2"), defaults.SalutationSuffix, 121, 35, 95, 25);
+    AddLabel(panel, QStringLiteral("落款署名"), 256, 38, 56, 22);
+    controls_.Signature = AddBox(panel, QStringLiteral("编辑框_署名"), defaults.SignatureText, 312, 35, 248, 25);
+    AddLabel(panel, QStringLiteral("落款日期"), 582, 12, 56, 24);
+    controls_.Date = AddBox(panel, QStringLiteral("编辑框_日期"), defaults.DateText, 641, 11, 144, 25);
+
+    // "主体内容" is written top to bottom, one character a line.
+    auto* bodyCaption = new VerticalLabel(QStringLiteral("主体内容"), panel);
+    bodyCaption->setGeometry(7, 76, 17, 61);
+    const int bodyX[] = {29, 176, 336, 496, 640};
+    const int bodyWidth[] = {147, 160, 160, 144, 144};
+    for (int i = 0; i < 5; ++i)
+        controls_.Body[i] = AddBox(panel, QStringLiteral("编辑框_主体%1").arg(i + 1), defaults.BodyPieces[i], bodyX[i],
+                                   73, bodyWidth[i], 40);
+
+    auto* rule = new QFrame(panel);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setGeometry(0, 64, 790, 4);
+
+    // Data sources of the seven bindable fields; they start disabled and empty.
+    AddLabel(panel, QStringLiteral("抬头数据源"), 8, 13, 70, 20);
+    PopupComboBox* salutationSource = AddSourceBox(panel, QStringLiteral("组合框_抬头数据源"), 80, 12, 136);
+    AddLabel(panel, QStringLiteral("落款数据源"), 240, 12, 70, 20);
+    PopupComboBox* signatureSource = AddSourceBox(panel, QStringLiteral("组合框_落款数据源"), 312, 11, 248);
+    const struct {
+        int labelX, labelWidth, boxX, boxWidth;
+        bool onClient;
+    } bodySources[] = {{29, 72, 103, 70, false}, {178, 74, 255, 78, true}, {342, 74, 420, 75, false},
+                       {500, 74, 577, 61, false}, {644, 74, 721, 64, false}};
+    std::array<PopupComboBox*, 5> bodySourceBoxes{};
+    for (int i = 0; i < 5; ++i) {
+        const auto& at = bodySources[i];
+        AddLabel(panel, QStringLiteral("主体%1数据源").arg(i + 1), at.labelX, 118, at.labelWidth, 20);
+        // The second piece's box lies on the client area itself, at the same place on screen.
+        bodySourceBoxes[i] = at.onClient ? AddSourceBox(client, QStringLiteral("组合框_主体%1数据源").arg(i + 1),
+                                                        at.boxX, 547, at.boxWidth)
+                                         : AddSourceBox(panel, QStringLiteral("组合框_主体%1数据源").arg(i + 1),
+                                                        at.boxX, 117, at.boxWidth);
+    }
+
+    controls_.KeepSignature = new QCheckBox(QStringLiteral("落款保持不变"), panel);
+    controls_.KeepSignature->setObjectName(QStringLiteral("选择框_落款不变控制"));
+    controls_.KeepSignature->setGeometry(567, 39, 97, 21);
+    controls_.KeepSignature->setChecked(true);
+
+    controls_.DataFields = {{
+        {SalutationNameField, controls_.SalutationName, salutationSource, controls_.SalutationSuffix},
+        {SignatureField, controls_.Signature, signatureSource, controls_.Signature},
+        {Body1Field, controls_.Body[0], bodySourceBoxes[0], controls_.Body[0]},
+        {Body2Field, controls_.Body[1], bodySourceBoxes[1], controls_.Body[1]},
+        {Body3Field, controls_.Body[2], bodySourceBoxes[2], controls_.Body[2]},
+        {Body4Field, controls_.Body[3], bodySourceBoxes[3], controls_.Body[3]},
+        {Body5Field, controls_.Body[4], bodySourceBoxes[4], controls_.Body[4]},
+    }};
+}
+
+void MainWindow::ConnectCertificateHandlers() {
+    CertificateDocument& document = state_.Certificate.Document;
+    CertificateSettings& settings = document.Settings;
+    // Each box's change updates the document at once; the redraws follow the handlers below.
+    for (const SettingRow& row : SettingRows) {
+        if (!row.spin) continue;
+        const NumberSetting& setting = controls_.*row.control;
+        int* value = row.setting ? &(settings.*row.setting) : &document.SealDiameter;
+        connect(setting.Box, &QLineEdit::textChanged, this,
+                [value](const QString& text) { *value = Numbers::IntegerValue(text); });
+        connect(setting.Spin, &SpinButton::Stepped, this, [this, setting](int direction) { StepSetting(setting, direction); });
+    }
+    const std::pair<QLineEdit*, QString*> texts[] = {
+        {controls_.SalutationName, &settings.SalutationName}, {controls_.SalutationSuffix, &settings.SalutationSuffix},
+        {controls_.Signature, &settings.SignatureText},       {controls_.Date, &settings.DateText},
+        {controls_.Body[0], &settings.BodyPieces[0]},         {controls_.Body[1], &settings.BodyPieces[1]},
+        {controls_.Body[2], &settings.BodyPieces[2]},         {controls_.Body[3], &settings.BodyPieces[3]},
+        {controls_.Body[4], &settings.BodyPieces[4]},
+    };
+    for (const auto& [box, text] : texts)
+        connect(box, &QLineEdit::textChanged, this, [text](const QString& now) { *text = now; });
+    // Every text box's change redraws both canvases; nothing is written back into the box.
+    for (QLineEdit* box : {controls_.SalutationName, controls_.SalutationSuffix, controls_.Signature, controls_.Date,
+                           controls_.Body[0], controls_.Body[1], controls_.Body[2], controls_.Body[3], controls_.Body[4]})
+        connect(box, &QLineEdit::textChanged, this, [this] { RedrawBoth(); });
+    connect(controls_.Typeface, &QComboBox::currentTextChanged, this,
+            [&settings](const QString& text) { settings.Typeface = text; });
+    connect(controls_.Typeface, &QComboBox::activated, this, [this] { RedrawBoth(); });
+    connect(controls_.PaperWidth, &QLineEdit::textChanged, this,
+            [&document](const QString& text) { document.PaperWidthMm = Numbers::IntegerValue(text); });
+    connect(controls_.PaperHeight, &QLineEdit::textChanged, this,
+            [&document](const QString& text) { document.PaperHeightMm = Numbers::IntegerValue(text); });
+}
+
+void MainWindow::StartUp() {
+    SwitchSkinOn();
+    const QDate today = services_.Today ? services_.Today->Today() : QDate::currentDate();
+    controls_.Date->setText(QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    printCanvas_->SetCanvasSize(certificateCanvas_->Surface().GetCanvasWidth(),
+                                certificateCanvas_->Surface().GetCanvasHeight());
+    SetPreviewBackground(DefaultBackground());
+    DisableDataControls(*this);
+    state_.Certificate.Document.SealDiameter = Numbers::IntegerValue(controls_.SealDiameter.Box->text());
+    RedrawBoth();
+}
+
+void MainWindow::RenderOn(CanvasWidget& widget, const CertificateLayout& layout) {
+    const CertificateDocument& document = Document();
+    Canvas& canvas = widget.Surface();
+    // The preview's background is the canvas's own; the renderer adds seal and texts.
+    canvas.ClearCanvas();
+    canvas.SetTypeSize(document.Settings.TypeSize);
+    canvas.Paint([&](QPainter& painter) { renderer_.RenderCertificate(painter, document, layout, false); });
+}
+
+void MainWindow::RedrawPreview() {
+    const CertificateLayout layout = LayOutCertificate(Document());
+    state_.Certificate.Layout = layout.Result;
+    RenderOn(*certificateCanvas_, layout);
+}
+
+void MainWindow::RedrawBoth() {
+    // Both canvases have the same size and the document's settings: one layout serves both.
+    const CertificateLayout layout = LayOutCertificate(Document());
+    state_.Certificate.Layout = layout.Result;
+    RenderOn(*certificateCanvas_, layout);
+    RenderOn(*printCanvas_, layout);
+}
+
+CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
+    const CertificateDocument& document = Document();
+    const CertificateLayout layout = LayOutCertificate(document);
+    state_.Certificate.Layout = layout.Result;
+    Canvas& canvas = printCanvas_->Surface();
+    canvas.ClearCanvas();
+    canvas.SetTypeSize(document.Settings.TypeSize);
+    canvas.Paint([&](QPainter& painter) {
+        renderer_.DrawTexts(painter, layout, document.Settings.Typeface, document.Settings.TypeSize);
+    });
+    return layout;
+}
+
+void MainWindow::SetPreviewBackground(const QByteArray& bytes) {
+    // A file that is not a picture keeps the previous background: nothing is captured.
+    QImage picture = LoadPicture(bytes);
+    if (picture.isNull()) return;
+    // Transparent parts are flattened onto white so that no earlier drawing shows through.
+    if (picture.hasAlphaChannel()) {
+        QImage flat(picture.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = flat;
+    }
+    Canvas& preview = certificateCanvas_->Surface();
+    preview.DrawPicture(picture, 0, 0, preview.GetCanvasWidth(), preview.GetCanvasHeight());
+    state_.Certificate.Document.BackgroundImage = preview.CapturePicture();
+    preview.SetBackgroundPicture(state_.Certificate.Document.BackgroundImage);
+    preview.ClearCanvas();
+}
+
+void MainWindow::SetSealImage(const QByteArray& bytes) {
+    state_.Certificate.Document.SealImage = bytes;
+    RedrawBoth();
+}
+
+void MainWindow::StepSetting(const NumberSetting& setting, int direction) {
+    // The box's change event brings the new value into the document.
+    setting.Box->setText(Numbers::Stepped(setting.Box->text(), direction));
+    if (setting.Box == controls_.TypeSize.Box)
+        RedrawPreview();
+    else
+        RedrawBoth();
+}
+

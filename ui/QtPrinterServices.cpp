@@ -1,0 +1,352 @@
+#include "ui/QtPrinterServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QTemporaryFile>
+
+#include <cups/cups.h>
+
+#include <climits>
+#include <cmath>
+#include <vector>
+
+const QString QtPrinterServices::JobName = QStringLiteral("未命名打印作业");
+
+namespace {
+// The print dialog keeps the options the user picked for the queue (PPD choices, job hold,
+// banners ...) in this engine property, as name/value pairs.
+const auto CupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// 254 PageUnits to the inch.
+constexpr double PageUnitsPerInch = 254.0;
+
+int RoundToInt(double value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::round(value);
+    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
+    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
+    return static_cast<int>(rounded);
+}
+
+// Paper kinds as the callers number them.
+QPageSize PageSizeOfKind(int paperKind, int customWidth, int customHeight, const QPrinter& printer) {
+    switch (paperKind) {
+    case 0: {
+        const QPageSize byDefault = QPrinterInfo(printer).defaultPageSize();
+        return byDefault.isValid() ? byDefault : QPageSize(QPageSize::A4);
+    }
+    case 1: return QPageSize(QPageSize::A3);
+    case 2: return QPageSize(QPageSize::A4);
+    case 3: return QPageSize(QPageSize::A5);
+    // B4 and B5 are the Japanese sizes, as on the certificate paper list (B5 257 x 182 mm).
+    case 4: return QPageSize(QPageSize::JisB4);
+    case 5: return QPageSize(QPageSize::JisB5);
+    case -1:
+        if (customWidth > 0 && customHeight > 0)
+            return QPageSize(QSizeF(customWidth / 10.0, customHeight / 10.0), QPageSize::Millimeter, QString(),
+                             QPageSize::ExactMatch);
+        return {};
+    default: return {};
+    }
+}
+
+bool AvailableQueue(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+        if (info.printerName() == name) return true;
+    return false;
+}
+}  // namespace
+
+QtPrinterServices::QtPrinterServices() = default;
+
+QtPrinterServices::~QtPrinterServices() {
+    AbortJob();
+    delete progress_;
+}
+
+QPrinter& QtPrinterServices::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+void QtPrinterServices::SetOutputFile(const QString& pdfPath) {
+    outputFile_ = pdfPath;
+    queue_.clear();
+    if (painter_) return;
+    if (pdfPath.isEmpty()) {
+        Printer().setOutputFileName(QString());
+        return;
+    }
+    Printer().setOutputFormat(QPrinter::PdfFormat);
+    Printer().setOutputFileName(pdfPath);
+}
+
+void QtPrinterServices::SetPrinterName(const QString& queue) {
+    queue_ = queue;
+    outputFile_.clear();
+    if (painter_) return;
+    Printer().setOutputFileName(QString());
+    Printer().setPrinterName(queue);
+}
+
+bool QtPrinterServices::PrepareDestination() {
+    QPrinter& printer = Printer();
+    if (!outputFile_.isEmpty()) {
+        if (printer.outputFormat() != QPrinter::PdfFormat) printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(outputFile_);
+        return true;
+    }
+    // Without CUPS there is no printer; QPrinter would quietly make a PDF file with no name then.
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (printers.isEmpty()) return false;
+    if (!queue_.isEmpty()) {
+        if (!AvailableQueue(queue_)) return false;
+        if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue_) {
+            printer.setOutputFileName(QString());
+            printer.setPrinterName(queue_);
+        }
+        return printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == queue_;
+    }
+    if (printer.outputFormat() == QPrinter::NativeFormat && AvailableQueue(printer.printerName())) return true;
+    // The user's own choice of printing to a file in an earlier dialog stands.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) return true;
+    // The printer object was made while CUPS was away, or its queue has gone: take the default.
+    QString name = QPrinterInfo::defaultPrinterName();
+    if (!AvailableQueue(name)) name = printers.first().printerName();
+    printer.setOutputFileName(QString());
+    printer.setPrinterName(name);
+    return printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == name;
+}
+
+void QtPrinterServices::WritePaper(int paperKind, int orientation, int customWidth, int customHeight) {
+    QPrinter& printer = Printer();
+    const QPageSize size = PageSizeOfKind(paperKind, customWidth, customHeight, printer);
+    if (size.isValid()) printer.setPageSize(size);
+    printer.setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    UsePrintableArea();
+}
+
+void QtPrinterServices::UsePrintableArea() {
+    // Qt keeps margins of its own choosing inside the driver's printable area; with the
+    // driver's own margins the painter's origin is the printable area's corner (for a PDF file,
+    // whose margins are 0, the paper's corner).
+    QPrinter& printer = Printer();
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
+}
+
+bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation,
+                                      int customWidth, int customHeight) {
+    // A job that was never ended is dropped, not printed half-done.
+    AbortJob();
+    delete progress_;
+
+    if (!PrepareDestination()) return false;
+    QPrinter& printer = Printer();
+    // Written before the dialog opens, so every job's dialog starts from them.
+    WritePaper(paperKind, orientation, customWidth, customHeight);
+    printer.setDocName(JobName);
+    printer.setCopyCount(1);
+    printer.setPrintRange(QPrinter::AllPages);
+    printer.setFromTo(0, 0);
+    printer.setFullPage(false);
+
+    if (showDialog && !dialogSkipped_) {
+        QPrintDialog dialog(&printer, parent);
+        // One page per job: no page range, selection or current page to choose. (setMinMax would
+        // switch the page range back on.)
+        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+        if (dialog.exec() != QDialog::Accepted) return false;
+    }
+
+    const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (!toQueue && !toFile) return false;
+    // The dialog may have changed the paper and with it the printable area.
+    UsePrintableArea();
+    if (!Begin()) return false;
+
+    progress_ = new QProgressDialog(QStringLiteral("正在打印“%1”……").arg(JobName), QStringLiteral("取消"), 0, 0,
+                                    parent);
+    progress_->setObjectName(QStringLiteral("打印进度"));
+    progress_->setWindowTitle(QStringLiteral("打印"));
+    progress_->setWindowModality(Qt::ApplicationModal);
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    progress_->setMinimumDuration(0);
+    // Queued, so that the window is not taken down inside its own signal.
+    QObject::connect(progress_, &QProgressDialog::canceled, progress_, [this] { AbortJob(); },
+                     Qt::QueuedConnection);
+    progress_->show();
+    QCoreApplication::processEvents();
+    return painter_ != nullptr;
+}
+
+bool QtPrinterServices::Begin() {
+    QPrinter& printer = Printer();
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        // A file name without the .pdf suffix keeps the queue's own engine and page layout.
+        spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tessaly-job-XXXXXX.prn"));
+        if (!spool_->open()) {
+            spool_.reset();
+            return false;
+        }
+        spool_->close();
+        printer.setOutputFileName(spool_->fileName());
+    }
+    painter_ = std::make_unique<QPainter>();
+    if (!painter_->begin(&printer)) {
+        painter_.reset();
+        if (spool_) {
+            printer.setOutputFileName(QString());
+            spool_.reset();
+        }
+        return false;
+    }
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform);
+    // From here on the painter speaks PageUnits.
+    painter_->scale(printer.logicalDpiX() / PageUnitsPerInch, printer.logicalDpiY() / PageUnitsPerInch);
+    return true;
+}
+
+int QtPrinterServices::ConvertPrintUnits(int value, int mode) {
+    if (!painter_) return 0;
+    const double dpiX = printer_->logicalDpiX();
+    const double dpiY = printer_->logicalDpiY();
+    switch (mode) {
+    case 1: return RoundToInt(value * dpiX / PageUnitsPerInch);
+    case 2: return RoundToInt(value * dpiY / PageUnitsPerInch);
+    case 3: return RoundToInt(value * PageUnitsPerInch / dpiX);
+    case 4: return RoundToInt(value * PageUnitsPerInch / dpiY);
+    default: return 0;
+    }
+}
+
+void QtPrinterServices::DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
+                                          long long copyMode) {
+    if (!painter_ || picture.isNull() || width <= 0 || height <= 0) return;
+    // The progress window's button is heard here.
+    QCoreApplication::processEvents();
+    if (!painter_) return;
+
+    const QRectF target(left, top, width, height);
+    QSizeF pixels = painter_->deviceTransform().mapRect(target).size();
+    if (printer_->logicalDpiX() > SealPrintDotsPerInch) pixels *= SealPrintDotsPerInch / printer_->logicalDpiX();
+    painter_->drawImage(target, WithColourLeftOut(picture, copyMode, pixels.toSize().expandedTo(QSize(1, 1))));
+}
+
+void QtPrinterServices::DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize,
+                                        QSize canvas, const PageRect& canvasOnPage) {
+    if (!painter_ || canvas.isEmpty() || canvasOnPage.Width <= 0 || canvasOnPage.Height <= 0) return;
+    QCoreApplication::processEvents();
+    if (!painter_) return;
+    painter_->save();
+    painter_->translate(canvasOnPage.Left, canvasOnPage.Top);
+    painter_->scale(static_cast<double>(canvasOnPage.Width) / canvas.width(),
+                    static_cast<double>(canvasOnPage.Height) / canvas.height());
+    renderer_.DrawTexts(*painter_, layout, typeface, typeSize);
+    painter_->restore();
+}
+
+QImage QtPrinterServices::WithColourLeftOut(const QImage& picture, long long copyMode, QSize pixels) {
+    // The seal is the same picture certificate after certificate: it is scaled and keyed once,
+    // and the same image on every page lets the PDF writer store it once.
+    for (const KeyedPicture& known : keyed_)
+        if (known.Source == picture.cacheKey() && known.CopyMode == copyMode && known.Pixels == pixels)
+            return known.Picture;
+    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    // Larger than the page needs: made smaller once, here, rather than stored whole per page.
+    if (image.width() > pixels.width() || image.height() > pixels.height())
+        image = image.scaled(image.size().boundedTo(pixels), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    bool leftOut = false;
+    if (copyMode < 0) {
+        const QRgb key = static_cast<QRgb>(-copyMode) & 0xFFFFFF;
+        const int width = image.width();
+        const int height = image.height();
+        for (int row = 0; row < height; ++row) {
+            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(row));
+            for (int column = 0; column < width; ++column) {
+                if ((pixels[column] & 0xFFFFFF) != key) continue;
+                pixels[column] = 0;
+                leftOut = true;
+            }
+        }
+    }
+    // An opaque picture goes onto the page without a transparency mask.
+    if (!leftOut && !picture.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB32);
+    keyed_[1] = std::move(keyed_[0]);
+    keyed_[0] = {picture.cacheKey(), copyMode, pixels, image};
+    return image;
+}
+
+void QtPrinterServices::EndPrintJob() {
+    if (!painter_) return;
+    QCoreApplication::processEvents();
+    if (!painter_) return;
+    painter_->end();
+    painter_.reset();
+    if (spool_) {
+        lastJobId_ = SubmitSpoolFile();
+        printer_->setOutputFileName(QString());
+        spool_.reset();
+    }
+    delete progress_;
+}
+
+void QtPrinterServices::AbortJob() {
+    if (!painter_) return;
+    painter_->end();
+    painter_.reset();
+    if (spool_) {
+        printer_->setOutputFileName(QString());
+        spool_.reset();
+    } else {
+        QFile::remove(printer_->outputFileName());
+    }
+    if (progress_) progress_->hide();
+}
+
+int QtPrinterServices::SubmitSpoolFile() {
+    // The options Qt's own CUPS engine would send with the page.
+    const QPrinter& printer = *printer_;
+    const QPageLayout layout = printer.pageLayout();
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    options.emplace_back("media", layout.pageSize().key().toUtf8());
+    if (printer.copyCount() > 1) options.emplace_back("copies", QByteArray::number(printer.copyCount()));
+    if (printer.copyCount() > 1 && printer.collateCopies()) options.emplace_back("Collate", "True");
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
+                                                                                   : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
+    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+    }
+    if (layout.orientation() == QPageLayout::Landscape) options.emplace_back("landscape", "");
+    const QStringList chosen = printer.printEngine()->property(CupsOptionsProperty).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) options.emplace_back(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
+
+    std::vector<cups_option_t> cupsOptions;
+    cupsOptions.reserve(options.size());
+    for (auto& [name, value] : options) cupsOptions.push_back({name.data(), value.data()});
+
+    // A queue instance is "queue/instance"; CUPS takes the queue's own name.
+    const QByteArray queue = printer.printerName().section(QLatin1Char('/'), 0, 0).toUtf8();
+    const QByteArray file = QFile::encodeName(spool_->fileName());
+    const QByteArray title = JobName.toUtf8();
+    return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), file.constData(), title.constData(),
+                          static_cast<int>(cupsOptions.size()), cupsOptions.data());
+}

@@ -1,0 +1,84 @@
+#pragma once
+// The page operations over QPrinter, QPrintDialog and QPainter, printing through CUPS.
+//
+// Every job is one page. Positions are PageUnits from the top-left corner of the printable area
+// as the driver reports it (for PDF output, the paper's corner). A job that cannot start - no
+// printer, the dialog cancelled, the painter not beginning, CUPS not running - draws nothing and
+// shows nothing.
+//
+// Qt's PDF and CUPS engines cannot abort a job, so a job for a print queue is written to a spool
+// file of our own and handed to CUPS only by EndPrintJob; the progress window's button drops it.
+
+#include <QImage>
+#include <QPointer>
+#include <QProgressDialog>  // QPointer needs the complete type
+#include <QString>
+
+#include <array>
+#include <memory>
+
+#include "certificate/CertificateRenderer.h"
+#include "printing/PrinterServices.h"
+
+class QPainter;
+class QPrinter;
+class QTemporaryFile;
+
+class QtPrinterServices final : public PrinterServices {
+public:
+    QtPrinterServices();
+    ~QtPrinterServices() override;
+
+    bool StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth,
+                       int customHeight) override;
+    int ConvertPrintUnits(int value, int mode) override;
+    void DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
+                           long long copyMode) override;
+    void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
+                         const PageRect& canvasOnPage) override;
+    void EndPrintJob() override;
+
+    // For tests and benchmarks: jobs start without the print dialog, on the current printer.
+    void SetDialogSkipped(bool skipped) { dialogSkipped_ = skipped; }
+    // For tests and benchmarks: jobs become this PDF file instead of going to a print queue.
+    void SetOutputFile(const QString& pdfPath);
+    // Jobs go to this print queue (a CUPS destination name).
+    void SetPrinterName(const QString& queue);
+    // The CUPS job id of the last job handed to a print queue, 0 when none was accepted.
+    int LastJobId() const { return lastJobId_; }
+    // The progress window of the running job, null between jobs.
+    QProgressDialog* ProgressWindow() const { return progress_; }
+    // The printer settings the next job's dialog starts from.
+    QPrinter& Printer();
+    // Drops the running job: nothing more is drawn and nothing is printed.
+    void AbortJob();
+
+    static const QString JobName;  // "未命名打印作业"
+
+private:
+    bool PrepareDestination();
+    void WritePaper(int paperKind, int orientation, int customWidth, int customHeight);
+    void UsePrintableArea();
+    bool Begin();
+    int SubmitSpoolFile();
+    // The picture with the pixels of colour -copyMode made transparent, at no more than `pixels`
+    // (what a 600-per-inch print of the target needs).
+    QImage WithColourLeftOut(const QImage& picture, long long copyMode, QSize pixels);
+
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QPainter> painter_;
+    std::unique_ptr<QTemporaryFile> spool_;  // the page for a print queue, while the job runs
+    QPointer<QProgressDialog> progress_;
+    QString outputFile_;  // set: every job is a PDF file
+    QString queue_;       // set: every job goes to this queue
+    bool dialogSkipped_ = false;
+    int lastJobId_ = 0;
+    struct KeyedPicture {
+        qint64 Source = 0;  // the original picture's cacheKey
+        long long CopyMode = 0;
+        QSize Pixels;
+        QImage Picture;
+    };
+    std::array<KeyedPicture, 2> keyed_;  // the last two pictures drawn, newest first
+    CertificateRenderer renderer_;
+};

@@ -1,0 +1,47 @@
+#include "ui/TemplateNameWindow.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "ui/MessageBoxes.h"
+#include "ui/MainWindowTexts.h"
+#include "templates/TemplateStore.h"
+#include "ui/TemplateWindowControls.h"
+
+
+TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& state, const Services& services,
+                                       QWidget* parent)
+    : QDialog(parent), mainWindow_(mainWindow), state_(state), services_(services) {
+    setObjectName(QStringLiteral("TemplateNameWindow"));
+    setWindowTitle(QString());
+    PlaceWindow(this, 50, 50, 380, 123);
+    AddLabel(this, QStringLiteral("标签1"), QStringLiteral("输入模板名称"), 8, 16, 72, 32);
+    nameBox_ = AddBox(this, QStringLiteral("编辑框_模板名称"), 88, 16, 280, 32);
+    QPushButton* confirm = AddButton(this, QStringLiteral("按钮_确定"), QStringLiteral("确定"), 160, 64, 56, 24);
+    connect(confirm, &QPushButton::clicked, this, [this] { SaveAsTemplate(); });
+
+    connection_.OpenDatabase(TemplateDatabasePath(services_.RunDirectory), QString());
+    records_.AttachRecordSet(connection_);
+}
+
+void TemplateNameWindow::SaveAsTemplate() {
+    // A name of spaces only is as empty as no name at all, so the spaces go before the check.
+    const QString name = SavedTemplateName(nameBox_->text());
+    if (name.isEmpty()) {
+        services_.Messages->Information(this, QStringLiteral("请输入模板名称！"));
+        return;
+    }
+    // -1 (the file cannot be read) is no duplicate; the save below then fails and says so.
+    if (CountTemplates(records_, name) > 0) {
+        services_.Messages->Information(this, QStringLiteral("当前已有同名模板，请更换模板名称！"));
+        return;
+    }
+    const bool added = AddTemplate(records_, {name, ReadMainWindowTexts(mainWindow_)});
+    // Only a row found again in the file counts as saved; a failed query is no success either.
+    if (added && CountTemplates(records_, name) > 0) {
+        connection_.CloseDatabase();
+        accept();
+        return;
+    }
+    services_.Messages->Information(this, QStringLiteral("模板保存失败！"));
+}
