@@ -522,6 +522,16 @@ struct Decimal {
         Decimal d;
         value = std::fabs(value);
         if (value == 0 || !std::isfinite(value)) return d;
+        if (value < 1e15 && value == std::trunc(value)) {
+            // A whole number of at most 15 digits is its own 15-digit form.
+            char digits[16];
+            char* p = digits + 16;
+            for (auto n = static_cast<long long>(value); n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+            d.digits.assign(p, digits + 16);
+            d.point = static_cast<int>(d.digits.size());
+            d.Trim();
+            return d;
+        }
         char buffer[40];
         const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
         *written.ptr = '\0';

@@ -763,10 +763,25 @@ WorkbookFailure XlsxReader::StartRow(bool hasReference, std::string_view referen
 WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, bool hasStyle,
                                       std::string_view style) {
     if (hasReference) {
-        const CellAddress::Cell cell = CellAddress::Parse(reference);
-        if (!cell.valid()) return WorkbookFailure::Damaged;
-        cellRow_ = cell.row;
-        cellColumn_ = cell.column;
+        // Mostly one to three capital letters and a row number, read here; anything else as
+        // CellAddress reads it.
+        std::size_t i = 0;
+        int column = 0, row = 0;
+        while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
+            column = column * 26 + (reference[i++] - 'A' + 1);
+        const std::size_t digitsStart = i;
+        while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
+            row = row * 10 + (reference[i++] - '0');
+        if (i == reference.size() && digitsStart > 0 && i > digitsStart && row >= 1 && row <= CellAddress::MaxRow &&
+            column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
+            cellRow_ = row;
+            cellColumn_ = column;
+        } else {
+            const CellAddress::Cell cell = CellAddress::Parse(reference);
+            if (!cell.valid()) return WorkbookFailure::Damaged;
+            cellRow_ = cell.row;
+            cellColumn_ = cell.column;
+        }
     } else {
         cellRow_ = row_ == 0 ? 1 : row_;
         cellColumn_ = column_ + 1;
