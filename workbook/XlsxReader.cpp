@@ -578,7 +578,8 @@ WorkbookFailure XlsxReader::CheckDeclaredSize(const std::string& part) {
     std::string reference;
     bool inSheetData = false, largeDimension = false;
     std::uint64_t values = 0;
-    for (;;) {
+    // A megabyte at most, whatever comes before the cells.
+    while (reader.offset() < ProbeBytes) {
         const XmlPullReader::Event event = reader.Next();
         if (event == XmlPullReader::Event::End || event == XmlPullReader::Event::Error) return WorkbookFailure::None;
         if (event != XmlPullReader::Event::StartElement) continue;
@@ -600,8 +601,8 @@ WorkbookFailure XlsxReader::CheckDeclaredSize(const std::string& part) {
         } else if (inSheetData && (name == "v" || name == "is")) {
             ++values;
         }
-        if (inSheetData && reader.offset() >= ProbeBytes) break;
     }
+    if (!inSheetData || values == 0) return WorkbookFailure::None;
     const double estimate = static_cast<double>(values) * static_cast<double>(*declared) /
                             static_cast<double>(reader.offset());
     return estimate > 1.5 * static_cast<double>(limits_.cells) ? WorkbookFailure::TooLarge : WorkbookFailure::None;
