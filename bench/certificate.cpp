@@ -42,10 +42,16 @@ QByteArray SealPng(int size) {
     return bytes;
 }
 
-// Types one character into an emptied body box; only the keystroke is timed.
-void TypeIntoBody(benchmark::State& state, const QByteArray& seal, const QString& otherBody) {
+// Types one character into an emptied body box; only the keystroke is timed. A type size or
+// seal diameter other than 0 is set first (their boxes change only through stepping, which
+// ends in the same document).
+void TypeIntoBody(benchmark::State& state, const QByteArray& seal, const QString& otherBody, int typeSize = 0,
+                  int sealDiameter = 0) {
     BenchSupport::QuietServices quiet;
     Program program(quiet.Make());
+    const MainWindowControls& controls = program.Window().Controls();
+    if (typeSize != 0) controls.TypeSize.Box->setText(QString::number(typeSize));
+    if (sealDiameter != 0) controls.SealDiameter.Box->setText(QString::number(sealDiameter));
     program.Window().SetSealImage(seal);
     program.Window().Controls().Body[4]->setText(otherBody);
     QLineEdit* body = program.Window().Controls().Body[0];
@@ -66,6 +72,15 @@ void BM_KeystrokeWith800Seal(benchmark::State& state) {
 }
 void BM_KeystrokeWith2000CharacterBody(benchmark::State& state) {
     TypeIntoBody(state, {}, QString(2000, QChar(u'荣')));
+}
+
+// A long body set small: 500 characters at 9 points, every cell on the canvas.
+void BM_Keystroke500CharactersAtSize9(benchmark::State& state) {
+    TypeIntoBody(state, {}, QString(500, QChar(u'荣')), 9);
+}
+// A seal drawn 2,000 pixels across, far larger than the canvas.
+void BM_KeystrokeWithSealDiameter2000(benchmark::State& state) {
+    TypeIntoBody(state, SealPng(800), QStringLiteral("，特发此证，以资鼓励。"), 0, 2000);
 }
 
 void BM_StartUpToFirstPreview(benchmark::State& state) {
@@ -108,6 +123,8 @@ int StartUpOnceAndReport(int argc, char** argv) {
 BENCHMARK(BM_KeystrokeDefault)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_KeystrokeWith800Seal)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_KeystrokeWith2000CharacterBody)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_Keystroke500CharactersAtSize9)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_KeystrokeWithSealDiameter2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
 BENCHMARK(BM_StartUpToFirstPreview)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ProcessStartUpToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 }  // namespace

@@ -51,7 +51,6 @@ void Canvas::ClearCanvas() {
 void Canvas::Paint(const std::function<void(QPainter&)>& draw) {
     QPainter painter(&image_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipRect(QRect(0, 0, width_, height_));
     draw(painter);
     painter.end();
     Changed();

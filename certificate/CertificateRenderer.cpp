@@ -88,8 +88,11 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
     painter.save();
     painter.setFont(font_);
     painter.setPen(Qt::black);
-    // Texts wholly outside the canvas are skipped; the painter clips the rest.
-    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    // Texts wholly outside the device are skipped; the device clips the rest.
+    QRectF visible;
+    if (const QPaintDevice* device = painter.device(); device && painter.worldTransform().isInvertible())
+        visible = painter.worldTransform().inverted().mapRect(
+            QRectF(0, 0, device->width() / device->devicePixelRatioF(), device->height() / device->devicePixelRatioF()));
     auto draw = [&](const PlacedText& placed) {
         if (placed.Text.isEmpty()) return;
         if (!visible.isEmpty() && !placed.Text.contains(QLatin1Char('\n')) &&
@@ -107,7 +110,7 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
 QImage CertificateRenderer::DecodedSeal(const QByteArray& sealBytes) {
     if (!sealDecodedValid_ || sealBytes != sealBytes_) {
         sealBytes_ = sealBytes;
-        sealDecoded_ = LoadPicture(sealBytes);
+        sealDecoded_ = LoadPictureFor(sealBytes, SealPictureSize).picture;
         sealDecodedValid_ = true;
         sealKeyed_ = QImage();
     }
@@ -142,7 +145,7 @@ void CertificateRenderer::DrawSeal(QPainter& painter, const QByteArray& sealByte
 void CertificateRenderer::DrawBackground(QPainter& painter, const QByteArray& backgroundBytes, const QRectF& canvas) {
     if (!backgroundDecodedValid_ || backgroundBytes != backgroundBytes_) {
         backgroundBytes_ = backgroundBytes;
-        backgroundDecoded_ = LoadPicture(backgroundBytes);
+        backgroundDecoded_ = LoadPictureFor(backgroundBytes, PreviewPictureSize).picture;
         backgroundDecodedValid_ = true;
         backgroundScaled_ = QImage();
     }

@@ -68,3 +68,7 @@ private:
 // The seal never gets more pixels on paper than 600 per inch needs: enough for a sharp print,
 // without a picture of millions of pixels per page.
 constexpr double SealPrintDotsPerInch = 600.0;
+// Pictures are decoded no larger than their uses need: the seal 40 mm at 600 per inch, the
+// certificate picture the 600 x 400 preview on a screen of twice the usual density.
+inline const QSize SealPictureSize(945, 945);
+inline const QSize PreviewPictureSize(1200, 800);

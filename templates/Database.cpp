@@ -8,7 +8,9 @@
 
 namespace {
 // Another program (a second copy of this one) may hold the file's lock for a moment.
-constexpr int BusyTimeoutMilliseconds = 2000;
+// Another program may hold the file for a while (a backup, a second copy of this one): wait as
+// long as a user would, rather than report a save as failed that would have gone through.
+constexpr int BusyTimeoutMilliseconds = 20000;
 
 class Statement {
 public:

@@ -18,7 +18,14 @@ QString SavedTemplateName(const QString& typed) {
     QString name = typed;
     name.remove(QLatin1Char(' '));
     name.remove(QChar(0x3000));
-    return name;
+    const auto invisible = [](QChar c) {
+        const QChar::Category category = c.category();
+        return category == QChar::Other_Control || category == QChar::Other_Format;
+    };
+    qsizetype start = 0, end = name.size();
+    while (start < end && invisible(name[start])) ++start;
+    while (end > start && invisible(name[end - 1])) --end;
+    return name.mid(start, end - start);
 }
 
 QString TemplateDatabasePath(const QString& runDirectory) {

@@ -26,8 +26,10 @@ struct TemplateRecord {
     TemplateTexts Texts;
 };
 
-// The name a template is saved under from the name window: spaces carry no meaning in a name,
-// the ASCII one and the full-width one (GBK A1 A1) alike, so both are taken out.
+// The name a template is saved under, from the name window and the edit window alike: spaces
+// carry no meaning in a name, the ASCII one and the full-width one (GBK A1 A1) alike, so both
+// are taken out; control and invisible format characters (a byte-order mark, a zero-width
+// space …) at either end are taken off, since no one can see or type them in a list.
 QString SavedTemplateName(const QString& typed);
 
 // The database file under the run directory.

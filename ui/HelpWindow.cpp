@@ -1,5 +1,7 @@
 #include "ui/HelpWindow.h"
 
+#include <QKeyEvent>
+
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -125,4 +127,13 @@ void HelpWindow::MarkCurrentInContents(const QUrl& url) {
             return;
         }
     }
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape closes the manual, as it closes every other window of the program.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

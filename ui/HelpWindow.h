@@ -27,6 +27,9 @@ public:
     QString CurrentTopic() const;
     void ShowTopic(const QString& archivePath);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void ShowOpenFailure(ChmOpenError error);
     void FillContents();

@@ -296,7 +296,9 @@ void MainWindow::ConnectCertificateHandlers() {
         int* value = row.setting ? &(settings.*row.setting) : &document.SealDiameter;
         connect(setting.Box, &QLineEdit::textChanged, this,
                 [value](const QString& text) { *value = Numbers::IntegerValue(text); });
-        connect(setting.Spin, &SpinButton::Stepped, this, [this, setting](int direction) { StepSetting(setting, direction); });
+        setting.Spin->StepsBox(setting.Box);
+        connect(setting.Spin, &SpinButton::Stepped, this,
+                [this, setting](int direction, int times) { StepSetting(setting, direction, times); });
     }
     const std::pair<QLineEdit*, QString*> texts[] = {
         {controls_.SalutationName, &settings.SalutationName}, {controls_.SalutationSuffix, &settings.SalutationSuffix},
@@ -368,10 +370,12 @@ CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
     return layout;
 }
 
-void MainWindow::SetPreviewBackground(const QByteArray& bytes) {
-    // A file that is not a picture keeps the previous background: nothing is captured.
-    QImage picture = LoadPicture(bytes);
-    if (picture.isNull()) return;
+QString MainWindow::SetPreviewBackground(const QByteArray& bytes) {
+    // A file that is not a picture keeps the previous background: nothing is captured. A large
+    // scan is decoded no larger than the preview can show.
+    PictureLoad load = LoadPictureFor(bytes, PreviewPictureSize);
+    if (load.picture.isNull()) return load.reason;
+    QImage picture = std::move(load.picture);
     // Transparent parts are flattened onto white so that no earlier drawing shows through.
     if (picture.hasAlphaChannel()) {
         QImage flat(picture.size(), QImage::Format_RGB32);
@@ -386,6 +390,7 @@ void MainWindow::SetPreviewBackground(const QByteArray& bytes) {
     state_.Certificate.Document.BackgroundImage = preview.CapturePicture();
     preview.SetBackgroundPicture(state_.Certificate.Document.BackgroundImage);
     preview.ClearCanvas();
+    return {};
 }
 
 void MainWindow::SetSealImage(const QByteArray& bytes) {
@@ -393,9 +398,12 @@ void MainWindow::SetSealImage(const QByteArray& bytes) {
     RedrawBoth();
 }
 
-void MainWindow::StepSetting(const NumberSetting& setting, int direction) {
-    // The box's change event brings the new value into the document.
-    setting.Box->setText(Numbers::Stepped(setting.Box->text(), direction));
+void MainWindow::StepSetting(const NumberSetting& setting, int direction, int times) {
+    // Several steps at once (a held arrow, a wheel turn) are one change of the box; its change
+    // event brings the new value into the document.
+    QString text = setting.Box->text();
+    for (int i = 0; i < times; ++i) text = Numbers::Stepped(text, direction);
+    setting.Box->setText(text);
     if (setting.Box == controls_.TypeSize.Box)
         RedrawPreview();
     else

@@ -96,8 +96,9 @@ public:
     OpenFileDialog& SealDialog() { return sealDialog_; }
     OpenFileDialog& SampleDialog() { return sampleDialog_; }
 
-    // Makes a picture the preview's background; a file that is not a picture changes nothing.
-    void SetPreviewBackground(const QByteArray& bytes);
+    // Makes a picture the preview's background. A picture that cannot be used changes nothing;
+    // the reason is returned (empty on success).
+    QString SetPreviewBackground(const QByteArray& bytes);
     // Replaces the seal picture (possibly with nothing) and redraws both canvases.
     void SetSealImage(const QByteArray& bytes);
 
@@ -116,7 +117,7 @@ private:
     void ConnectCertificateHandlers();
     void StartUp();
 
-    void StepSetting(const NumberSetting& setting, int direction);
+    void StepSetting(const NumberSetting& setting, int direction, int times);
     void RenderOn(CanvasWidget& canvas, const CertificateLayout& layout);
 
     ProgramState& state_;

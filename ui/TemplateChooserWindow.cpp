@@ -86,9 +86,14 @@ void TemplateChooserWindow::ShowSelectedTemplate() {
     for (int i = 0; i < TemplateTextCount; ++i) boxes_[i]->setText(texts[i]);
 }
 
+void TemplateChooserWindow::CannotRead(const QString& name) {
+    services_.Messages->Information(this, QStringLiteral("无法读取模板“%1”，未做任何改动。").arg(name));
+}
+
 void TemplateChooserWindow::DeleteSelectedTemplate() {
     if (!services_.Messages->Question(this, QStringLiteral("确定要删除当前选中的模板么？"))) return;
-    DeleteTemplate(records_, state_.Templates.SelectedTemplateName);
+    if (!DeleteTemplate(records_, state_.Templates.SelectedTemplateName))
+        services_.Messages->Information(this, QStringLiteral("无法删除模板“%1”。").arg(state_.Templates.SelectedTemplateName));
     FillTemplateList();
 }
 
@@ -99,7 +104,14 @@ void TemplateChooserWindow::EditSelectedTemplate() {
 }
 
 void TemplateChooserWindow::ApplyTemplate() {
-    const TemplateTexts texts = ReadTemplate(records_, SelectedItemText());
+    // A listed name that no query finds again (an unreadable file, a name the list cannot show
+    // as it is stored) would empty the main window's texts: nothing changes, and the user is told.
+    const QString name = SelectedItemText();
+    if (CountTemplates(records_, name) <= 0) {
+        CannotRead(name);
+        return;
+    }
+    const TemplateTexts texts = ReadTemplate(records_, name);
     // Each write runs the box's own change handling, which redraws MainWindow's preview.
     WriteMainWindowTexts(mainWindow_, texts);
     connection_.CloseDatabase();

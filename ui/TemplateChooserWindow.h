@@ -32,6 +32,8 @@ public:
 private:
     QString SelectedItemText() const;
 
+    void CannotRead(const QString& name);
+
     MainWindow* mainWindow_;
     ProgramState& state_;
     Services services_;

@@ -62,8 +62,9 @@ void TemplateEditWindow::SaveTemplateChanges() {
         saveButton_->setEnabled(false);
         return;
     }
-    // Here spaces are part of the name, exactly as typed.
-    const QString newName = nameBox_->text();
+    // The same name rule as when a template is first saved, so that "跳绳 专用" and "跳绳专用"
+    // cannot both exist.
+    const QString newName = SavedTemplateName(nameBox_->text());
     const bool renamed = newName != editedTemplateName_;
     if (renamed) {
         // An empty name would be stored as Null, which no query by name finds again.

@@ -7,6 +7,9 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <tuple>
 
 #include "ui/SpinButton.h"
 #include "ui/CanvasWidget.h"
@@ -184,4 +187,41 @@ TEST(MainWindow, PaperSizePickFillsWidthAndHeightOnly) {
     paper->lineEdit()->setText(QStringLiteral("A4 297*210 mm"));
     QTest::keyClick(paper->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(program.Box(u"编辑框_证书宽")->text(), QStringLiteral("210"));
+}
+
+// Going from 500 to 20 needs no minute of holding an arrow: a held arrow speeds up, the wheel
+// and the keys step too. Values still change only by steps.
+TEST(MainWindow, NumberBoxesStepByArrowWheelAndKeys) {
+    EXPECT_EQ(SpinButton::StepsAfterRepeats(0), 1);
+    EXPECT_EQ(SpinButton::StepsAfterRepeats(9), 1);
+    EXPECT_EQ(SpinButton::StepsAfterRepeats(10), 5);
+    EXPECT_EQ(SpinButton::StepsAfterRepeats(30), 20);
+
+    TestProgram program;
+    QLineEdit* width = program.Box(u"编辑框_内容宽度");
+    auto* spin = FindControl<SpinButton>(program.Window(), QStringLiteral("调节器_内容宽度"));
+    ASSERT_NE(spin, nullptr);
+    width->setFocus();
+    const struct {
+        Qt::Key key;
+        const char16_t* after;
+    } keys[] = {{Qt::Key_Up, u"501"}, {Qt::Key_Down, u"500"}, {Qt::Key_PageDown, u"490"}, {Qt::Key_PageUp, u"500"}};
+    for (const auto& k : keys) {
+        QTest::keyClick(width, k.key);
+        EXPECT_EQ(width->text(), QString::fromUtf16(k.after));
+    }
+    EXPECT_EQ(program.Document().Settings.ContentWidth, 500);
+
+    // Two notches down over the box, one up over the arrows.
+    for (const auto& [target, delta, after] :
+         {std::tuple<QWidget*, int, const char16_t*>{width, -240, u"498"}, {spin, 120, u"499"}}) {
+        QWheelEvent wheel(QPointF(2, 2), target->mapToGlobal(QPointF(2, 2)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(target, &wheel);
+        EXPECT_EQ(width->text(), QString::fromUtf16(after));
+    }
+    EXPECT_EQ(program.Document().Settings.ContentWidth, 499);
+    // Typing is still no way in.
+    QTest::keyClicks(width, QStringLiteral("7"));
+    EXPECT_EQ(width->text(), QStringLiteral("499"));
 }

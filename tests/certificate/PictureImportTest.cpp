@@ -80,6 +80,8 @@ TEST(PictureImport, ASampleThatIsNotAPictureKeepsTheBackground) {
     program.Dialogs.Next.push_back(path);
     program.Click(u"按钮_导入证书样图");
     EXPECT_EQ(program.Document().BackgroundImage, before);
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{QStringLiteral("无法使用图片“说明.jpg”：不是支持的图片格式（JPG、PNG、BMP）")});
 }
 
 TEST(PictureImport, TheSealSitsOnTheSignatureWithItsPureWhiteSeeThrough) {
@@ -114,19 +116,34 @@ TEST(PictureImport, OnlyPureWhiteIsTransparent) {
     EXPECT_EQ(Preview(program).pixel(at.SealLeft + 2, at.SealTop + 2), qRgb(250, 250, 250));
 }
 
-TEST(PictureImport, ABadSealFileLeavesTheSealOut) {
+TEST(PictureImport, ASealFileThatCannotBeUsedKeepsTheSealAndSaysWhy) {
     QTemporaryDir dir;
     TestProgram program;
-    const QImage withoutSeal = Preview(program);
     const QString empty = dir.filePath(QStringLiteral("空.png"));
     QFile(empty).open(QIODevice::WriteOnly);
-    for (const QString& path : {empty, dir.filePath(QStringLiteral("不存在.png"))}) {
-        program.Dialogs.Next.push_back(SavePicture(dir, QStringLiteral("好.png"), Seal(Qt::white), "PNG"));
+    const QString text = dir.filePath(QStringLiteral("说明.png"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+    const struct {
+        QString path;
+        const char16_t* message;
+    } cases[] = {{empty, u"无法使用图片“空.png”：图片文件是空的"},
+                 {dir.filePath(QStringLiteral("不存在.png")), u"无法使用图片“不存在.png”：无法读取文件"},
+                 {text, u"无法使用图片“说明.png”：不是支持的图片格式（JPG、PNG、BMP）"}};
+    program.Dialogs.Next.push_back(SavePicture(dir, QStringLiteral("好.png"), Seal(Qt::white), "PNG"));
+    program.Click(u"按钮_导入印章");
+    const QImage withSeal = Preview(program);
+    const QByteArray seal = program.Document().SealImage;
+    ASSERT_FALSE(seal.isEmpty());
+    for (const auto& c : cases) {
+        program.Messages.Shown.clear();
+        program.Dialogs.Next.push_back(c.path);
         program.Click(u"按钮_导入印章");
-        ASSERT_NE(Preview(program), withoutSeal);
-        program.Dialogs.Next.push_back(path);
-        program.Click(u"按钮_导入印章");
-        EXPECT_EQ(Preview(program), withoutSeal) << path.toStdString();
+        EXPECT_EQ(program.Messages.Shown, QStringList{QString::fromUtf16(c.message)});
+        EXPECT_EQ(program.Document().SealImage, seal) << c.path.toStdString();
+        EXPECT_EQ(Preview(program), withSeal) << c.path.toStdString();
     }
 }
 

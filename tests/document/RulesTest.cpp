@@ -47,7 +47,9 @@ TEST(Rules, SavedTemplateName) {
         const char16_t* typed;
         const char16_t* saved;
     } cases[] = {{u"运动会", u"运动会"}, {u" 跳绳 专用 ", u"跳绳专用"}, {u"　全角　", u"全角"}, {u"   ", u""},
-                 {u"a'b", u"a'b"},     {u"tab\there", u"tab\there"}};
+                 {u"a'b", u"a'b"},     {u"tab\there", u"tab\there"},
+                 {u"\ufeff运动会", u"运动会"}, {u"运动会\u200b", u"运动会"}, {u"\t跳绳\r\n", u"跳绳"},
+                 {u"跳\u200b绳", u"跳\u200b绳"}};
     for (const auto& c : cases)
         EXPECT_EQ(SavedTemplateName(QString::fromUtf16(c.typed)), QString::fromUtf16(c.saved));
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "records/Records.h"
+#include "ui/GuardedApplication.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/XlsxWriter.h"
 
@@ -59,4 +60,28 @@ TEST(ConfirmExit, ClosingTheWindowReleasesWithoutAQuestion) {
     program.Window().close();
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     EXPECT_EQ(program.State().Records.Sheet, nullptr);
+}
+
+// An event handler that runs out of memory ends its own work, not the program.
+TEST(OutOfMemory, AHandlerThatRunsOutOfMemoryLeavesTheProgramRunning) {
+    class Greedy : public QObject {
+    public:
+        bool event(QEvent* event) override {
+            if (event->type() == QEvent::User) throw std::bad_alloc();
+            return QObject::event(event);
+        }
+    } greedy;
+    auto* app = dynamic_cast<GuardedApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    int told = 0;
+    app->OutOfMemory = [&told] { ++told; };
+    QEvent event(QEvent::User);
+    EXPECT_FALSE(QCoreApplication::sendEvent(&greedy, &event));
+    EXPECT_EQ(told, 1);
+    app->OutOfMemory = nullptr;
+
+    // The program around it goes on: a window still answers.
+    TestProgram program;
+    program.Box(u"编辑框_抬头1")->setText(QStringLiteral("李四"));
+    EXPECT_EQ(program.Document().Settings.SalutationName, QStringLiteral("李四"));
 }

@@ -17,6 +17,12 @@
 #include "HelpFixtures.h"
 #include "ui/HelpWindow.h"
 #include "ui/QtHelpViewer.h"
+#include "ui/MainWindow.h"
+#include "tests/support/TestProgram.h"
+
+#include <QAction>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -257,3 +263,27 @@ TEST(QtHelpViewer, AClosedWindowIsOpenedAfresh) {
 }
 
 }  // namespace
+
+// Escape closes the manual and the program's own dialogs alike.
+TEST(EscapeKey, ClosesTheHelpAboutAndTemplateWindows) {
+    QWidget owner;
+    HelpWindow help(&owner, DeliveredHelpFile());
+    help.show();
+    QTest::keyClick(&help, Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
+
+    TestProgram program;
+    for (const auto& [open, name] : {std::pair<std::function<void()>, const char*>{
+                                         [&] { program.Window().Controls().About->trigger(); }, "about"},
+                                     {[&] { program.Click(u"按钮_保存内容模板"); }, "template name"},
+                                     {[&] { program.Click(u"按钮_选择内容模板"); }, "template chooser"}}) {
+        bool closed = false;
+        WhenModalOpens([&](QWidget* modal) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            closed = !modal->isVisible();
+            if (!closed) modal->close();
+        });
+        open();
+        EXPECT_TRUE(closed) << name;
+    }
+}

@@ -327,17 +327,18 @@ TEST_F(TemplateWindowsTest, EditWindowSaveCycle) {
             EXPECT_TRUE(save->isEnabled());
 
             // A rename, then a second save from the same window: both change the same template.
+            // The name follows the same rule as a first save: its spaces are taken out.
             program.Messages.Shown.clear();
             Type(name, Text(u"丙 "));
             Press(editor, u"按钮_保存修改");
-            EXPECT_EQ(editor->EditedTemplateName(), Text(u"丙 "));
+            EXPECT_EQ(editor->EditedTemplateName(), Text(u"丙"));
             EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"甲"));
             Press(editor, u"按钮_执行修改");
             Type(BoxOf(editor, u"编辑框_主体2"), Text(u"再次修改"));
             Press(editor, u"按钮_保存修改");
             EXPECT_TRUE(program.Messages.Shown.isEmpty());
             EXPECT_EQ(list->count(), 2);
-            EXPECT_EQ(list->item(1)->text(), Text(u"丙 "));
+            EXPECT_EQ(list->item(1)->text(), Text(u"丙"));
         });
         Press(chooser, u"按钮_修改");
     });
@@ -349,7 +350,7 @@ TEST_F(TemplateWindowsTest, EditWindowSaveCycle) {
     const auto rows = file.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].Columns, Row(Text(u"甲"), Wording(Text(u"甲"))));
-    EXPECT_EQ(rows[1].Columns, Row(Text(u"丙 "), edited));
+    EXPECT_EQ(rows[1].Columns, Row(Text(u"丙"), edited));
 }
 
 TEST_F(TemplateWindowsTest, EditWindowSaysWhenASaveStoredNothing) {
@@ -404,7 +405,8 @@ TEST_F(TemplateWindowsTest, EmptyTableLeavesTheEarlierSelectionToDeleteAndEdit) 
         Press(chooser, u"按钮_修改");
     });
     program.Click(u"按钮_选择内容模板");
-    EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"确定要删除当前选中的模板么？")});
+    EXPECT_EQ(program.Messages.Shown,
+              (QStringList{Text(u"确定要删除当前选中的模板么？"), Text(u"无法删除模板“旧的”。")}));
     EXPECT_TRUE(file.Rows().empty());
     EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"旧的"));
 }
@@ -426,4 +428,23 @@ TEST_F(TemplateWindowsTest, TemplateSavedInOneRunIsListedInTheNext) {
     });
     nextRun.Click(u"按钮_选择内容模板");
     EXPECT_EQ(BoxTexts(&nextRun.Window(), MainWindowBoxes), Wording(Text(u"己")));
+}
+
+// A name stored by another program with an invisible character in front cannot be found again
+// by the name the list shows: applying it changes nothing and says so, instead of emptying the
+// main window's texts.
+TEST_F(TemplateWindowsTest, AnInvisibleCharacterInAStoredNameNeverEmptiesTheTexts) {
+    file.Insert(Row(QChar(0xFEFF) + Text(u"运动会"), Wording(Text(u"运"))));
+    const TemplateTexts before = MainWindowTexts();
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* chooser) {
+        ASSERT_EQ(Find<QListWidget>(chooser, u"列表框1")->count(), 1);
+        Press(chooser, u"按钮_确定");
+        EXPECT_TRUE(chooser->isVisible());
+        chooser->reject();
+    });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(MainWindowTexts(), before);
+    ASSERT_EQ(program.Messages.Shown.size(), 1);
+    EXPECT_TRUE(program.Messages.Shown.first().startsWith(Text(u"无法读取模板“")));
+    EXPECT_TRUE(program.Messages.Shown.first().endsWith(Text(u"运动会”，未做任何改动。")));
 }
