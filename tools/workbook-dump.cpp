@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 class JsonOut {
@@ -86,6 +88,37 @@ public:
         used_ = static_cast<std::size_t>(out - buffer_);
     }
 
+    // The same line for a text already encoded (see EncodedTexts), with the row's digits ready.
+    void CellEncoded(std::string_view letters, std::string_view rowDigits, std::string_view text, bool last) {
+        if (text.size() + 48 > sizeof buffer_) {
+            Raw("  \"");
+            Raw(letters);
+            Raw(rowDigits);
+            Raw("\": \"");
+            Raw(text);
+            Raw(last ? "\"\n" : "\",\n");
+            return;
+        }
+        char* out = Room(text.size() + 48);
+        *out++ = ' ';
+        *out++ = ' ';
+        *out++ = '"';
+        std::memcpy(out, letters.data(), letters.size());
+        out += letters.size();
+        std::memcpy(out, rowDigits.data(), rowDigits.size());
+        out += rowDigits.size();
+        *out++ = '"';
+        *out++ = ':';
+        *out++ = ' ';
+        *out++ = '"';
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+        *out++ = '"';
+        if (!last) *out++ = ',';
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+
     // A cell address as the expected files write it: lower-case column letters, then the row.
     void Address(int row, int column) {
         char* out = Room(32);
@@ -98,6 +131,17 @@ public:
     void Flush() {
         if (used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
         used_ = 0;
+    }
+
+    // A string's inside, encoded into `out`, which has room for six bytes a unit.
+    static char* EncodeInto(char* out, QStringView text) {
+        return Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+    }
+    static std::string_view RowDigits(char (&digits)[24], long long row) {
+        return std::string_view(digits, static_cast<std::size_t>(Digits(digits, row) - digits));
+    }
+    static std::string_view ColumnLetters(char (&letters)[8], int column) {
+        return std::string_view(letters, static_cast<std::size_t>(Letters(letters, column) - letters));
     }
 
 private:
@@ -183,7 +227,42 @@ private:
     std::size_t used_ = 0;
 };
 
+// Every text of the sheet encoded once: cells share their texts (a class name, a date), and a
+// line then costs a copy. Made before the first byte is printed, so that running out of memory
+// here still prints nothing; where it cannot be made, each cell's text is encoded as it goes.
+struct EncodedTexts {
+    std::string bytes;
+    std::vector<std::size_t> ends;  // text i is bytes[ends[i - 1], ends[i])
+
+    bool Make(const LoadedSheet& sheet) {
+        try {
+            std::size_t guess = 0;
+            for (const QString& text : sheet.texts) guess += 3 * static_cast<std::size_t>(text.size());
+            bytes.reserve(guess);
+            ends.reserve(sheet.texts.size());
+            for (const QString& text : sheet.texts) {
+                const std::size_t at = bytes.size();
+                bytes.resize(at + 6 * static_cast<std::size_t>(text.size()));
+                bytes.resize(static_cast<std::size_t>(JsonOut::EncodeInto(bytes.data() + at, text) - bytes.data()));
+                ends.push_back(bytes.size());
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            bytes = std::string();
+            ends = std::vector<std::size_t>();
+            return false;
+        }
+    }
+
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes.data() + begin, ends[i] - begin);
+    }
+};
+
 void Print(const QString& fileName, const LoadedSheet& sheet) {
+    EncodedTexts encoded;
+    const bool haveEncoded = encoded.Make(sheet);
     JsonOut out;
     out.Raw("{\n \"workbook\": ");
     out.String(fileName);
@@ -205,10 +284,19 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
         out.Raw(" \"cells\": {}\n");
     } else {
         out.Raw(" \"cells\": {\n");
+        char digits[24], letters[8];
+        std::string_view rowDigits, columnLetters;
+        std::uint32_t lastRow = 0, lastColumn = 0;
         for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
             const LoadedSheet::Cell& cell = sheet.cells[i];
-            out.Cell(static_cast<int>(cell.row), static_cast<int>(cell.column), sheet.texts[cell.text],
-                     i + 1 == sheet.cells.size());
+            const bool last = i + 1 == sheet.cells.size();
+            if (!haveEncoded) {
+                out.Cell(static_cast<int>(cell.row), static_cast<int>(cell.column), sheet.texts[cell.text], last);
+                continue;
+            }
+            if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
+            if (cell.column != lastColumn) columnLetters = JsonOut::ColumnLetters(letters, static_cast<int>(lastColumn = cell.column));
+            out.CellEncoded(columnLetters, rowDigits, encoded[cell.text], last);
         }
         out.Raw(" }\n");
     }
