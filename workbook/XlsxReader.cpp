@@ -424,6 +424,7 @@ private:
     bool AddSharedString(std::string_view utf8, WorkbookFailure& failure);
     WorkbookFailure ReadSheet(const std::string& part);
     Ahead ScanRowAhead(std::string_view w, std::size_t& length);
+    static bool PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, bool& selfClosing, std::size_t& end);
     WorkbookFailure AddRowAhead();
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
     WorkbookFailure StartRow(bool hasReference, std::string_view reference);
@@ -887,32 +888,39 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
             if (const Ahead a = EndTagAt(w, i, "row", length); a != Ahead::Read) return a;
             return Ahead::Read;
         }
-        switch (tag_.Scan(w.data() + i, w.size() - i)) {
-            case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-            case XmlStartTag::Result::Malformed: return Ahead::Other;
-            case XmlStartTag::Result::Read: break;
-        }
-        if (tag_.fullName != "c") return Ahead::Other;
         RawCell& cell = rowCells_.emplace_back();
-        for (const XmlRawAttribute& a : tag_.attributes) {
-            if (a.name.size() != 1) continue;
-            // The first of each, as Find takes it.
-            if (a.name[0] == 'r' && !cell.hasReference) {
-                cell.hasReference = true;
-                cell.reference = a.value;
-            } else if (a.name[0] == 's' && !cell.hasStyle) {
-                cell.hasStyle = true;
-                cell.style = a.value;
-            } else if (a.name[0] == 't' && !cell.hasType) {
-                cell.hasType = true;
-                cell.type = a.value;
-            } else {
-                continue;
+        bool selfClosing = false;
+        if (std::size_t tagEnd = 0; PlainCellTag(w, i, cell, selfClosing, tagEnd)) {
+            i = tagEnd;
+        } else {
+            cell = RawCell();
+            switch (tag_.Scan(w.data() + i, w.size() - i)) {
+                case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+                case XmlStartTag::Result::Malformed: return Ahead::Other;
+                case XmlStartTag::Result::Read: break;
             }
-            if (std::memchr(a.value.data(), '&', a.value.size())) return Ahead::Other;
+            if (tag_.fullName != "c") return Ahead::Other;
+            for (const XmlRawAttribute& a : tag_.attributes) {
+                if (a.name.size() != 1) continue;
+                // The first of each, as Find takes it.
+                if (a.name[0] == 'r' && !cell.hasReference) {
+                    cell.hasReference = true;
+                    cell.reference = a.value;
+                } else if (a.name[0] == 's' && !cell.hasStyle) {
+                    cell.hasStyle = true;
+                    cell.style = a.value;
+                } else if (a.name[0] == 't' && !cell.hasType) {
+                    cell.hasType = true;
+                    cell.type = a.value;
+                } else {
+                    continue;
+                }
+                if (std::memchr(a.value.data(), '&', a.value.size())) return Ahead::Other;
+            }
+            i += tag_.length;
+            selfClosing = tag_.selfClosing;
         }
-        i += tag_.length;
-        if (!tag_.selfClosing) {
+        if (!selfClosing) {
             bool haveValue = false;
             for (;;) {
                 i = SkipXmlSpace(w, i);
@@ -956,6 +964,36 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
                 }
             }
         }
+    }
+}
+
+// <c r="B7" s="3" t="s"> (or "/>") in its plainest and most usual form: a single blank before
+// each attribute, only r, s and t, each once, in double quotes, without references. False for
+// anything else, which the full tag scanner then reads; what this accepts, that would read alike.
+bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, bool& selfClosing, std::size_t& end) {
+    const char* p = w.data();
+    const std::size_t n = w.size();
+    if (i + 2 >= n || p[i + 1] != 'c') return false;
+    for (std::size_t j = i + 2;;) {
+        if (j >= n) return false;
+        if (p[j] == '>' || (p[j] == '/' && j + 1 < n && p[j + 1] == '>')) {
+            selfClosing = p[j] == '/';
+            end = j + (selfClosing ? 2 : 1);
+            return true;
+        }
+        if (p[j] != ' ' || j + 4 >= n || p[j + 2] != '=' || p[j + 3] != '"') return false;
+        const char name = p[j + 1];
+        bool* has = name == 'r' ? &cell.hasReference : name == 's' ? &cell.hasStyle : name == 't' ? &cell.hasType : nullptr;
+        if (!has || *has) return false;
+        std::size_t k = j + 4;
+        while (k < n && p[k] != '"') {
+            if (p[k] == '<' || p[k] == '&') return false;
+            ++k;
+        }
+        if (k >= n) return false;
+        *has = true;
+        (name == 'r' ? cell.reference : name == 's' ? cell.style : cell.type) = std::string_view(p + j + 4, k - j - 4);
+        j = k + 1;
     }
 }
 

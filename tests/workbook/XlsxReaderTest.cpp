@@ -241,6 +241,10 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
         "<c r=\"M%\" t=\"d\" s=\"2\"><v>2014-12-04T00:00:00</v></c>",
         "<c r=\"N%\"><f t=\"shared\" si=\"0\"/><v> 12 </v></c>",
         "<c r=\"O%\" t=\"s\" s=\"4\"><v>2</v></c>",
+        // Tags in less usual forms: other attributes, single quotes, blanks around '='.
+        "<c r='P%' s=\"1\" cm=\"1\"><v>3</v></c>",
+        "<c  r = \"Q%\"\tt=\"s\"><v>1</v></c>",
+        "<c r=\"R%\" r=\"Z%\" s=\"1\"><v>4</v></c>",
     };
     auto sheetXml = [&](const char* spoil) {
         std::string data;
