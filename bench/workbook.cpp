@@ -4,8 +4,9 @@
 //   Xlsx100k: 100,000 data rows x 10 columns, Chinese shared strings, numbers and dates in
 //             their formats.
 //     InflateSheet    libzip inflating the sheet's XML and nothing else: the floor of any reader.
-//     LoadOnly        LoadWorkbook; bytes_per_row is the growth of peak resident memory over the
-//                     load, measured in a child process, per data row.
+//     LoadOnly        LoadWorkbook, again and again in one process; bytes_per_row is the growth
+//                     of peak resident memory over one load in a child process, per data row,
+//                     and first_load_ms / first_load_cpu_ms that load's times.
 //     Openpyxl        Debian's python3-openpyxl in read-only mode reading every cell (the time
 //                     of the read inside Python, without starting Python).
 //     Dump            the workbook-dump tool printing the sheet as JSON, as a whole process.
@@ -253,7 +254,7 @@ long StatusKilobytes(const char* field) {
 // What loading a workbook takes in a fresh child process: its peak resident memory above what
 // the process held before, the whole peak, and the wall-clock time.
 struct LoadFootprint {
-    double growthBytes = 0, peakBytes = 0, seconds = 0;
+    double growthBytes = 0, peakBytes = 0, seconds = 0, cpuSeconds = 0;
     bool loaded = false;
 };
 
@@ -268,21 +269,25 @@ LoadFootprint MeasureLoad(const QString& path) {
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = StatusKilobytes("VmRSS:");
+        rusage usageBefore{}, usageAfter{};
+        getrusage(RUSAGE_SELF, &usageBefore);
         const auto start = std::chrono::steady_clock::now();
         const bool loaded = LoadWorkbook(path).sheet != nullptr;
         const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+        getrusage(RUSAGE_SELF, &usageAfter);
         const long peak = StatusKilobytes("VmHWM:");
-        const double result[4] = {(peak - before) * 1024.0, peak * 1024.0, seconds, loaded ? 1.0 : 0.0};
+        const double result[5] = {(peak - before) * 1024.0, peak * 1024.0, seconds, loaded ? 1.0 : 0.0,
+                                  CpuSeconds(usageAfter) - CpuSeconds(usageBefore)};
         const ssize_t written = write(pipeEnds[1], result, sizeof result);
         _exit(written == sizeof result ? 0 : 1);
     }
     close(pipeEnds[1]);
-    double result[4] = {};
+    double result[5] = {};
     const ssize_t got = read(pipeEnds[0], result, sizeof result);
     close(pipeEnds[0]);
     waitpid(child, nullptr, 0);
     if (got != sizeof result) return {};
-    return {result[0], result[1], result[2], result[3] != 0};
+    return {result[0], result[1], result[2], result[4], result[3] != 0};
 }
 
 // Runs a command with its standard output thrown away; its wall-clock and CPU seconds, and its
@@ -407,6 +412,10 @@ void BM_Xlsx100kLoadOnly(benchmark::State& state) {
     if (!footprint.loaded) state.SkipWithError("the workbook did not load");
     state.counters["bytes_per_row"] = footprint.growthBytes / 100000;
     state.counters["peak_rss_mb"] = footprint.peakBytes / (1 << 20);
+    // The same load as the first one in a process (the child's), whose memory is all new to it:
+    // what a program or a tool that loads once pays, page faults included.
+    state.counters["first_load_ms"] = footprint.seconds * 1000;
+    state.counters["first_load_cpu_ms"] = footprint.cpuSeconds * 1000;
 }
 BENCHMARK(BM_Xlsx100kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -317,7 +318,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         Print(QFileInfo(path).fileName(), *load.sheet);
-        return 0;
+        // The sheet's memory goes back with the process: freeing its texts one by one first
+        // would only take time.
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        std::_Exit(written ? 0 : 1);
     } catch (const std::bad_alloc&) {
         // Before anything is printed: the file name and the reason only.
         std::fprintf(stderr, "%s: %s\n", argv[1],
