@@ -11,7 +11,15 @@ int TruncateToPageUnits(double value) {
     return static_cast<int>(truncated);
 }
 
-PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert) {
+namespace {
+PageRect Truncated(const QRectF& rect) {
+    return {TruncateToPageUnits(rect.left()), TruncateToPageUnits(rect.top()), TruncateToPageUnits(rect.width()),
+            TruncateToPageUnits(rect.height())};
+}
+}  // namespace
+
+PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
+                        const PrinterCalibration& calibration) {
     const double sx = convert(layout.SealLeft, 1);
     const double cx = convert(frame.CanvasWidth, 1);
     const double sy = convert(layout.SealTop, 2);
@@ -20,11 +28,11 @@ PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, con
     const double h = frame.HeightMm;
     const double left = ((sx * w) * 10.0) / cx + (w / 250.0) * 10.0;
     const double top = ((sy * h) * 10.0) / cy + (h * 10.0) / 18.0 - (400.0 / h) * 10.0;
-    return {TruncateToPageUnits(left), TruncateToPageUnits(top), PrintedSealSize, PrintedSealSize};
+    return Truncated(CalibratedRect(calibration, QRectF(left, top, PrintedSealSize, PrintedSealSize)));
 }
 
 PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,
-                                 const PrintUnitConverter& convert) {
+                                 const PrintUnitConverter& convert, const PrinterCalibration& calibration) {
     const double tx = convert(layout.TextLeft, 3);
     const double dx = convert(frame.CanvasWidth, 3);
     const double ty = convert(layout.TextTop, 4);
@@ -35,8 +43,11 @@ PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& la
     const double top = (ty * h) / dy;
     const double width = (w - 10.0) * 10.0;
     const double height = (h - 15.0) * 10.0;
-    return {TruncateToPageUnits(left), TruncateToPageUnits(top), TruncateToPageUnits(width),
-            TruncateToPageUnits(height)};
+    return Truncated(CalibratedRect(calibration, QRectF(left, top, width, height)));
+}
+
+QRectF CertificateRectOnPage(const PrintFrame& frame, const PrinterCalibration& calibration) {
+    return CalibratedRect(calibration, QRectF(0, 0, frame.WidthMm * 10.0, frame.HeightMm * 10.0));
 }
 
 bool PrintableCertificateSize(int widthMm, int heightMm) {

@@ -4,10 +4,18 @@
 // the certificate's size in millimetres and corrected by a few fixed terms. Everything is worked
 // in double precision in a fixed order and truncated toward zero at the end, so a page comes out
 // to the same PageUnit on every machine with the same printer resolution.
+//
+// The page is the certificate's: its top-left corner is the printable area's corner, the origin
+// of PageUnits. The printer's own correction (PrinterCalibration) is applied here, last, to the
+// unrounded values, before the one truncation: every page of every caller - one certificate, a
+// batch, the alignment page - lands where the printer needs it, and a caller cannot forget it.
+
+#include <QRectF>
 
 #include <functional>
 
 #include "certificate/Layout.h"
+#include "certificate/PrinterCalibration.h"
 
 // A rectangle on the page in PageUnits (tenths of a millimetre).
 struct PageRect {
@@ -32,11 +40,17 @@ struct PrintFrame {
 // The seal is always printed as a 40 mm square.
 constexpr int PrintedSealSize = 400;
 
-// The seal square: SealLeft and SealTop scaled to the page plus the fixed corrections.
-PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert);
-// The whole canvas picture, placed by the text origin and stretched to (W - 10) x (H - 15) mm.
+// The seal square: SealLeft and SealTop scaled to the page plus the fixed corrections, then the
+// printer's correction (the 40 mm square is scaled with the page).
+PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
+                        const PrinterCalibration& calibration);
+// The whole canvas picture, placed by the text origin and stretched to (W - 10) x (H - 15) mm,
+// then the printer's correction.
 PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,
-                                 const PrintUnitConverter& convert);
+                                 const PrintUnitConverter& convert, const PrinterCalibration& calibration);
+// The certificate paper itself, W x H mm from the page's origin, with the printer's correction;
+// unrounded, for the marks of the alignment page.
+QRectF CertificateRectOnPage(const PrintFrame& frame, const PrinterCalibration& calibration);
 
 // Truncation toward zero into the int range; a value that is not a number (a conversion without
 // an open job gives 0 and so 0 / 0) becomes 0.

@@ -3,9 +3,13 @@
 // corner of the printable area.
 
 #include <QImage>
+#include <QList>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 
+#include "certificate/AlignmentPage.h"
 #include "certificate/Layout.h"
 #include "certificate/PrintGeometry.h"
 
@@ -27,4 +31,24 @@ public:
     virtual void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize,
                                  QSize canvas, const PageRect& canvasOnPage) = 0;
     virtual void EndPrintJob() = 0;
+
+    // Which printer, which paper: asked before and after the print dialog, so that a job lands
+    // with its printer's correction and a certificate larger than the paper is never printed.
+
+    // The system's printers by name.
+    virtual QStringList PrinterNames() = 0;
+    // The printer of the open job, or, without one, the printer the next job's dialog starts
+    // with; empty when the output is a PDF file (which no printer's correction fits).
+    virtual QString PrinterName() = 0;
+    // The next job's dialog starts with this printer (one of PrinterNames).
+    virtual void SelectPrinter(const QString& name) = 0;
+    // The papers (mm) the printer the next job's dialog starts with takes, its largest custom
+    // size among them; empty when that is not known (a PDF file takes any).
+    virtual QList<QSizeF> PaperSizesOfPrinter() = 0;
+    // The open job's paper (mm) as the job orients it; empty without a job.
+    virtual QSizeF JobPaperSize() = 0;
+    // Drops the open job: nothing of it is printed.
+    virtual void AbortPrintJob() = 0;
+    // Draws lines and texts straight onto the page (the alignment page).
+    virtual void DrawMarksOnPage(const PageMarks& marks) = 0;
 };

@@ -65,6 +65,7 @@ struct MainWindowControls {
     QCheckBox* KeepSignature = nullptr;
     std::array<DataFieldControls, BindableFieldCount> DataFields{};
     QMenu* ProgramMenu = nullptr;
+    QAction* Calibrate = nullptr;
     QAction* Exit = nullptr;
     QAction* About = nullptr;
     QAction* Manual = nullptr;

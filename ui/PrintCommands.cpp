@@ -4,25 +4,33 @@
 
 #include "certificate/PrintGeometry.h"
 #include "printing/PrintCertificate.h"
+#include "printing/PrinterCalibrationStore.h"
 #include "printing/PrinterServices.h"
+#include "templates/TemplateStore.h"
 #include "ui/DataSources.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
-void PrintCurrentCertificate(MainWindow& window) {
+bool PrintCurrentCertificate(MainWindow& window) {
     const CertificateDocument& document = window.Document();
     const Services& services = window.Services_();
     if (!PrintableCertificateSize(document.PaperWidthMm, document.PaperHeightMm)) {
         services.Messages->Information(&window,
                                        QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
-        return;
+        return false;
     }
-    if (!services.Printer) return;
+    if (!services.Printer) return true;
     // The print canvas gets the texts of the page, as it always has; the page itself is drawn
     // from the document, texts as text.
     const CertificateLayout layout = window.DrawTextsOnPrintCanvas();
     const QImage seal = window.Renderer().DecodedSeal(document.SealImage);
-    PrintCertificate(*services.Printer, document, layout, seal, &window);
+    const PrinterCalibrationStore calibrations(TemplateDatabasePath(services.RunDirectory));
+    const CertificateJob job =
+        PrintCertificate(*services.Printer, document, layout, seal, calibrations.Lookup(), &window);
+    const QString refusal = PaperRefusalMessage(job, document.PaperWidthMm, document.PaperHeightMm);
+    if (refusal.isEmpty()) return true;
+    services.Messages->Information(&window, refusal);
+    return false;
 }
 
 void PrintAllRecords(MainWindow& window) {
@@ -31,7 +39,8 @@ void PrintAllRecords(MainWindow& window) {
     for (int record = 1; record <= lastRecord; ++record) {
         ShowRecord(window, record);
         window.RedrawBoth();
-        PrintCurrentCertificate(window);
+        // Every record has the same size: one refusal is said once and ends the batch.
+        if (!PrintCurrentCertificate(window)) return;
     }
 }
 

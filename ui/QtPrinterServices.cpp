@@ -15,9 +15,12 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
+
+#include "certificate/Fonts.h"
 
 const QString QtPrinterServices::JobName = QStringLiteral("未命名打印作业");
 
@@ -79,8 +82,9 @@ QPrinter& QtPrinterServices::Printer() {
     return *printer_;
 }
 
-void QtPrinterServices::SetOutputFile(const QString& pdfPath) {
+void QtPrinterServices::SetOutputFile(const QString& pdfPath, const QString& madeForPrinter) {
     outputFile_ = pdfPath;
+    madeFor_ = pdfPath.isEmpty() ? QString() : madeForPrinter;
     queue_.clear();
     if (painter_) return;
     if (pdfPath.isEmpty()) {
@@ -94,6 +98,7 @@ void QtPrinterServices::SetOutputFile(const QString& pdfPath) {
 void QtPrinterServices::SetPrinterName(const QString& queue) {
     queue_ = queue;
     outputFile_.clear();
+    madeFor_.clear();
     if (painter_) return;
     Printer().setOutputFileName(QString());
     Printer().setPrinterName(queue);
@@ -126,6 +131,94 @@ bool QtPrinterServices::PrepareDestination() {
     printer.setOutputFileName(QString());
     printer.setPrinterName(name);
     return printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == name;
+}
+
+QString QtPrinterServices::NextPrinterName() {
+    // The same choice as PrepareDestination's, asked without making it.
+    if (!outputFile_.isEmpty()) return madeFor_;
+    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    if (printers.isEmpty()) return {};
+    if (!queue_.isEmpty()) return AvailableQueue(queue_) ? queue_ : QString();
+    QPrinter& printer = Printer();
+    if (printer.outputFormat() == QPrinter::NativeFormat && AvailableQueue(printer.printerName()))
+        return printer.printerName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) return {};
+    const QString name = QPrinterInfo::defaultPrinterName();
+    return AvailableQueue(name) ? name : printers.first().printerName();
+}
+
+QStringList QtPrinterServices::PrinterNames() {
+    return QPrinterInfo::availablePrinterNames();
+}
+
+QString QtPrinterServices::PrinterName() {
+    // A job for a queue is spooled; a job without a spool file is a PDF file, of ours (made for a
+    // printer, or for none) or of the user's choosing in the dialog (for none).
+    if (painter_) return spool_ ? printer_->printerName() : (outputFile_.isEmpty() ? QString() : madeFor_);
+    return NextPrinterName();
+}
+
+void QtPrinterServices::SelectPrinter(const QString& name) {
+    // A destination fixed for tests and benchmarks stays fixed.
+    if (painter_ || !queue_.isEmpty() || !outputFile_.isEmpty() || !AvailableQueue(name)) return;
+    Printer().setOutputFileName(QString());
+    Printer().setPrinterName(name);
+}
+
+QList<QSizeF> QtPrinterServices::PaperSizesOfPrinter() {
+    // A PDF file takes any paper, whichever printer it is made for.
+    const QString name = outputFile_.isEmpty() ? NextPrinterName() : QString();
+    if (name.isEmpty()) return {};
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    QList<QSizeF> papers;
+    for (const QPageSize& size : info.supportedPageSizes()) papers << size.size(QPageSize::Millimeter);
+    if (info.supportsCustomPageSizes() && info.maximumPhysicalPageSize().isValid())
+        papers << info.maximumPhysicalPageSize().size(QPageSize::Millimeter);
+    return papers;
+}
+
+QSizeF QtPrinterServices::JobPaperSize() {
+    if (!painter_) return {};
+    return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size();
+}
+
+void QtPrinterServices::DrawMarksOnPage(const PageMarks& marks) {
+    if (!painter_) return;
+    QCoreApplication::processEvents();
+    if (!painter_) return;
+    painter_->save();
+    painter_->setRenderHint(QPainter::Antialiasing);
+    // Square caps: a tick starts right at the paper's edge and the outline's corners are whole.
+    for (const PageLine& line : marks.Lines) {
+        painter_->setPen(QPen(Qt::black, line.Width, Qt::SolidLine, Qt::SquareCap));
+        painter_->drawLine(QLineF(line.From, line.To));
+    }
+    // Text boxes far wider than any label, hung from the label's point as its anchor says.
+    constexpr double Wide = 20000;
+    for (const PageLabel& label : marks.Labels) {
+        QFont font(UserInterfaceFamily());
+        font.setPixelSize(std::max(1, RoundToInt(label.Height)));
+        painter_->setFont(font);
+        painter_->setPen(Qt::black);
+        const double x = label.At.x();
+        const double y = label.At.y();
+        const double h = label.Height * 2;
+        QRectF box;
+        Qt::Alignment align;
+        switch (label.Anchor) {
+        case LabelAnchor::TopLeft: box = QRectF(x, y, Wide, h), align = Qt::AlignLeft | Qt::AlignTop; break;
+        case LabelAnchor::TopCentre: box = QRectF(x - Wide / 2, y, Wide, h), align = Qt::AlignHCenter | Qt::AlignTop; break;
+        case LabelAnchor::BottomCentre:
+            box = QRectF(x - Wide / 2, y - h, Wide, h), align = Qt::AlignHCenter | Qt::AlignBottom;
+            break;
+        case LabelAnchor::MiddleLeft: box = QRectF(x, y - h / 2, Wide, h), align = Qt::AlignLeft | Qt::AlignVCenter; break;
+        case LabelAnchor::MiddleRight:
+            box = QRectF(x - Wide, y - h / 2, Wide, h), align = Qt::AlignRight | Qt::AlignVCenter;
+            break;
+        }
+        painter_->drawText(box, align, label.Text);
+    }
+    painter_->restore();
 }
 
 void QtPrinterServices::WritePaper(int paperKind, int orientation, int customWidth, int customHeight) {

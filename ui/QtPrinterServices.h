@@ -37,11 +37,20 @@ public:
     void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
                          const PageRect& canvasOnPage) override;
     void EndPrintJob() override;
+    QStringList PrinterNames() override;
+    QString PrinterName() override;
+    void SelectPrinter(const QString& name) override;
+    QList<QSizeF> PaperSizesOfPrinter() override;
+    QSizeF JobPaperSize() override;
+    void AbortPrintJob() override { AbortJob(); }
+    void DrawMarksOnPage(const PageMarks& marks) override;
 
     // For tests and benchmarks: jobs start without the print dialog, on the current printer.
     void SetDialogSkipped(bool skipped) { dialogSkipped_ = skipped; }
-    // For tests and benchmarks: jobs become this PDF file instead of going to a print queue.
-    void SetOutputFile(const QString& pdfPath);
+    // For tests and benchmarks: jobs become this PDF file instead of going to a print queue. A
+    // file made for printing on `madeForPrinter` later answers to that name, and so is drawn with
+    // that printer's correction; without one it has none.
+    void SetOutputFile(const QString& pdfPath, const QString& madeForPrinter = QString());
     // Jobs go to this print queue (a CUPS destination name).
     void SetPrinterName(const QString& queue);
     // The CUPS job id of the last job handed to a print queue, 0 when none was accepted.
@@ -57,6 +66,8 @@ public:
 
 private:
     bool PrepareDestination();
+    // The queue PrepareDestination would choose, without changing anything; empty for a file.
+    QString NextPrinterName();
     void WritePaper(int paperKind, int orientation, int customWidth, int customHeight);
     void UsePrintableArea();
     bool Begin();
@@ -70,6 +81,7 @@ private:
     std::unique_ptr<QTemporaryFile> spool_;  // the page for a print queue, while the job runs
     QPointer<QProgressDialog> progress_;
     QString outputFile_;  // set: every job is a PDF file
+    QString madeFor_;     // the printer the PDF file is made for, if any
     QString queue_;       // set: every job goes to this queue
     bool dialogSkipped_ = false;
     int lastJobId_ = 0;

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,11 +25,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iostream>
 #include <optional>
 #include <thread>
 
 #include "ui/MainWindow.h"
 #include "ui/CanvasWidget.h"
+#include "printing/PrinterCalibrationStore.h"
+#include "tests/printing/PageMeasure.h"
 #include "tests/printing/PrintingFixtures.h"
 
 namespace {
@@ -290,4 +295,135 @@ TEST_F(CupsQueue, PrinterMadeWhileCupsWasAwayFindsTheQueueLater) {
     printer.AbortJob();
     printer.EndPrintJob();
     EXPECT_EQ(printer.LastJobId(), 0);
+}
+
+namespace {
+// CUPS-PDF's PDF of a job once the job is done and the file no longer grows; empty when none
+// came out in time.
+QString WaitForPdfOfJob(const QString& queue, const QStringList& folders, int jobId) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::optional<QueuedJob> job = JobById(queue, jobId);
+        if (job && job->State >= IPP_JSTATE_STOPPED) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    qint64 lastSize = -1;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const QString output = PdfOfJob(folders, jobId);
+        if (!output.isEmpty()) {
+            const qint64 size = QFileInfo(output).size();
+            if (size > 0 && size == lastSize) return output;
+            lastSize = size;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    return {};
+}
+}  // namespace
+
+// The whole way through a real queue: the correction entered in 打印校准… for the queue, the
+// alignment page printed from the window and the correction kept with 确定; then a certificate
+// printed on the queue. Both pages are measured on CUPS-PDF's output.
+TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
+    const QStringList folders = CupsPdfOutputFolders();
+    ScratchRunDirectory run;
+    QtPrintingProgram program(run.Path());
+    program.Printer.SetPrinterName(queue_);
+    program.Printer.SetDialogSkipped(true);
+    program.ImportSeal(MakeSealPng(400));
+    FindControl<QLineEdit>(program.Window(), QStringLiteral("编辑框_日期"))->setText(QStringLiteral("2014年12月4日"));
+
+    // +1.5 mm across, +2.0 mm down, 101.0 % across, 99.0 % down.
+    int alignmentJob = 0;
+    bool windowShown = false;
+    WhenModalOpens([&](QWidget* window) {
+        windowShown = window->objectName() == QStringLiteral("打印校准窗口");
+        auto* printers = window->findChild<QComboBox*>(QStringLiteral("组合框_打印机"));
+        ASSERT_NE(printers, nullptr);
+        EXPECT_EQ(printers->currentText(), queue_);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("数值框_横向偏移"))->setValue(1.5);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("数值框_纵向偏移"))->setValue(2.0);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("数值框_横向比例"))->setValue(101.0);
+        window->findChild<QDoubleSpinBox*>(QStringLiteral("数值框_纵向比例"))->setValue(99.0);
+        LabelOutputWithJobId(program.Printer);
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_打印校准页")), Qt::LeftButton);
+        alignmentJob = program.Printer.LastJobId();
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_确定")), Qt::LeftButton);
+    });
+    program.Window().Controls().Calibrate->trigger();
+    ASSERT_TRUE(windowShown);
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+    ASSERT_GT(alignmentJob, 0) << "CUPS did not accept the alignment page: " << cupsLastErrorString();
+
+    LabelOutputWithJobId(program.Printer);
+    program.Click(u"按钮_打印证书");
+    const int certificateJob = program.Printer.LastJobId();
+    ASSERT_GT(certificateJob, alignmentJob);
+
+    constexpr int Dpi = 400;
+    const auto rasterOf = [&](int jobId, const char* keep) {
+        const QString output = WaitForPdfOfJob(queue_, folders, jobId);
+        EXPECT_FALSE(output.isEmpty()) << "no PDF of job " << jobId;
+        const QImage page = output.isEmpty() ? QImage() : RasterisePdf(output, Dpi);
+        if (!page.isNull()) page.save(ScratchDirectory() + QLatin1Char('/') + QLatin1String(keep));
+        QFile::remove(output);
+        return page;
+    };
+
+    // The alignment page: its marks where the corrected geometry puts them. The seal's cross at the
+    // centre of the seal as a 1200 dpi printer places it: (1373.5037 * 1.01 + 15, 1035.1478 * 0.99
+    // + 20) = (1402.24, 1044.80) -> (1402, 1044), 404 x 396, centre (1604, 1242).
+    const QImage alignment = rasterOf(alignmentJob, "alignment-through-cups.png");
+    ASSERT_FALSE(alignment.isNull());
+    const bool alignmentTurned = alignment.height() > alignment.width();
+    const AlignmentDeviations found = MeasureAlignmentPage(LandscapeRaster(alignment, Dpi, alignmentTurned),
+                                                           {245, 170, 15, 20, 1.01, 0.99, 1604, 1242});
+    std::cout << "Alignment page through " << queue_.toStdString() << (alignmentTurned ? " (turned)" : "")
+              << ": worst deviation in PageUnits: ticks " << found.Ticks << " (" << found.TicksFound
+              << " ticks), outline " << found.Outline << ", centre " << found.Centre << ", seal " << found.Seal
+              << std::endl;
+    EXPECT_TRUE(found.AllFound);
+    EXPECT_EQ(found.TicksFound, 2 * 244 + 2 * 169);
+    for (const double worst : {found.Ticks, found.Outline, found.Centre, found.Seal}) EXPECT_LE(worst, 2.0);
+
+    // The certificate: the seal's red fills (1402, 1044) 404 x 396, and the texts lie where the
+    // canvas falls on (21.2205 * 1.01 + 15, 60 * 0.99 + 20) = (36.43, 79.4) -> (36, 79),
+    // 2350 * 1.01 = 2373.5 by 1550 * 0.99 = 1534.5 -> 2373 x 1534.
+    const QImage page = rasterOf(certificateJob, "certificate-through-cups-corrected.png");
+    ASSERT_FALSE(page.isNull());
+    const bool turned = page.height() > page.width();
+    const double sheetHeight = (turned ? 297 : 210) / 25.4 * Dpi;
+    const auto onSheet = [&](const QRectF& landscape) {
+        if (!turned) return landscape;
+        return QRectF(landscape.top(), sheetHeight - landscape.right(), landscape.height(), landscape.width());
+    };
+    const double tolerance = 0.2 / 25.4 * Dpi;
+    const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1402, 1044, 404, 396), Dpi));
+    const QRectF red = BoundsOf(page, page.rect(), IsRed);
+    std::cout << "Certificate seal through " << queue_.toStdString() << ": edges off by "
+              << (red.left() - seal.left()) * 254 / Dpi << ", " << (red.top() - seal.top()) * 254 / Dpi << ", "
+              << (red.right() - seal.right()) * 254 / Dpi << ", " << (red.bottom() - seal.bottom()) * 254 / Dpi
+              << " PageUnits" << std::endl;
+    EXPECT_NEAR(red.left(), seal.left(), tolerance);
+    EXPECT_NEAR(red.top(), seal.top(), tolerance);
+    EXPECT_NEAR(red.right(), seal.right(), tolerance);
+    EXPECT_NEAR(red.bottom(), seal.bottom(), tolerance);
+
+    const QImage canvas = program.Window().PrintCanvas()->Surface().Image().convertToFormat(QImage::Format_RGB32);
+    const QRectF canvasText = BoundsOf(canvas, canvas.rect(), IsBlack);
+    ASSERT_FALSE(canvasText.isEmpty());
+    const QRectF text = onSheet(CanvasToPagePixels(canvasText, QRectF(36, 79, 2373, 1534), canvas.size(), Dpi));
+    const QRectF black = BoundsOf(page, page.rect(), IsBlack);
+    std::cout << "Certificate texts through " << queue_.toStdString() << ": edges off by "
+              << (black.left() - text.left()) * 254 / Dpi << ", " << (black.top() - text.top()) * 254 / Dpi << ", "
+              << (black.right() - text.right()) * 254 / Dpi << ", " << (black.bottom() - text.bottom()) * 254 / Dpi
+              << " PageUnits" << std::endl;
+    const double textTolerance = tolerance + 2373.0 / 600 * Dpi / 254;  // and one canvas pixel
+    EXPECT_NEAR(black.left(), text.left(), textTolerance);
+    EXPECT_NEAR(black.top(), text.top(), textTolerance);
+    EXPECT_NEAR(black.right(), text.right(), textTolerance);
+    EXPECT_NEAR(black.bottom(), text.bottom(), textTolerance);
+
+    // The correction was kept for the queue, in the run directory's own database.
+    EXPECT_EQ(PrinterCalibrationStore(run.DatabasePath()).Read(queue_), (PrinterCalibration{15, 20, 1010, 990}));
 }

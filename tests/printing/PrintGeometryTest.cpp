@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "certificate/AlignmentPage.h"
 #include "certificate/PrintGeometry.h"
 
 namespace {
@@ -43,8 +44,8 @@ class PrintGeometryCases : public testing::TestWithParam<GeometryCase> {};
 TEST_P(PrintGeometryCases, PlacesSealAndCanvasPicture) {
     const GeometryCase& c = GetParam();
     const PrintFrame frame{c.widthMm, c.heightMm, 600, 400};
-    EXPECT_EQ(SealRectOnPage(frame, DefaultLayout, PrinterOf(c.dotsPerInch)), c.seal);
-    EXPECT_EQ(CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(c.dotsPerInch)), c.picture);
+    EXPECT_EQ(SealRectOnPage(frame, DefaultLayout, PrinterOf(c.dotsPerInch), NoCalibration), c.seal);
+    EXPECT_EQ(CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(c.dotsPerInch), NoCalibration), c.picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, PrintGeometryCases, testing::ValuesIn(Cases),
@@ -53,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Papers, PrintGeometryCases, testing::ValuesIn(Cases),
 TEST(PrintGeometry, AsksThePrinterInTheAlgorithmsOrder) {
     std::vector<std::pair<int, int>> calls;
     const PrintFrame frame{245, 170, 600, 400};
-    SealRectOnPage(frame, DefaultLayout, PrinterOf(254, &calls));
-    CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(254, &calls));
+    SealRectOnPage(frame, DefaultLayout, PrinterOf(254, &calls), NoCalibration);
+    CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(254, &calls), NoCalibration);
     const std::vector<std::pair<int, int>> expected{{334, 1}, {600, 1}, {227, 2}, {400, 2},
                                                     {54, 3},  {600, 3}, {143, 4}, {400, 4}};
     EXPECT_EQ(calls, expected);
@@ -64,7 +65,7 @@ TEST(PrintGeometry, SealIsFortyMillimetresWhateverTheLayout) {
     const PrintFrame frame{415, 298, 600, 400};
     for (const LayoutResult layout : {LayoutResult{0, 0, -60, -60}, LayoutResult{54, 143, 300, 180},
                                       LayoutResult{54, 143, 599, 399}}) {
-        const PageRect seal = SealRectOnPage(frame, layout, PrinterOf(300));
+        const PageRect seal = SealRectOnPage(frame, layout, PrinterOf(300), NoCalibration);
         EXPECT_EQ(seal.Width, 400);
         EXPECT_EQ(seal.Height, 400);
     }
@@ -77,4 +78,134 @@ TEST(PrintGeometry, TruncatesTowardZero) {
     EXPECT_EQ(TruncateToPageUnits(std::nan("")), 0);
     EXPECT_EQ(TruncateToPageUnits(1e300), std::numeric_limits<int>::max());
     EXPECT_EQ(TruncateToPageUnits(-1e300), std::numeric_limits<int>::min());
+}
+
+namespace {
+// The worked example (default certificate, 245 x 170 mm, 254 dpi) before any truncation:
+//   seal left   = 334 * 245 * 10 / 600 + 245 / 250 * 10             = 1373.6333…
+//   seal top    = 227 * 170 * 10 / 400 + 1700 / 18 - 400 / 170 * 10 = 964.75 + 94.4444… - 23.5294…
+//                                                                    = 1035.6650…
+//   canvas left = 54 * 245 / 600 = 22.05;  canvas top = 143 * 170 / 400 = 60.775
+//   canvas size = 2350 x 1550;  seal size = 400 x 400
+// A correction maps each value v across to v * scaleX + offsetX (and down alike), the scale
+// about the printable area's corner, and only then truncates toward zero.
+struct CalibrationCase {
+    const char* name;
+    PrinterCalibration calibration;
+    PageRect seal, picture;
+};
+
+const CalibrationCase CalibrationCases[] = {
+    // No correction: the worked example as it always was.
+    {"None", {0, 0, 1000, 1000}, {1373, 1035, 400, 400}, {22, 60, 2350, 1550}},
+    // +1.5 mm across, -2.0 mm down, 101 % both ways:
+    //   seal   1373.6333 * 1.01 + 15 = 1402.3697 -> 1402;  1035.6650 * 1.01 - 20 = 1026.0217 -> 1026
+    //          400 * 1.01 = 404 (both ways)
+    //   canvas 22.05 * 1.01 + 15 = 37.2705 -> 37;  60.775 * 1.01 - 20 = 41.38275 -> 41
+    //          2350 * 1.01 = 2373.5 -> 2373;  1550 * 1.01 = 1565.5 -> 1565
+    // (Truncating first and correcting after would put the seal at 1401: 1373 * 1.01 + 15.)
+    {"WorkedExampleMovedAndScaled", {15, -20, 1010, 1010}, {1402, 1026, 404, 404}, {37, 41, 2373, 1565}},
+    // Offsets alone move every rectangle alike:
+    //   seal 1373.6333 + 15 -> 1388, 1035.6650 - 20 -> 1015;  canvas 22.05 + 15 -> 37, 60.775 - 20 -> 40
+    {"OffsetsOnly", {15, -20, 1000, 1000}, {1388, 1015, 400, 400}, {37, 40, 2350, 1550}},
+    // The limits, and a scale apart for each direction:
+    //   seal   1373.6333 * 0.95 - 300 = 1004.9517 -> 1004;  1035.6650 * 1.05 + 300 = 1387.4483 -> 1387
+    //          400 * 0.95 = 380;  400 * 1.05 = 420
+    //   canvas 22.05 * 0.95 - 300 = -279.0525 -> -279;  60.775 * 1.05 + 300 = 363.8138 -> 363
+    //          2350 * 0.95 = 2232.5 -> 2232;  1550 * 1.05 = 1627.5 -> 1627
+    {"LimitsBothWays", {-300, 300, 950, 1050}, {1004, 1387, 380, 420}, {-279, 363, 2232, 1627}},
+};
+}  // namespace
+
+class CalibratedGeometry : public testing::TestWithParam<CalibrationCase> {};
+
+TEST_P(CalibratedGeometry, CorrectsTheUnroundedPlaceAndSize) {
+    const CalibrationCase& c = GetParam();
+    const PrintFrame frame{245, 170, 600, 400};
+    EXPECT_EQ(SealRectOnPage(frame, DefaultLayout, PrinterOf(254), c.calibration), c.seal);
+    EXPECT_EQ(CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(254), c.calibration), c.picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corrections, CalibratedGeometry, testing::ValuesIn(CalibrationCases),
+                         [](const testing::TestParamInfo<CalibrationCase>& info) { return info.param.name; });
+
+TEST(PrintGeometry, CalibrationLimits) {
+    struct Case {
+        PrinterCalibration calibration;
+        bool valid;
+    } const cases[] = {
+        {{0, 0, 1000, 1000}, true},    {{300, -300, 950, 1050}, true}, {{301, 0, 1000, 1000}, false},
+        {{0, -301, 1000, 1000}, false}, {{0, 0, 949, 1000}, false},     {{0, 0, 1000, 1051}, false},
+        {{0, 0, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidCalibration(c.calibration), c.valid)
+            << c.calibration.OffsetX << " " << c.calibration.OffsetY << " " << c.calibration.ScaleX << " "
+            << c.calibration.ScaleY;
+}
+
+namespace {
+const PageLine* FindLine(const PageMarks& marks, QPointF from, QPointF to, double width) {
+    for (const PageLine& line : marks.Lines)
+        if (std::abs(line.From.x() - from.x()) < 1e-9 && std::abs(line.From.y() - from.y()) < 1e-9 &&
+            std::abs(line.To.x() - to.x()) < 1e-9 && std::abs(line.To.y() - to.y()) < 1e-9 && line.Width == width)
+            return &line;
+    return nullptr;
+}
+
+bool HasLabel(const PageMarks& marks, const QString& text) {
+    for (const PageLabel& label : marks.Labels)
+        if (label.Text == text) return true;
+    return false;
+}
+}  // namespace
+
+// The alignment page of the worked example moved by +1.5 mm / -2.0 mm and scaled 101 %: every
+// mark goes through the same correction as the certificate.
+TEST(AlignmentPage, MarksLieWhereTheCorrectedCertificateLies) {
+    const PrintFrame frame{245, 170, 600, 400};
+    const PrinterCalibration calibration{15, -20, 1010, 1010};
+    const PageMarks marks = LayOutAlignmentPage(frame, DefaultLayout, PrinterOf(254),
+                                                {QStringLiteral("办公室激光"), QDate(2026, 12, 12), calibration});
+
+    // The paper: 0 .. 2450 across maps to 15 .. 2489.5, 0 .. 1700 down to -20 .. 1697; the
+    // outline's 2-unit ink lies inside it, centred 1 unit in from each edge.
+    EXPECT_NE(FindLine(marks, {16, -19}, {2488.5, -19}, 2), nullptr) << "top";
+    EXPECT_NE(FindLine(marks, {2488.5, -19}, {2488.5, 1696}, 2), nullptr) << "right";
+    EXPECT_NE(FindLine(marks, {2488.5, 1696}, {16, 1696}, 2), nullptr) << "bottom";
+    EXPECT_NE(FindLine(marks, {16, 1696}, {16, -19}, 2), nullptr) << "left";
+
+    // Ticks: the 10 mm one on the top edge at 100 * 1.01 + 15 = 116, 50 long before the scale
+    // (-20 .. 30.5); the 5 mm one on the left edge at 50 * 1.01 - 20 = 30.5, 35 long (15 .. 50.35);
+    // the 1 mm one on the right edge at 10 * 1.01 - 20 = -9.9, from 2489.5 in to 2430 * 1.01 + 15.
+    EXPECT_NE(FindLine(marks, {116, -20}, {116, 30.5}, 1), nullptr);
+    EXPECT_NE(FindLine(marks, {15, 30.5}, {50.35, 30.5}, 1), nullptr);
+    EXPECT_NE(FindLine(marks, {2489.5, -9.9}, {2469.3, -9.9}, 1), nullptr) << "the right ruler runs inward";
+    // One tick per millimetre inside each edge, the corners left to the outline: 2 x 244 + 2 x 169,
+    // then the outline (4), two crosses (2 + 2) and the seal's square (4).
+    EXPECT_EQ(marks.Lines.size(), 2u * 244 + 2u * 169 + 4 + 4 + 4);
+
+    // The centre cross at (1225 * 1.01 + 15, 850 * 1.01 - 20) = (1252.25, 838.5), arms of 100.
+    EXPECT_NE(FindLine(marks, {1152.25, 838.5}, {1352.25, 838.5}, 2), nullptr);
+    EXPECT_NE(FindLine(marks, {1252.25, 738.5}, {1252.25, 938.5}, 2), nullptr);
+    // The seal's cross at the centre of the seal as printed, (1402, 1026) 404 x 404: (1604, 1228).
+    EXPECT_NE(FindLine(marks, {1544, 1228}, {1664, 1228}, 2), nullptr);
+    EXPECT_NE(FindLine(marks, {1604, 1168}, {1604, 1288}, 2), nullptr);
+    EXPECT_NE(FindLine(marks, {1402, 1026}, {1806, 1026}, 1), nullptr) << "the seal's square";
+
+    // The page names its printer, date, size and correction, and numbers its rulers.
+    for (const char16_t* text : {u"打印机：办公室激光", u"日期：2026年12月12日", u"证书尺寸：245 × 170 mm",
+                                 u"校正：横向偏移 +1.5 mm，纵向偏移 -2.0 mm，横向比例 101.0 %，纵向比例 101.0 %", u"240",
+                                 u"160"})
+        EXPECT_TRUE(HasLabel(marks, QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
+    EXPECT_FALSE(HasLabel(marks, QStringLiteral("250"))) << "no number past the edge";
+}
+
+TEST(AlignmentPage, APdfFileSaysItHasNoCorrection) {
+    const PageMarks marks = LayOutAlignmentPage({210, 148, 600, 400}, DefaultLayout, PrinterOf(254),
+                                                {QString(), QDate(2027, 1, 5), NoCalibration});
+    EXPECT_TRUE(HasLabel(marks, QStringLiteral("打印机：PDF 文件（不作校正）")));
+    EXPECT_TRUE(HasLabel(marks, QStringLiteral("校正：横向偏移 0.0 mm，纵向偏移 0.0 mm，横向比例 100.0 %，纵向比例 100.0 %")));
+    // Uncorrected, the top-left corner's ink starts at the page's origin.
+    EXPECT_NE(FindLine(marks, {1, 1}, {2099, 1}, 2), nullptr);
 }

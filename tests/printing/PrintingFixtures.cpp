@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "templates/TemplateStore.h"
 #include "ui/MainWindow.h"
 
 QByteArray MakeSealPng(int size) {
@@ -40,14 +41,24 @@ QString ScratchDirectory() {
     return directory;
 }
 
-QtPrintingProgram::QtPrintingProgram() {
+ScratchRunDirectory::ScratchRunDirectory() {
+    QDir(folder_.path()).mkpath(QStringLiteral("data"));
+    QFile::copy(TemplateDatabasePath(QStringLiteral(TESSALY_RUN_DIR)), DatabasePath());
+    QFile::setPermissions(DatabasePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString ScratchRunDirectory::DatabasePath() const {
+    return TemplateDatabasePath(folder_.path());
+}
+
+QtPrintingProgram::QtPrintingProgram(const QString& runDirectory) {
     Services services;
     services.Messages = &Messages;
     services.Dialogs = &Dialogs;
     services.Printer = &Printer;
     services.Today = &Clock;
     services.Help = &Help;
-    services.RunDirectory = QStringLiteral(TESSALY_RUN_DIR);
+    services.RunDirectory = runDirectory;
     Run = std::make_unique<Program>(services);
 }
 

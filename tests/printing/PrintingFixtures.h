@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -25,9 +26,21 @@ QString ScratchDirectory();  // TESSALY_TEST_TMP, created when missing
 inline bool IsRed(QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
 inline bool IsBlack(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
 
+// A run directory of a test's own holding a copy of the delivered template database, so that
+// what a test saves there (a printer's correction) never reaches the built run directory.
+class ScratchRunDirectory {
+public:
+    ScratchRunDirectory();
+    QString Path() const { return folder_.path(); }
+    QString DatabasePath() const;
+
+private:
+    QTemporaryDir folder_;
+};
+
 // A whole program printing through the Qt printer, the other services scripted.
 struct QtPrintingProgram {
-    QtPrintingProgram();
+    explicit QtPrintingProgram(const QString& runDirectory = QStringLiteral(TESSALY_RUN_DIR));
     ScriptedMessageBoxes Messages;
     ScriptedFileDialogs Dialogs;
     FixedClock Clock{QDate(2026, 12, 12)};

@@ -35,6 +35,13 @@ bool RecordingPrinter::StartPrintJob(QWidget*, bool showDialog, int paperKind, i
         AcceptJobs.pop_front();
     }
     JobOpen = accept;
+    if (accept) {
+        JobPrinter = Selected;
+        if (!DialogChoices.empty()) {
+            JobPrinter = DialogChoices.front();
+            DialogChoices.pop_front();
+        }
+    }
     return accept;
 }
 
@@ -76,4 +83,43 @@ std::vector<RecordingPrinter::Call> RecordingPrinter::CallsNamed(const QString& 
     for (const Call& call : Calls)
         if (call.Operation == operation) result.push_back(call);
     return result;
+}
+
+QStringList RecordingPrinter::PrinterNames() {
+    Questions << QStringLiteral("PrinterNames");
+    return Printers;
+}
+
+QString RecordingPrinter::PrinterName() {
+    Questions << QStringLiteral("PrinterName");
+    return JobOpen ? JobPrinter : Selected;
+}
+
+void RecordingPrinter::SelectPrinter(const QString& name) {
+    Calls.push_back({QStringLiteral("SelectPrinter"), {}, {}, {name}});
+    if (Printers.contains(name)) Selected = name;
+}
+
+QList<QSizeF> RecordingPrinter::PaperSizesOfPrinter() {
+    Questions << QStringLiteral("PaperSizesOfPrinter");
+    return PrinterPapers;
+}
+
+QSizeF RecordingPrinter::JobPaperSize() {
+    Questions << QStringLiteral("JobPaperSize");
+    return JobOpen ? ChosenPaper : QSizeF();
+}
+
+void RecordingPrinter::AbortPrintJob() {
+    if (!JobOpen) return;
+    Calls.push_back({QStringLiteral("AbortPrintJob"), {}, {}});
+    JobOpen = false;
+}
+
+void RecordingPrinter::DrawMarksOnPage(const PageMarks& marks) {
+    if (!JobOpen) return;
+    Calls.push_back({QStringLiteral("DrawMarksOnPage"),
+                     {static_cast<long long>(marks.Lines.size()), static_cast<long long>(marks.Labels.size())},
+                     {}});
+    LastMarks = marks;
 }

@@ -45,7 +45,9 @@ private:
 };
 
 // Keeps every printer call with its arguments. Jobs are accepted unless told otherwise;
-// conversions scale by dotsPerInch as a real printer does.
+// conversions scale by dotsPerInch as a real printer does. The questions about printers and
+// paper are answered from the members below and kept apart in Questions, so that Calls holds the
+// job and page operations alone.
 class RecordingPrinter final : public PrinterServices {
 public:
     struct Call {
@@ -60,6 +62,14 @@ public:
     bool JobOpen = false;
     std::function<void()> OnStartPrintJob;  // runs at each job's start, e.g. to look at the fields
 
+    QStringList Printers;           // the system's printers; none by default
+    QString Selected;               // the printer the next dialog starts with ("": a PDF file)
+    std::deque<QString> DialogChoices;  // printers chosen in the dialogs in turn; Selected when empty
+    QList<QSizeF> PrinterPapers;    // the papers of the printer; unknown by default
+    QSizeF ChosenPaper;             // the paper chosen in the dialog; unknown by default
+    QString JobPrinter;             // the open job's printer
+    QStringList Questions;          // PrinterName, PaperSizesOfPrinter … in order
+    PageMarks LastMarks;            // what DrawMarksOnPage was given last
     bool StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
                        int customHeight) override;
     int ConvertPrintUnits(int value, int mode) override;
@@ -70,6 +80,15 @@ public:
     void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
                          const PageRect& canvasOnPage) override;
     void EndPrintJob() override;
+    QStringList PrinterNames() override;
+    QString PrinterName() override;
+    // Recorded as "SelectPrinter" with the name in Texts.
+    void SelectPrinter(const QString& name) override;
+    QList<QSizeF> PaperSizesOfPrinter() override;
+    QSizeF JobPaperSize() override;
+    void AbortPrintJob() override;
+    // Recorded as "DrawMarksOnPage" with the numbers of lines and labels; the marks in LastMarks.
+    void DrawMarksOnPage(const PageMarks& marks) override;
     std::vector<Call> CallsNamed(const QString& operation) const;
 };
 

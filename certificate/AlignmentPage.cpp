@@ -1,0 +1,104 @@
+#include "certificate/AlignmentPage.h"
+
+namespace {
+QString DateText(const QDate& date) {
+    return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+void AddCross(PageMarks& marks, const PrinterCalibration& calibration, QPointF centre) {
+    // The centre is where the mark belongs after correction; the arms are a fixed length.
+    const QPointF at = CalibratedPoint(calibration, centre);
+    marks.Lines.push_back(
+        {at - QPointF(AlignmentCrossArm, 0), at + QPointF(AlignmentCrossArm, 0), AlignmentOutlineWidth});
+    marks.Lines.push_back(
+        {at - QPointF(0, AlignmentCrossArm), at + QPointF(0, AlignmentCrossArm), AlignmentOutlineWidth});
+}
+
+double TickLength(int millimetre) {
+    if (millimetre % 10 == 0) return AlignmentCentimetreTick;
+    if (millimetre % 5 == 0) return AlignmentHalfCentreTick;
+    return AlignmentTickLength;
+}
+}  // namespace
+
+QString OffsetText(int pageUnits) {
+    const QString sign = pageUnits > 0 ? QStringLiteral("+") : pageUnits < 0 ? QStringLiteral("-") : QString();
+    const int magnitude = pageUnits < 0 ? -pageUnits : pageUnits;
+    return QStringLiteral("%1%2.%3 mm").arg(sign).arg(magnitude / 10).arg(magnitude % 10);
+}
+
+QString ScaleText(int tenthsOfPercent) {
+    return QStringLiteral("%1.%2 %").arg(tenthsOfPercent / 10).arg(tenthsOfPercent % 10);
+}
+
+PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
+                              const AlignmentPageInfo& info) {
+    const PrinterCalibration& calibration = info.Calibration;
+    const auto at = [&calibration](double x, double y) { return CalibratedPoint(calibration, QPointF(x, y)); };
+    const double width = frame.WidthMm * 10.0;
+    const double height = frame.HeightMm * 10.0;
+    PageMarks marks;
+
+    // The outline, half a line inside each edge.
+    const QRectF paper = CertificateRectOnPage(frame, calibration);
+    const double inset = AlignmentOutlineWidth / 2;
+    const QRectF ink = paper.adjusted(inset, inset, -inset, -inset);
+    marks.Lines.push_back({ink.topLeft(), ink.topRight(), AlignmentOutlineWidth});
+    marks.Lines.push_back({ink.topRight(), ink.bottomRight(), AlignmentOutlineWidth});
+    marks.Lines.push_back({ink.bottomRight(), ink.bottomLeft(), AlignmentOutlineWidth});
+    marks.Lines.push_back({ink.bottomLeft(), ink.topLeft(), AlignmentOutlineWidth});
+
+    // Rulers: the ticks at the corners would lie on the outline and are left to it.
+    const double labelGap = AlignmentCentimetreTick + 5;
+    for (int mm = 1; mm < frame.WidthMm; ++mm) {
+        const double x = mm * 10.0;
+        const double length = TickLength(mm);
+        marks.Lines.push_back({at(x, 0), at(x, length), AlignmentTickWidth});
+        marks.Lines.push_back({at(x, height), at(x, height - length), AlignmentTickWidth});
+        if (mm % 10 != 0) continue;
+        const QString number = QString::number(mm);
+        marks.Labels.push_back({at(x, labelGap), number, AlignmentRulerTextHeight, LabelAnchor::TopCentre});
+        marks.Labels.push_back({at(x, height - labelGap), number, AlignmentRulerTextHeight, LabelAnchor::BottomCentre});
+    }
+    for (int mm = 1; mm < frame.HeightMm; ++mm) {
+        const double y = mm * 10.0;
+        const double length = TickLength(mm);
+        marks.Lines.push_back({at(0, y), at(length, y), AlignmentTickWidth});
+        marks.Lines.push_back({at(width, y), at(width - length, y), AlignmentTickWidth});
+        if (mm % 10 != 0) continue;
+        const QString number = QString::number(mm);
+        marks.Labels.push_back({at(labelGap, y), number, AlignmentRulerTextHeight, LabelAnchor::MiddleLeft});
+        marks.Labels.push_back({at(width - labelGap, y), number, AlignmentRulerTextHeight, LabelAnchor::MiddleRight});
+    }
+
+    // The centre of the certificate, and the centre of the seal square exactly as a certificate
+    // prints it (the seal's rectangle is already corrected and truncated).
+    AddCross(marks, calibration, QPointF(width / 2, height / 2));
+    const PageRect seal = SealRectOnPage(frame, layout, convert, calibration);
+    const QRectF square(seal.Left, seal.Top, seal.Width, seal.Height);
+    const QPointF sealCentre = square.center();
+    marks.Lines.push_back({sealCentre - QPointF(AlignmentSealCrossArm, 0),
+                           sealCentre + QPointF(AlignmentSealCrossArm, 0), AlignmentOutlineWidth});
+    marks.Lines.push_back({sealCentre - QPointF(0, AlignmentSealCrossArm),
+                           sealCentre + QPointF(0, AlignmentSealCrossArm), AlignmentOutlineWidth});
+    marks.Lines.push_back({square.topLeft(), square.topRight(), AlignmentTickWidth});
+    marks.Lines.push_back({square.topRight(), square.bottomRight(), AlignmentTickWidth});
+    marks.Lines.push_back({square.bottomRight(), square.bottomLeft(), AlignmentTickWidth});
+    marks.Lines.push_back({square.bottomLeft(), square.topLeft(), AlignmentTickWidth});
+
+    const QString printer = info.PrinterName.isEmpty() ? QStringLiteral("PDF 文件（不作校正）") : info.PrinterName;
+    const QStringList lines = {
+        QStringLiteral("打印校准页"),
+        QStringLiteral("打印机：%1").arg(printer),
+        QStringLiteral("日期：%1").arg(DateText(info.Date)),
+        QStringLiteral("证书尺寸：%1 × %2 mm").arg(frame.WidthMm).arg(frame.HeightMm),
+        QStringLiteral("校正：横向偏移 %1，纵向偏移 %2，横向比例 %3，纵向比例 %4")
+            .arg(OffsetText(calibration.OffsetX), OffsetText(calibration.OffsetY), ScaleText(calibration.ScaleX),
+                 ScaleText(calibration.ScaleY)),
+        QStringLiteral("外框的外缘是证书纸的边缘；大十字是证书的中心，方框是印章，其中的十字是印章的中心。"),
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        marks.Labels.push_back({at(150, 150 + i * (AlignmentInfoTextHeight * 1.6)), lines[i], AlignmentInfoTextHeight,
+                                LabelAnchor::TopLeft});
+    return marks;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The alignment page: printed on plain paper and laid over a sheet of the pre-printed stock
+// against the light, it shows how far this printer puts the certificate off the stock. It carries
+// the certificate's outline, millimetre rulers along its four edges, a cross at its centre and one
+// where the seal prints, and the printer's name, the date and the correction it was printed with.
+//
+// Every mark is placed through the same print geometry as a certificate, correction included, so
+// a page that lies right on the stock means certificates will too.
+
+#include <QDate>
+#include <QPointF>
+#include <QString>
+#include <vector>
+
+#include "certificate/Layout.h"
+#include "certificate/PrintGeometry.h"
+#include "certificate/PrinterCalibration.h"
+
+// A straight line, `Width` PageUnits wide and centred on the segment, in PageUnits.
+struct PageLine {
+    QPointF From;
+    QPointF To;
+    double Width = 0;
+};
+
+// Where a label's text box hangs from its point.
+enum class LabelAnchor { TopLeft, TopCentre, BottomCentre, MiddleLeft, MiddleRight };
+
+// A line of text whose font is `Height` PageUnits high.
+struct PageLabel {
+    QPointF At;
+    QString Text;
+    double Height = 0;
+    LabelAnchor Anchor = LabelAnchor::TopLeft;
+};
+
+// Lines and texts drawn straight onto a page (not through the canvas).
+struct PageMarks {
+    std::vector<PageLine> Lines;
+    std::vector<PageLabel> Labels;
+};
+
+// The marks' sizes, in PageUnits before the correction.
+constexpr double AlignmentOutlineWidth = 2.0;  // the outline and the two crosses
+constexpr double AlignmentTickWidth = 1.0;
+constexpr double AlignmentTickLength = 20.0;      // every millimetre
+constexpr double AlignmentHalfCentreTick = 35.0;  // every 5 mm
+constexpr double AlignmentCentimetreTick = 50.0;  // every 10 mm, numbered
+constexpr double AlignmentCrossArm = 100.0;       // the centre cross, from its centre to each end
+constexpr double AlignmentSealCrossArm = 60.0;    // the seal's cross, inside the seal's square
+constexpr double AlignmentRulerTextHeight = 25.0;
+constexpr double AlignmentInfoTextHeight = 35.0;
+
+// What the page says about itself.
+struct AlignmentPageInfo {
+    QString PrinterName;  // empty: a PDF file, printed without correction
+    QDate Date;
+    PrinterCalibration Calibration;
+};
+
+// The page for a certificate of `frame`'s size whose seal the layout puts at SealLeft/SealTop: the
+// seal's square is drawn with a cross at its centre.
+// The outline's ink lies inside the certificate, so its outer edge is the paper's edge; the ticks
+// run inward from each edge, one per millimetre counted from the certificate's top-left corner.
+PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
+                              const AlignmentPageInfo& info);
+
+// "+1.5 mm", "-2.0 mm", "101.0 %": a correction as the page and the window write it.
+QString OffsetText(int pageUnits);
+QString ScaleText(int tenthsOfPercent);

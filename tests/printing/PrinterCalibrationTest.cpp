@@ -1,0 +1,422 @@
+// 打印校准…: a correction per printer, kept in the template database file, applied to every page
+// printed on that printer; and certificates larger than the paper refused before anything prints.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "templates/Database.h"
+#include "templates/TemplateStore.h"
+#include "tests/printing/PrintingFixtures.h"
+#include "tests/support-lean/ReadOnlyFile.h"
+#include "tests/support/TestProgram.h"
+#include "tests/support/XlsxWriter.h"
+#include "ui/PrinterCalibrationWindow.h"
+
+namespace {
+using Arguments = std::vector<long long>;
+const QString Laser = QStringLiteral("办公室激光");
+const QString Inkjet = QStringLiteral("前台喷墨");
+
+// A run directory of the test's own with a copy of the delivered template database holding two
+// templates, so that nothing a test saves reaches the built run directory.
+class RunDirectory {
+public:
+    RunDirectory() {
+        EXPECT_TRUE(QFile::exists(DatabasePath()));
+        DatabaseConnection connection;
+        EXPECT_TRUE(connection.OpenDatabase(DatabasePath(), QString()));
+        RecordSet records;
+        records.AttachRecordSet(connection);
+        EXPECT_TRUE(
+            AddTemplate(records, {QStringLiteral("运动会"), {QStringLiteral("同学："), QStringLiteral("某校")}}));
+        EXPECT_TRUE(AddTemplate(records, {QStringLiteral("毕业"), {QString(), QString(), QStringLiteral("完成学业")}}));
+    }
+    QString Path() const { return folder_.Path(); }
+    QString DatabasePath() const { return folder_.DatabasePath(); }
+    QByteArray Bytes() const {
+        QFile file(DatabasePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Every template with its seven texts, in stored order, one line each.
+    QStringList Templates() const {
+        DatabaseConnection connection;
+        connection.OpenDatabase(DatabasePath(), QString());
+        RecordSet records;
+        records.AttachRecordSet(connection);
+        QStringList all;
+        for (const QString& name : ListTemplateNames(records)) {
+            const TemplateTexts texts = ReadTemplate(records, name);
+            all << name + QLatin1Char('|') + QStringList(texts.begin(), texts.end()).join(QLatin1Char('|'));
+        }
+        return all;
+    }
+
+private:
+    ScratchRunDirectory folder_;
+};
+
+// A program over `run` with two printers, the laser one preselected.
+std::unique_ptr<TestProgram> ProgramWithPrinters(const RunDirectory& run) {
+    auto program = std::make_unique<TestProgram>(run.Path());
+    program->Printer.Printers = {Laser, Inkjet};
+    program->Printer.Selected = Laser;
+    program->Box(u"编辑框_日期")->setText(QStringLiteral("2014年12月4日"));
+    return program;
+}
+
+// Opens 打印校准… and runs `action` on the window; the window is closed with Escape afterwards if
+// the action left it open.
+void InCalibrationWindow(TestProgram& program, std::function<void(QDialog&)> action) {
+    bool opened = false;
+    WhenModalOpens([&](QWidget* modal) {
+        auto* window = qobject_cast<QDialog*>(modal);
+        opened = window && window->objectName() == QStringLiteral("打印校准窗口");
+        if (opened) action(*window);
+        if (modal->isVisible()) QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    program.Window().Controls().Calibrate->trigger();
+    EXPECT_TRUE(opened);
+}
+
+template <class T>
+T* Control(QDialog& window, const char16_t* name) {
+    T* control = window.findChild<T*>(QString::fromUtf16(name));
+    EXPECT_NE(control, nullptr) << QString::fromUtf16(name).toStdString();
+    return control;
+}
+
+void Enter(QDialog& window, const PrinterCalibration& calibration) {
+    Control<QDoubleSpinBox>(window, u"数值框_横向偏移")->setValue(calibration.OffsetX / 10.0);
+    Control<QDoubleSpinBox>(window, u"数值框_纵向偏移")->setValue(calibration.OffsetY / 10.0);
+    Control<QDoubleSpinBox>(window, u"数值框_横向比例")->setValue(calibration.ScaleX / 10.0);
+    Control<QDoubleSpinBox>(window, u"数值框_纵向比例")->setValue(calibration.ScaleY / 10.0);
+}
+
+PrinterCalibration Shown(QDialog& window) {
+    const auto tenths = [&](const char16_t* name) {
+        return static_cast<int>(std::lround(Control<QDoubleSpinBox>(window, name)->value() * 10));
+    };
+    return {tenths(u"数值框_横向偏移"), tenths(u"数值框_纵向偏移"), tenths(u"数值框_横向比例"),
+            tenths(u"数值框_纵向比例")};
+}
+
+void Pick(QDialog& window, const QString& printer) {
+    auto* box = Control<QComboBox>(window, u"组合框_打印机");
+    box->setCurrentIndex(box->findText(printer));
+}
+
+void Click(QDialog& window, const char16_t* button) {
+    QTest::mouseClick(Control<QPushButton>(window, button), Qt::LeftButton);
+}
+
+// The seal's and the texts' rectangles of the last job.
+std::pair<Arguments, Arguments> PrintedRectangles(const RecordingPrinter& printer) {
+    const auto seals = printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
+    const auto texts = printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
+    if (seals.empty() || texts.empty()) return {};
+    return {seals.back().Arguments, texts.back().Arguments};
+}
+
+void ImportSeal(TestProgram& program) {
+    const QString sealPath = ScratchDirectory() + QStringLiteral("/calibration-seal.png");
+    ASSERT_TRUE(WriteFile(sealPath, MakeSealPng(200)));
+    program.Dialogs.Next.push_back(sealPath);
+    program.Click(u"按钮_导入印章");
+    program.Printer.Calls.clear();
+}
+
+// The worked example (254 dpi, default certificate) moved by +1.5 mm / -2.0 mm and scaled 101 %,
+// computed by hand in PrintGeometryTest: the seal at 1373.6333 * 1.01 + 15 = 1402.37 and
+// 1035.6650 * 1.01 - 20 = 1026.02, 400 * 1.01 = 404 square; the canvas at 22.05 * 1.01 + 15 =
+// 37.27, 60.775 * 1.01 - 20 = 41.38, 2350 * 1.01 = 2373.5 by 1550 * 1.01 = 1565.5; truncated.
+const PrinterCalibration Moved{15, -20, 1010, 1010};
+const Arguments MovedSeal{1402, 1026, 404, 404, -16777215};
+const Arguments MovedTexts{37, 41, 2373, 1565, 600, 400};
+const Arguments PlainSeal{1373, 1035, 400, 400, -16777215};
+const Arguments PlainTexts{22, 60, 2350, 1550, 600, 400};
+
+// Every main window box's and combo box's text, to compare programs by.
+QStringList ControlTexts(TestProgram& program) {
+    QStringList texts;
+    for (QLineEdit* box : program.Window().findChildren<QLineEdit*>())
+        texts << box->objectName() + QLatin1Char('=') + box->text();
+    for (QComboBox* box : program.Window().findChildren<QComboBox*>())
+        texts << box->objectName() + QLatin1Char('=') + box->currentText();
+    return texts;
+}
+}  // namespace
+
+TEST(PrinterCalibration, TheWindowKeepsACorrectionPerPrinterThatOutlivesTheProgram) {
+    RunDirectory run;
+    const QStringList templatesBefore = run.Templates();
+    ASSERT_EQ(templatesBefore.size(), 2);
+    {
+        auto program = ProgramWithPrinters(run);
+        InCalibrationWindow(*program, [](QDialog& window) {
+            auto* printers = Control<QComboBox>(window, u"组合框_打印机");
+            EXPECT_EQ(printers->currentText(), Laser) << "the printer the next print goes to";
+            EXPECT_EQ(printers->count(), 2);
+            EXPECT_EQ(Control<QLabel>(window, u"标签_证书尺寸")->text(), QStringLiteral("245 × 170 mm"));
+            EXPECT_EQ(Shown(window), NoCalibration);
+            Enter(window, Moved);
+            // Another printer shows its own; what was entered for the first stays.
+            Pick(window, Inkjet);
+            EXPECT_EQ(Shown(window), NoCalibration);
+            Enter(window, {-5, 0, 1000, 995});
+            Pick(window, Laser);
+            EXPECT_EQ(Shown(window), Moved);
+            Click(window, u"按钮_确定");
+            EXPECT_FALSE(window.isVisible());
+        });
+        EXPECT_TRUE(program->Messages.Shown.isEmpty());
+    }
+    EXPECT_EQ(run.Templates(), templatesBefore) << "the template rows are never touched";
+
+    // The next run: the window shows what was kept, printing applies it, and the main window's
+    // controls are the defaults, as in a run of the delivered file.
+    auto program = ProgramWithPrinters(run);
+    InCalibrationWindow(*program, [](QDialog& window) {
+        EXPECT_EQ(Shown(window), Moved);
+        Pick(window, Inkjet);
+        EXPECT_EQ(Shown(window), (PrinterCalibration{-5, 0, 1000, 995}));
+    });
+    ImportSeal(*program);
+    program->Click(u"按钮_打印证书");
+    EXPECT_EQ(PrintedRectangles(program->Printer), std::make_pair(MovedSeal, MovedTexts));
+
+    TestProgram delivered;
+    delivered.Box(u"编辑框_日期")->setText(QStringLiteral("2014年12月4日"));
+    EXPECT_EQ(ControlTexts(*program), ControlTexts(delivered));
+}
+
+TEST(PrinterCalibration, EveryCertificatePrintedOnThePrinterGetsItsCorrection) {
+    RunDirectory run;
+    ASSERT_EQ(PrinterCalibrationStore(run.DatabasePath()).Save(Laser, Moved),
+              PrinterCalibrationStore::SaveResult::Saved);
+    struct Case {
+        const char* name;
+        QString selected;          // the printer the dialog starts with
+        QStringList dialogChoice;  // what the user picks in it, if anything
+        Arguments seal, texts;
+    };
+    const Case cases[] = {
+        {"CalibratedPrinter", Laser, {}, MovedSeal, MovedTexts},
+        {"AnotherPrinterPickedInTheDialog", Laser, {Inkjet}, PlainSeal, PlainTexts},
+        {"CalibratedPrinterPickedInTheDialog", Inkjet, {Laser}, MovedSeal, MovedTexts},
+        {"PdfFile", QString(), {}, PlainSeal, PlainTexts},
+    };
+    for (const Case& c : cases) {
+        auto program = ProgramWithPrinters(run);
+        ImportSeal(*program);
+        program->Printer.Selected = c.selected;
+        for (const QString& choice : c.dialogChoice) program->Printer.DialogChoices.push_back(choice);
+        program->Click(u"按钮_打印证书");
+        EXPECT_EQ(PrintedRectangles(program->Printer), std::make_pair(c.seal, c.texts)) << c.name;
+    }
+}
+
+TEST(PrinterCalibration, AutomaticBatchPrintingCorrectsEveryCertificate) {
+    RunDirectory run;
+    ASSERT_EQ(PrinterCalibrationStore(run.DatabasePath()).Save(Laser, Moved),
+              PrinterCalibrationStore::SaveResult::Saved);
+    auto program = ProgramWithPrinters(run);
+    ImportSeal(*program);
+    TestSheet sheet;
+    sheet.Cells[QStringLiteral("a1")] = QStringLiteral("姓名");
+    sheet.Cells[QStringLiteral("a2")] = QStringLiteral("王一");
+    sheet.Cells[QStringLiteral("a3")] = QStringLiteral("李二");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("名单.xlsx"));
+    ASSERT_TRUE(WriteTestXlsx(path, sheet));
+    QTest::mouseClick(FindControl<QRadioButton>(program->Window(), QStringLiteral("单选框_外部")), Qt::LeftButton);
+    program->Dialogs.Next.push_back(path);
+    WhenModalOpens([](QWidget* window) {
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_选择")), Qt::LeftButton);
+        window->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_确定")), Qt::LeftButton);
+    });
+    program->Click(u"按钮_导入EXCLE");
+    program->Printer.Calls.clear();
+    program->Click(u"按钮_自动批量打印");
+    const auto seals = program->Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
+    ASSERT_EQ(seals.size(), 2u);
+    for (const auto& seal : seals) EXPECT_EQ(seal.Arguments, MovedSeal);
+
+    // A size no paper takes is the same for every record: said once, and the batch stops.
+    program->Printer.PrinterPapers = {{297, 420}};
+    program->Box(u"编辑框_证书宽")->setText(QStringLiteral("2970"));
+    program->Printer.Calls.clear();
+    program->Messages.Shown.clear();
+    program->Click(u"按钮_自动批量打印");
+    EXPECT_TRUE(program->Printer.Calls.empty());
+    ASSERT_EQ(program->Messages.Shown.size(), 1);
+    EXPECT_TRUE(program->Messages.Shown[0].startsWith(QStringLiteral("证书尺寸超出纸张：证书 2970 × 170 mm")));
+}
+
+TEST(PrinterCalibration, TheAlignmentPagePrintsWithTheCorrectionTheWindowShows) {
+    RunDirectory run;
+    auto program = ProgramWithPrinters(run);
+    program->Printer.Selected = Inkjet;
+    program->Printer.Calls.clear();
+    InCalibrationWindow(*program, [&](QDialog& window) {
+        Pick(window, Laser);
+        Enter(window, Moved);
+        Click(window, u"按钮_打印校准页");
+        // 恢复默认 puts the boxes back; 取消 keeps nothing.
+        Click(window, u"按钮_恢复默认");
+        EXPECT_EQ(Shown(window), NoCalibration);
+        Enter(window, Moved);
+        Click(window, u"按钮_取消");
+    });
+    const RecordingPrinter& printer = program->Printer;
+    std::vector<QString> operations;
+    for (const auto& call : printer.Calls) operations.push_back(call.Operation);
+    // The dialog starts on the printer chosen in the window; the page is one job of one page of
+    // the certificate's size, as a certificate.
+    EXPECT_EQ(operations,
+              (std::vector<QString>{QStringLiteral("SelectPrinter"), QStringLiteral("StartPrintJob"),
+                                    QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
+                                    QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
+                                    QStringLiteral("DrawMarksOnPage"), QStringLiteral("EndPrintJob")}));
+    EXPECT_EQ(printer.Calls[0].Texts, QStringList{Laser});
+    EXPECT_EQ(printer.Calls[1].Arguments, (Arguments{1, 2, 1, 2450, 1700}));
+    // The outline's top edge, as the geometry puts it with the entered correction: the paper
+    // from 15 to 2489.5 across at -20 down, its 2-unit ink one unit inside.
+    const PageLine& top = printer.LastMarks.Lines.front();
+    EXPECT_EQ(top.From, QPointF(16, -19));
+    EXPECT_EQ(top.To, QPointF(2488.5, -19));
+    bool namesPrinterAndDate = false;
+    for (const PageLabel& label : printer.LastMarks.Labels)
+        namesPrinterAndDate |= label.Text == QStringLiteral("打印机：办公室激光");
+    EXPECT_TRUE(namesPrinterAndDate);
+    EXPECT_EQ(PrinterCalibrationStore(run.DatabasePath()).Read(Laser), NoCalibration) << "取消 keeps nothing";
+}
+
+TEST(PrinterCalibration, AReadOnlyDatabaseSaysSoAndPrintsWithoutCorrection) {
+    RunDirectory run;
+    const QByteArray before = run.Bytes();
+    ReadOnlyFile readOnly(run.DatabasePath());
+    ASSERT_TRUE(readOnly.Holds()) << "the file could not be made read-only";
+    auto program = ProgramWithPrinters(run);
+    InCalibrationWindow(*program, [&](QDialog& window) {
+        Enter(window, Moved);
+        Click(window, u"按钮_确定");
+        EXPECT_TRUE(window.isVisible()) << "the window stays, the values still in it";
+        EXPECT_EQ(Shown(window), Moved);
+    });
+    ASSERT_EQ(program->Messages.Shown.size(), 1);
+    EXPECT_EQ(program->Messages.Shown[0],
+              QStringLiteral("打印校准无法保存：模板数据库文件是只读的（%1）。打印机“办公室激光”的新校正没有保存，"
+                             "打印时仍按以前保存的校正，从未保存过的不作校正。")
+                  .arg(run.DatabasePath()));
+    ImportSeal(*program);
+    program->Click(u"按钮_打印证书");
+    EXPECT_EQ(PrintedRectangles(program->Printer), std::make_pair(PlainSeal, PlainTexts));
+    EXPECT_EQ(run.Bytes(), before);
+}
+
+TEST(PrinterCalibration, TheWindowIsOursSizedToItsCaptionsAndEscapeClosesIt) {
+    RunDirectory run;
+    auto program = ProgramWithPrinters(run);
+    InCalibrationWindow(*program, [](QDialog& window) {
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("打印校准"));
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QPushButton*>(widget)))
+                continue;
+            EXPECT_GE(widget->width(), widget->sizeHint().width()) << widget->objectName().toStdString();
+            EXPECT_GE(widget->height(), widget->sizeHint().height()) << widget->objectName().toStdString();
+        }
+        EXPECT_TRUE(window.rect().contains(window.childrenRect()));
+        Enter(window, Moved);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible());
+    });
+    EXPECT_EQ(PrinterCalibrationStore(run.DatabasePath()).Read(Laser), NoCalibration);
+    const QAction* item = program->Window().Controls().Calibrate;
+    EXPECT_EQ(item->text(), QStringLiteral("打印校准…"));
+    EXPECT_EQ(program->Window().Controls().ProgramMenu->actions().indexOf(const_cast<QAction*>(item)), 0);
+}
+
+TEST(PrinterCalibration, WithoutAPrinterNothingCanBeEnteredOrPrinted) {
+    RunDirectory run;
+    TestProgram program(run.Path());
+    InCalibrationWindow(program, [](QDialog& window) {
+        for (const char16_t* name : {u"组合框_打印机", u"按钮_打印校准页", u"按钮_确定", u"按钮_恢复默认"})
+            EXPECT_FALSE(Control<QWidget>(window, name)->isEnabled()) << QString::fromUtf16(name).toStdString();
+        EXPECT_FALSE(Control<QDoubleSpinBox>(window, u"数值框_横向偏移")->isEnabled());
+    });
+    EXPECT_TRUE(program.Printer.Calls.empty());
+}
+
+// A certificate larger than the paper is refused with both sizes, before the dialog when no
+// paper of the printer takes it, after the dialog when the chosen paper does not; nothing prints.
+TEST(PrinterCalibration, CertificatesLargerThanThePaperAreRefused) {
+    const QList<QSizeF> papers{{210, 297}, {297, 420}, {148, 210}};
+    struct Case {
+        const char* width;
+        const char* height;
+        QSizeF chosen;
+        std::vector<QString> operations;
+        const char16_t* message;  // empty: printed
+    };
+    const Case cases[] = {
+        {"2970",
+         "2100",
+         {297, 210},
+         {},
+         u"证书尺寸超出纸张：证书 2970 × 2100 mm，打印机“办公室激光”最大的纸张只有 420 × 297 "
+         u"mm。没有打印，请检查证书的宽和高。"},
+        {"345",
+         "240",
+         {297, 210},
+         {QStringLiteral("StartPrintJob"), QStringLiteral("AbortPrintJob")},
+         u"证书尺寸超出纸张：证书 345 × 240 mm，所选纸张 297 × 210 "
+         u"mm。没有打印，请检查证书的宽和高，或选择更大的纸张。"},
+        {"245",
+         "170",
+         {210, 297},
+         {QStringLiteral("StartPrintJob"), QStringLiteral("AbortPrintJob")},
+         u"证书尺寸超出纸张：证书 245 × 170 mm，所选纸张 210 × 297 "
+         u"mm。没有打印，请检查证书的宽和高，或选择更大的纸张。"},
+        {"297", "210", {297, 210}, {}, u""},
+        {"345", "240", {420, 297}, {}, u""},
+    };
+    for (const Case& c : cases) {
+        RunDirectory run;
+        auto program = ProgramWithPrinters(run);
+        program->Printer.PrinterPapers = papers;
+        program->Printer.ChosenPaper = c.chosen;
+        program->Box(u"编辑框_证书宽")->setText(QString::fromUtf8(c.width));
+        program->Box(u"编辑框_证书高")->setText(QString::fromUtf8(c.height));
+        program->Printer.Calls.clear();
+        program->Click(u"按钮_打印证书");
+        const QString message = QString::fromUtf16(c.message);
+        if (message.isEmpty()) {
+            EXPECT_TRUE(program->Messages.Shown.isEmpty()) << c.width;
+            EXPECT_EQ(program->Printer.CallsNamed(QStringLiteral("EndPrintJob")).size(), 1u) << c.width;
+            continue;
+        }
+        std::vector<QString> operations;
+        for (const auto& call : program->Printer.Calls) operations.push_back(call.Operation);
+        EXPECT_EQ(operations, c.operations) << c.width;
+        EXPECT_EQ(program->Messages.Shown, QStringList{message}) << c.width;
+
+        // The alignment page for the same size is refused alike.
+        program->Messages.Shown.clear();
+        InCalibrationWindow(*program, [](QDialog& window) { Click(window, u"按钮_打印校准页"); });
+        EXPECT_EQ(program->Messages.Shown, QStringList{message}) << c.width;
+        EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawMarksOnPage")).empty());
+        EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("EndPrintJob")).empty());
+    }
+}

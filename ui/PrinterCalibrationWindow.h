@@ -1,0 +1,61 @@
+#pragma once
+// 程序功能 → 打印校准…: per printer, the correction of where it puts a page. The user prints the
+// alignment page on plain paper, lays it over a sheet of the stock against the light and enters
+// what it takes to bring the two together; 确定 keeps the corrections in the template database
+// file, where every later print on that printer finds them.
+
+#include <QDialog>
+#include <QHash>
+
+#include "certificate/PrinterCalibration.h"
+#include "printing/PrinterCalibrationStore.h"
+
+class MainWindow;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+struct PrinterCalibrationControls {
+    QComboBox* Printer = nullptr;
+    QLabel* CertificateSize = nullptr;
+    QPushButton* PrintAlignmentPage = nullptr;
+    QDoubleSpinBox* OffsetX = nullptr;
+    QDoubleSpinBox* OffsetY = nullptr;
+    QDoubleSpinBox* ScaleX = nullptr;
+    QDoubleSpinBox* ScaleY = nullptr;
+    QPushButton* Defaults = nullptr;
+    QPushButton* Confirm = nullptr;
+    QPushButton* Cancel = nullptr;
+};
+
+class PrinterCalibrationWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PrinterCalibrationWindow(MainWindow& mainWindow);
+
+    const PrinterCalibrationControls& Controls() const { return controls_; }
+    // The correction the boxes show now.
+    PrinterCalibration Shown() const;
+
+    // 按钮_打印校准页: the alignment page on the chosen printer, with the correction the boxes
+    // show (a printer chosen anew in the print dialog prints with its own stored correction).
+    void PrintAlignmentPage();
+    // 按钮_确定: keeps every printer's correction entered here; stays open when it cannot.
+    void SaveAndClose();
+
+private:
+    void ShowPrinter(const QString& name);
+    void Show(const PrinterCalibration& calibration);
+
+    MainWindow& mainWindow_;
+    PrinterCalibrationStore store_;
+    PrinterCalibrationControls controls_;
+    QString shownPrinter_;
+    QHash<QString, PrinterCalibration> entered_;  // by printer, what the boxes held for it
+};
+
+// Opens the window modally over the main window.
+void OpenPrinterCalibration(MainWindow& mainWindow);
+// Connects 菜单项_打印校准.
+void ConnectPrinterCalibration(MainWindow& mainWindow);
