@@ -1,13 +1,28 @@
-// The workbook reader behind the spreadsheet operations: open a large workbook and read every
-// cell the way the import and the data sources do, three operations a cell.
+// The workbook reader, alone and behind the spreadsheet operations, beside what bounds it and
+// what other readers take for the same workbooks.
 //
 //   Xlsx100k: 100,000 data rows x 10 columns, Chinese shared strings, numbers and dates in
-//             their formats. Target: at most 1.0 s, peak resident memory at most 300 MB.
-//   Xls65k:   65,000 data rows x 10 columns (BIFF8). Target: at most 1.5 s.
+//             their formats.
+//     InflateSheet    libzip inflating the sheet's XML and nothing else: the floor of any reader.
+//     LoadOnly        LoadWorkbook, again and again in one process; bytes_per_row is the growth
+//                     of peak resident memory over one load in a child process, per data row,
+//                     and first_load_ms / first_load_cpu_ms that load's times.
+//     Openpyxl        Debian's python3-openpyxl in read-only mode reading every cell (the time
+//                     of the read inside Python, without starting Python).
+//     Dump            the workbook-dump tool printing the sheet as JSON, as a whole process.
+//     ImportAndReadAllCells   the load, then every cell read back the way the import reads it.
+//   Xls65k:   65,000 data rows x 10 columns (BIFF8).
+//     LoadOnly, Xlrd (python3-xlrd with formatting_info=True, every cell), ImportAndReadAllCells.
+//   Xlsx1MRefused: 1,000,000 rows x 10 columns, twice the cell limit: how soon and with how
+//     little memory the workbook is refused.
+//
+// Targets (medians on the 2-core development machine; tools/workbook-compare.py runs everything
+// and prints the ratios): Xlsx100k LoadOnly at least 20x faster than openpyxl, its CPU time at
+// most twice InflateSheet's, at most 400 bytes a row; Xls65k at least 5x faster than xlrd; the
+// over-limit workbook refused within 0.2 s and 50 MB; Dump at most 1.3x LoadOnly.
 //
 // The workbooks are made once, by a child process (so that making them does not count in this
 // process's peak memory), and kept in the build directory's bench-data folder.
-// tools/openpyxl-compare.py runs the same read with openpyxl and prints the ratio.
 
 #include <benchmark/benchmark.h>
 
@@ -23,12 +38,20 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <zip.h>
+
+#include <malloc.h>
+
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 using namespace WorkbookWriters;
@@ -81,7 +104,7 @@ void MakeXlsx(const QString& path, int rows) {
     for (int r = 0; r < rows; ++r) add(Name(r));
 
     std::string sheet;
-    sheet.reserve(static_cast<std::size_t>(rows) * 330);
+    sheet.reserve(static_cast<std::size_t>(rows) * 370);
     auto text = [&](int column, int row, int index) {
         sheet += "<c r=\"" + CellAddress::Format(row, column).toUpper().toStdString() + "\" t=\"s\"><v>" +
                  std::to_string(index) + "</v></c>";
@@ -109,7 +132,10 @@ void MakeXlsx(const QString& path, int rows) {
         sheet += "</row>";
     }
     XlsxBook book;
-    book.sheets.push_back({"获奖名单", WorksheetXml(sheet), "", ""});
+    // As office programs write it; the reader may use it to refuse early, never to allocate.
+    const std::string dimension =
+        "<dimension ref=\"A1:" + CellAddress::Format(rows + 1, Columns).toUpper().toStdString() + "\"/>";
+    book.sheets.push_back({"获奖名单", WorksheetXml(sheet, dimension), "", ""});
     book.sharedStrings = SharedStringsXml(items, count);
     book.styles = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"0.0\"/>"
                             "<numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
@@ -200,28 +226,259 @@ void ImportAndReadAll(benchmark::State& state, const QString& path) {
     state.counters["peak_rss_mb"] = BenchSupport::PeakResidentMegabytes();
 }
 
-void BM_Xlsx100kImportAndReadAllCells(benchmark::State& state) {
-    ImportAndReadAll(state, Workbook(QStringLiteral("certificates-100k.xlsx"), MakeXlsx, 100000));
+QString Xlsx100k() {
+    return Workbook(QStringLiteral("certificates-100k.xlsx"), MakeXlsx, 100000);
 }
-BENCHMARK(BM_Xlsx100kImportAndReadAllCells)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_Xls65kImportAndReadAllCells(benchmark::State& state) {
-    ImportAndReadAll(state, Workbook(QStringLiteral("certificates-65k.xls"), MakeXls, 65000));
+QString Xls65k() {
+    return Workbook(QStringLiteral("certificates-65k.xls"), MakeXls, 65000);
 }
-BENCHMARK(BM_Xls65kImportAndReadAllCells)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Loading alone, to tell the reader's share from the operations'.
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long StatusKilobytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    return 0;
+}
+
+// What loading a workbook takes in a fresh child process: its peak resident memory above what
+// the process held before, the whole peak, and the wall-clock time.
+struct LoadFootprint {
+    double growthBytes = 0, peakBytes = 0, seconds = 0, cpuSeconds = 0;
+    bool loaded = false;
+};
+
+LoadFootprint MeasureLoad(const QString& path) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        // Memory the parent freed but kept goes back to the system first, so that the load
+        // cannot hide in it; then the peak starts afresh at what the child holds now.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = StatusKilobytes("VmRSS:");
+        rusage usageBefore{}, usageAfter{};
+        getrusage(RUSAGE_SELF, &usageBefore);
+        const auto start = std::chrono::steady_clock::now();
+        const bool loaded = LoadWorkbook(path).sheet != nullptr;
+        const double seconds = Seconds(std::chrono::steady_clock::now() - start);
+        getrusage(RUSAGE_SELF, &usageAfter);
+        const long peak = StatusKilobytes("VmHWM:");
+        const double result[5] = {(peak - before) * 1024.0, peak * 1024.0, seconds, loaded ? 1.0 : 0.0,
+                                  CpuSeconds(usageAfter) - CpuSeconds(usageBefore)};
+        const ssize_t written = write(pipeEnds[1], result, sizeof result);
+        _exit(written == sizeof result ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    double result[5] = {};
+    const ssize_t got = read(pipeEnds[0], result, sizeof result);
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    if (got != sizeof result) return {};
+    return {result[0], result[1], result[2], result[4], result[3] != 0};
+}
+
+// Runs a command with its standard output thrown away; its wall-clock and CPU seconds, and its
+// exit status (-1 when it could not run or was killed).
+struct ChildRun {
+    double seconds = 0, cpuSeconds = 0;
+    int exitCode = -1;
+};
+
+ChildRun RunDiscardingOutput(const std::vector<std::string>& command) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (FILE* null = std::freopen("/dev/null", "w", stdout); !null) _exit(127);
+        std::vector<char*> argv;
+        for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    ChildRun run;
+    run.seconds = Seconds(std::chrono::steady_clock::now() - start);
+    run.cpuSeconds = CpuSeconds(usage);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A peer reader run by Debian's Python on a workbook; the script prints the wall-clock and CPU
+// seconds of its read and the number of cells it went through.
+struct PeerRun {
+    double seconds = 0, cpuSeconds = 0;
+    long cells = 0;
+    std::string error;
+};
+
+PeerRun RunPeer(const char* script, const QString& path) {
+    const std::string command = std::string("/usr/bin/python3 -c '") + script + "' '" + path.toStdString() + "' 2>&1";
+    PeerRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        run.error = "cannot start /usr/bin/python3";
+        return run;
+    }
+    char line[4096] = {};
+    std::string output;
+    while (std::fgets(line, sizeof line, pipe)) output += line;
+    const int status = pclose(pipe);
+    if (status != 0 || std::sscanf(output.c_str(), "%lf %lf %ld", &run.seconds, &run.cpuSeconds, &run.cells) != 3)
+        run.error = output.empty() ? "the peer failed" : output.substr(0, 300);
+    return run;
+}
+
+const char* const OpenpyxlScript =
+    "import sys, time, openpyxl\n"
+    "wall, cpu = time.perf_counter(), time.process_time()\n"
+    "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+    "cells = 0\n"
+    "for row in book.worksheets[0].iter_rows(values_only=True):\n"
+    "    for value in row:\n"
+    "        cells += 1\n"
+    "book.close()\n"
+    "print(time.perf_counter() - wall, time.process_time() - cpu, cells)\n";
+
+const char* const XlrdScript =
+    "import sys, time, xlrd\n"
+    "wall, cpu = time.perf_counter(), time.process_time()\n"
+    "book = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+    "sheet = book.sheet_by_index(0)\n"
+    "cells = 0\n"
+    "for r in range(sheet.nrows):\n"
+    "    for c in range(sheet.ncols):\n"
+    "        value = sheet.cell_value(r, c)\n"
+    "        style = sheet.cell_xf_index(r, c)\n"
+    "        cells += 1\n"
+    "print(time.perf_counter() - wall, time.process_time() - cpu, cells)\n";
+
+void PeerBenchmark(benchmark::State& state, const char* script, const QString& path) {
+    PeerRun run;
+    for (auto _ : state) {
+        run = RunPeer(script, path);
+        if (!run.error.empty()) {
+            state.SkipWithError(run.error.c_str());
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["peer_cpu_ms"] = run.cpuSeconds * 1000;
+    state.counters["cells"] = static_cast<double>(run.cells);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void BM_Xlsx100kInflateSheet(benchmark::State& state) {
+    const QByteArray name = QFile::encodeName(Xlsx100k());
+    std::vector<char> buffer(256 * 1024);
+    zip_int64_t total = 0;
+    for (auto _ : state) {
+        int error = 0;
+        zip_t* archive = zip_open(name.constData(), ZIP_RDONLY, &error);
+        zip_file_t* part = archive ? zip_fopen(archive, "xl/worksheets/sheet1.xml", 0) : nullptr;
+        if (!part) {
+            state.SkipWithError("cannot open the sheet part");
+            if (archive) zip_discard(archive);
+            return;
+        }
+        total = 0;
+        for (zip_int64_t n; (n = zip_fread(part, buffer.data(), buffer.size())) > 0;) total += n;
+        zip_fclose(part);
+        zip_discard(archive);
+    }
+    state.counters["inflated_mb"] = static_cast<double>(total) / (1 << 20);
+}
+BENCHMARK(BM_Xlsx100kInflateSheet)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
 void BM_Xlsx100kLoadOnly(benchmark::State& state) {
-    const QString path = Workbook(QStringLiteral("certificates-100k.xlsx"), MakeXlsx, 100000);
+    const QString path = Xlsx100k();
     for (auto _ : state) benchmark::DoNotOptimize(LoadWorkbook(path));
+    const LoadFootprint footprint = MeasureLoad(path);
+    if (!footprint.loaded) state.SkipWithError("the workbook did not load");
+    state.counters["bytes_per_row"] = footprint.growthBytes / 100000;
+    state.counters["peak_rss_mb"] = footprint.peakBytes / (1 << 20);
+    // The same load as the first one in a process (the child's), whose memory is all new to it:
+    // what a program or a tool that loads once pays, page faults included.
+    state.counters["first_load_ms"] = footprint.seconds * 1000;
+    state.counters["first_load_cpu_ms"] = footprint.cpuSeconds * 1000;
 }
-BENCHMARK(BM_Xlsx100kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Xlsx100kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Xlsx100kOpenpyxl(benchmark::State& state) {
+    PeerBenchmark(state, OpenpyxlScript, Xlsx100k());
+}
+BENCHMARK(BM_Xlsx100kOpenpyxl)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+
+void BM_Xlsx100kDump(benchmark::State& state) {
+    const std::string tool = QDir::cleanPath(QStringLiteral(TESSALY_RUN_DIR "/../tools/workbook-dump")).toStdString();
+    const std::string path = Xlsx100k().toStdString();
+    ChildRun run;
+    for (auto _ : state) {
+        run = RunDiscardingOutput({tool, path});
+        if (run.exitCode != 0) {
+            state.SkipWithError("workbook-dump failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+    }
+    state.counters["process_cpu_ms"] = run.cpuSeconds * 1000;
+}
+BENCHMARK(BM_Xlsx100kDump)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->UseManualTime();
+
+void BM_Xlsx100kImportAndReadAllCells(benchmark::State& state) {
+    ImportAndReadAll(state, Xlsx100k());
+}
+BENCHMARK(BM_Xlsx100kImportAndReadAllCells)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 void BM_Xls65kLoadOnly(benchmark::State& state) {
-    const QString path = Workbook(QStringLiteral("certificates-65k.xls"), MakeXls, 65000);
+    const QString path = Xls65k();
     for (auto _ : state) benchmark::DoNotOptimize(LoadWorkbook(path));
+    const LoadFootprint footprint = MeasureLoad(path);
+    if (!footprint.loaded) state.SkipWithError("the workbook did not load");
+    state.counters["bytes_per_row"] = footprint.growthBytes / 65000;
+    state.counters["peak_rss_mb"] = footprint.peakBytes / (1 << 20);
 }
-BENCHMARK(BM_Xls65kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Xls65kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Xls65kXlrd(benchmark::State& state) {
+    PeerBenchmark(state, XlrdScript, Xls65k());
+}
+BENCHMARK(BM_Xls65kXlrd)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+
+void BM_Xls65kImportAndReadAllCells(benchmark::State& state) {
+    ImportAndReadAll(state, Xls65k());
+}
+BENCHMARK(BM_Xls65kImportAndReadAllCells)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+// Each iteration in its own child process, so that its memory is its own; the time is the
+// load's, from inside the child.
+void BM_Xlsx1MRefused(benchmark::State& state) {
+    const QString path = Workbook(QStringLiteral("certificates-1m.xlsx"), MakeXlsx, 1000000);
+    LoadFootprint footprint;
+    for (auto _ : state) {
+        footprint = MeasureLoad(path);
+        state.SetIterationTime(footprint.seconds);
+    }
+    if (footprint.loaded) state.SkipWithError("a workbook over the cell limit was loaded");
+    state.counters["growth_mb"] = footprint.growthBytes / (1 << 20);
+    state.counters["peak_rss_mb"] = footprint.peakBytes / (1 << 20);
+}
+BENCHMARK(BM_Xlsx1MRefused)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseManualTime();
 }  // namespace
 
 BENCHMARK_MAIN();

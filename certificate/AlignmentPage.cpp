@@ -1,5 +1,12 @@
 #include "certificate/AlignmentPage.h"
 
+#include <QFont>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "certificate/Fonts.h"
+
 namespace {
 QString DateText(const QDate& date) {
     return QStringLiteral("%1年%2月%3日").arg(date.year()).arg(date.month()).arg(date.day());
@@ -101,4 +108,48 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
         marks.Labels.push_back({at(150, 150 + i * (AlignmentInfoTextHeight * 1.6)), lines[i], AlignmentInfoTextHeight,
                                 LabelAnchor::TopLeft});
     return marks;
+}
+
+void DrawPageMarks(QPainter& painter, const PageMarks& marks) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const PageLine& line : marks.Lines) {
+        painter.setPen(QPen(Qt::black, line.Width, Qt::SolidLine, Qt::SquareCap));
+        painter.drawLine(QLineF(line.From, line.To));
+    }
+    // Each text in a box far wider than any label, hung from the label's point as its anchor says.
+    constexpr double Wide = 20000;
+    painter.setPen(Qt::black);
+    for (const PageLabel& label : marks.Labels) {
+        QFont font(UserInterfaceFamily());
+        font.setPixelSize(std::max(1, static_cast<int>(std::lround(label.Height))));
+        painter.setFont(font);
+        const double x = label.At.x();
+        const double y = label.At.y();
+        const double high = label.Height * 2;
+        QRectF box(x, y, Wide, high);
+        Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+        switch (label.Anchor) {
+            case LabelAnchor::TopLeft:
+                break;
+            case LabelAnchor::TopCentre:
+                box.moveLeft(x - Wide / 2);
+                align = Qt::AlignHCenter | Qt::AlignTop;
+                break;
+            case LabelAnchor::BottomCentre:
+                box.moveTopLeft({x - Wide / 2, y - high});
+                align = Qt::AlignHCenter | Qt::AlignBottom;
+                break;
+            case LabelAnchor::MiddleLeft:
+                box.moveTop(y - high / 2);
+                align = Qt::AlignLeft | Qt::AlignVCenter;
+                break;
+            case LabelAnchor::MiddleRight:
+                box.moveTopLeft({x - Wide, y - high / 2});
+                align = Qt::AlignRight | Qt::AlignVCenter;
+                break;
+        }
+        painter.drawText(box, align, label.Text);
+    }
+    painter.restore();
 }

@@ -16,6 +16,8 @@
 #include "certificate/PrintGeometry.h"
 #include "certificate/PrinterCalibration.h"
 
+class QPainter;
+
 // A straight line, `Width` PageUnits wide and centred on the segment, in PageUnits.
 struct PageLine {
     QPointF From;
@@ -64,6 +66,11 @@ struct AlignmentPageInfo {
 // run inward from each edge, one per millimetre counted from the certificate's top-left corner.
 PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
                               const AlignmentPageInfo& info);
+
+// Draws the marks on a painter whose coordinates are PageUnits: lines with square caps (a tick
+// starts right at the paper's edge, the outline's corners are whole), texts in the interface's
+// sans family.
+void DrawPageMarks(QPainter& painter, const PageMarks& marks);
 
 // "+1.5 mm", "-2.0 mm", "101.0 %": a correction as the page and the window write it.
 QString OffsetText(int pageUnits);

@@ -1,6 +1,10 @@
 // workbook-dump FILE: the first sheet of a workbook as the reader sees it, as JSON: its name,
 // its used range and the displayed text of every non-empty cell in row-major order. For
 // looking at a user's workbook; the program itself never runs it.
+//
+// The JSON is written straight from the loaded sheet's UTF-16 texts into a fixed buffer that
+// goes to standard output whenever it fills: nothing is converted twice, and after loading no
+// memory is asked for, so a workbook that loads is always printed whole.
 
 #include "workbook/CellAddress.h"
 #include "workbook/Workbook.h"
@@ -8,36 +12,296 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
-std::string JsonString(const QString& text) {
-    std::string out = "\"";
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        switch (c) {
-            case u'"': out += "\\\""; break;
-            case u'\\': out += "\\\\"; break;
-            case u'\n': out += "\\n"; break;
-            case u'\r': out += "\\r"; break;
-            case u'\t': out += "\\t"; break;
-            case u'\b': out += "\\b"; break;
-            case u'\f': out += "\\f"; break;
-            default: {
-                const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-                if (c < 0x20 || (QChar::isSurrogate(c) && !pair)) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
-                    out += buffer;
-                } else {
-                    out += text.mid(i, pair ? 2 : 1).toStdString();
-                    if (pair) ++i;
-                }
-            }
+class JsonOut {
+public:
+    ~JsonOut() { Flush(); }
+
+    void Raw(std::string_view text) {
+        while (!text.empty()) {
+            const std::size_t n = std::min(text.size(), sizeof buffer_);
+            std::memcpy(Room(n), text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
         }
     }
-    return out + "\"";
+
+    void Number(long long value) {
+        used_ = static_cast<std::size_t>(Digits(Room(24), value) - buffer_);
+    }
+
+    // A JSON string of UTF-16 text: quotes, backslashes and control characters escaped, lone
+    // surrogates as \u escapes, everything else in UTF-8. Written a slice at a time into room
+    // for the longest form (six bytes a unit), so no byte needs a check of its own.
+    void String(QStringView text) {
+        *Room(1) = '"';
+        ++used_;
+        const char16_t* p = text.utf16();
+        qsizetype n = text.size();
+        while (n > 0) {
+            qsizetype slice = std::min<qsizetype>(n, Slice);
+            // A surrogate pair is never cut in two.
+            if (slice < n && p[slice - 1] >= 0xD800 && p[slice - 1] <= 0xDBFF) --slice;
+            char* out = Room(static_cast<std::size_t>(6 * Slice));
+            used_ = static_cast<std::size_t>(Encode(out, p, slice) - buffer_);
+            p += slice;
+            n -= slice;
+        }
+        *Room(1) = '"';
+        ++used_;
+    }
+
+    // One line of the cells: "  \"b3\": \"text\"," with its line end; reserved and written in
+    // one go for the texts a sheet mostly has, through String() for very long ones.
+    void Cell(int row, int column, const QString& text, bool last) {
+        const qsizetype units = text.size();
+        if (units > Slice) {
+            Raw("  ");
+            Address(row, column);
+            Raw(": ");
+            String(text);
+            Raw(last ? "\n" : ",\n");
+            return;
+        }
+        char* out = Room(static_cast<std::size_t>(6 * units) + 48);
+        *out++ = ' ';
+        *out++ = ' ';
+        *out++ = '"';
+        out = Letters(out, column);
+        out = Digits(out, row);
+        *out++ = '"';
+        *out++ = ':';
+        *out++ = ' ';
+        *out++ = '"';
+        out = Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), units);
+        *out++ = '"';
+        if (!last) *out++ = ',';
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+
+    // The same line for a text already encoded (see EncodedTexts), with the row's digits ready.
+    void CellEncoded(std::string_view letters, std::string_view rowDigits, std::string_view text, bool last) {
+        if (text.size() + 48 > sizeof buffer_) {
+            Raw("  \"");
+            Raw(letters);
+            Raw(rowDigits);
+            Raw("\": \"");
+            Raw(text);
+            Raw(last ? "\"\n" : "\",\n");
+            return;
+        }
+        char* out = Room(text.size() + 48);
+        *out++ = ' ';
+        *out++ = ' ';
+        *out++ = '"';
+        std::memcpy(out, letters.data(), letters.size());
+        out += letters.size();
+        std::memcpy(out, rowDigits.data(), rowDigits.size());
+        out += rowDigits.size();
+        *out++ = '"';
+        *out++ = ':';
+        *out++ = ' ';
+        *out++ = '"';
+        std::memcpy(out, text.data(), text.size());
+        out += text.size();
+        *out++ = '"';
+        if (!last) *out++ = ',';
+        *out++ = '\n';
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+
+    // A cell address as the expected files write it: lower-case column letters, then the row.
+    void Address(int row, int column) {
+        char* out = Room(32);
+        *out++ = '"';
+        out = Digits(Letters(out, column), row);
+        *out++ = '"';
+        used_ = static_cast<std::size_t>(out - buffer_);
+    }
+
+    void Flush() {
+        if (used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
+        used_ = 0;
+    }
+
+    // A string's inside, encoded into `out`, which has room for six bytes a unit.
+    static char* EncodeInto(char* out, QStringView text) {
+        return Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+    }
+    static std::string_view RowDigits(char (&digits)[24], long long row) {
+        return std::string_view(digits, static_cast<std::size_t>(Digits(digits, row) - digits));
+    }
+    static std::string_view ColumnLetters(char (&letters)[8], int column) {
+        return std::string_view(letters, static_cast<std::size_t>(Letters(letters, column) - letters));
+    }
+
+private:
+    static constexpr qsizetype Slice = 4096;
+
+    // Room for n more bytes (at most the buffer's size) at the end of what is buffered.
+    char* Room(std::size_t n) {
+        if (sizeof buffer_ - used_ < n) Flush();
+        return buffer_ + used_;
+    }
+
+    static char* Digits(char* out, long long value) {
+        char digits[24];
+        char* p = digits + sizeof digits;
+        const bool negative = value < 0;
+        unsigned long long n = negative ? 0ull - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+        do {
+            *--p = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (negative) *--p = '-';
+        while (p != digits + sizeof digits) *out++ = *p++;
+        return out;
+    }
+
+    static char* Letters(char* out, int column) {
+        char letters[8];
+        int n = 0;
+        for (int c = column; c > 0; c = (c - 1) / 26) letters[n++] = static_cast<char>('a' + (c - 1) % 26);
+        while (n > 0) *out++ = letters[--n];
+        return out;
+    }
+
+    // The units of a JSON string's inside, at most six bytes each.
+    static char* Encode(char* out, const char16_t* p, qsizetype n) {
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = p[i];
+            if (c >= 0x20 && c < 0x80) {
+                if (c == u'"' || c == u'\\') *out++ = '\\';
+                *out++ = static_cast<char>(c);
+            } else if (c < 0x20) {
+                *out++ = '\\';
+                switch (c) {
+                    case u'\n': *out++ = 'n'; break;
+                    case u'\r': *out++ = 'r'; break;
+                    case u'\t': *out++ = 't'; break;
+                    case u'\b': *out++ = 'b'; break;
+                    case u'\f': *out++ = 'f'; break;
+                    default: out = Escaped(out - 1, c);
+                }
+            } else if (c < 0x800) {
+                *out++ = static_cast<char>(0xC0 | (c >> 6));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                const bool pair = c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF;
+                if (!pair) {
+                    out = Escaped(out, c);
+                    continue;
+                }
+                const char32_t code = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[++i] - 0xDC00);
+                *out++ = static_cast<char>(0xF0 | (code >> 18));
+                *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+                *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            } else {
+                *out++ = static_cast<char>(0xE0 | (c >> 12));
+                *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                *out++ = static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        return out;
+    }
+
+    static char* Escaped(char* out, char16_t c) {
+        static const char hex[] = "0123456789abcdef";
+        *out++ = '\\';
+        *out++ = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) *out++ = hex[(c >> shift) & 0xF];
+        return out;
+    }
+
+    char buffer_[1 << 16];
+    std::size_t used_ = 0;
+};
+
+// Every text of the sheet encoded once: cells share their texts (a class name, a date), and a
+// line then costs a copy. Made before the first byte is printed, so that running out of memory
+// here still prints nothing; where it cannot be made, each cell's text is encoded as it goes.
+struct EncodedTexts {
+    std::string bytes;
+    std::vector<std::size_t> ends;  // text i is bytes[ends[i - 1], ends[i])
+
+    bool Make(const LoadedSheet& sheet) {
+        try {
+            std::size_t guess = 0;
+            for (const QString& text : sheet.texts) guess += 3 * static_cast<std::size_t>(text.size());
+            bytes.reserve(guess);
+            ends.reserve(sheet.texts.size());
+            for (const QString& text : sheet.texts) {
+                const std::size_t at = bytes.size();
+                bytes.resize(at + 6 * static_cast<std::size_t>(text.size()));
+                bytes.resize(static_cast<std::size_t>(JsonOut::EncodeInto(bytes.data() + at, text) - bytes.data()));
+                ends.push_back(bytes.size());
+            }
+            return true;
+        } catch (const std::bad_alloc&) {
+            bytes = std::string();
+            ends = std::vector<std::size_t>();
+            return false;
+        }
+    }
+
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes.data() + begin, ends[i] - begin);
+    }
+};
+
+void Print(const QString& fileName, const LoadedSheet& sheet) {
+    EncodedTexts encoded;
+    const bool haveEncoded = encoded.Make(sheet);
+    JsonOut out;
+    out.Raw("{\n \"workbook\": ");
+    out.String(fileName);
+    out.Raw(",\n \"first_sheet\": ");
+    out.String(sheet.name);
+    out.Raw(",\n \"first_sheet_state\": ");
+    out.String(sheet.state);
+    out.Raw(",\n \"first_row\": ");
+    out.Number(sheet.firstRow);
+    out.Raw(",\n \"first_col\": ");
+    out.Number(sheet.firstColumn);
+    out.Raw(",\n \"last_row\": ");
+    out.Number(sheet.lastRow);
+    out.Raw(",\n \"last_col\": ");
+    out.Number(sheet.lastColumn);
+    out.Raw(sheet.date1904 ? ",\n \"date1904\": true" : ",\n \"date1904\": false");
+    out.Raw(",\n \"cells_complete\": true,\n");
+    if (sheet.cells.empty()) {
+        out.Raw(" \"cells\": {}\n");
+    } else {
+        out.Raw(" \"cells\": {\n");
+        char digits[24], letters[8];
+        std::string_view rowDigits, columnLetters;
+        std::uint32_t lastRow = 0, lastColumn = 0;
+        for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
+            const LoadedSheet::Cell& cell = sheet.cells[i];
+            const bool last = i + 1 == sheet.cells.size();
+            if (!haveEncoded) {
+                out.Cell(static_cast<int>(cell.row), static_cast<int>(cell.column), sheet.texts[cell.text], last);
+                continue;
+            }
+            if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
+            if (cell.column != lastColumn) columnLetters = JsonOut::ColumnLetters(letters, static_cast<int>(lastColumn = cell.column));
+            out.CellEncoded(columnLetters, rowDigits, encoded[cell.text], last);
+        }
+        out.Raw(" }\n");
+    }
+    out.Raw("}\n");
 }
 }  // namespace
 
@@ -46,35 +310,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: workbook-dump FILE\n");
         return 2;
     }
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    const WorkbookLoad load = LoadWorkbook(path);
-    if (!load.sheet) {
-        std::fprintf(stderr, "%s: %s\n", argv[1], load.reason.toStdString().c_str());
+    try {
+        const QString path = QString::fromLocal8Bit(argv[1]);
+        const WorkbookLoad load = LoadWorkbook(path);
+        if (!load.sheet) {
+            std::fprintf(stderr, "%s: %s\n", argv[1], load.reason.toUtf8().constData());
+            return 1;
+        }
+        Print(QFileInfo(path).fileName(), *load.sheet);
+        // The sheet's memory goes back with the process: freeing its texts one by one first
+        // would only take time.
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+        std::_Exit(written ? 0 : 1);
+    } catch (const std::bad_alloc&) {
+        // Before anything is printed: the file name and the reason only.
+        std::fprintf(stderr, "%s: %s\n", argv[1],
+                     WorkbookFailureText(WorkbookFailure::OutOfMemory).toUtf8().constData());
         return 1;
     }
-    const LoadedSheet& sheet = *load.sheet;
-    std::string out = "{\n";
-    out += " \"workbook\": " + JsonString(QFileInfo(path).fileName()) + ",\n";
-    out += " \"first_sheet\": " + JsonString(sheet.name) + ",\n";
-    out += " \"first_sheet_state\": " + JsonString(sheet.state) + ",\n";
-    out += " \"first_row\": " + std::to_string(sheet.firstRow) + ",\n";
-    out += " \"first_col\": " + std::to_string(sheet.firstColumn) + ",\n";
-    out += " \"last_row\": " + std::to_string(sheet.lastRow) + ",\n";
-    out += " \"last_col\": " + std::to_string(sheet.lastColumn) + ",\n";
-    out += std::string(" \"date1904\": ") + (sheet.date1904 ? "true" : "false") + ",\n";
-    out += " \"cells_complete\": true,\n";
-    if (sheet.cells.empty()) {
-        out += " \"cells\": {}\n";
-    } else {
-        out += " \"cells\": {\n";
-        for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
-            const LoadedSheet::Cell& cell = sheet.cells[i];
-            out += "  " + JsonString(CellAddress::Format(static_cast<int>(cell.row), static_cast<int>(cell.column))) +
-                   ": " + JsonString(sheet.texts[cell.text]) + (i + 1 < sheet.cells.size() ? ",\n" : "\n");
-        }
-        out += " }\n";
-    }
-    out += "}\n";
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
 }

@@ -145,11 +145,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::BuildMenus() {
     controls_.ProgramMenu = menuBar()->addMenu(QStringLiteral("程序功能"));
     controls_.ProgramMenu->setObjectName(QStringLiteral("菜单_程序功能"));
-    controls_.Calibrate = controls_.ProgramMenu->addAction(QStringLiteral("打印校准…"));
-    controls_.Calibrate->setObjectName(QStringLiteral("菜单项_打印校准"));
     controls_.BatchPrint = controls_.ProgramMenu->addAction(QStringLiteral("批量打印…"));
     controls_.BatchPrint->setObjectName(QStringLiteral("菜单项_批量打印"));
     controls_.BatchPrint->setEnabled(false);
+    controls_.Calibrate = controls_.ProgramMenu->addAction(QStringLiteral("打印校准…"));
+    controls_.Calibrate->setObjectName(QStringLiteral("菜单项_打印校准"));
     controls_.ProgramMenu->addSeparator();
     controls_.Exit = controls_.ProgramMenu->addAction(QStringLiteral("退出"));
     controls_.Exit->setObjectName(QStringLiteral("菜单项_退出"));

@@ -25,8 +25,6 @@
 #include <cmath>
 #include <vector>
 
-#include "certificate/Fonts.h"
-
 const QString QtPrinterServices::JobName = QStringLiteral("未命名打印作业");
 
 namespace {
@@ -218,39 +216,7 @@ void QtPrinterServices::DrawMarksOnPage(const PageMarks& marks) {
     if (!painter_) return;
     QCoreApplication::processEvents();
     if (!painter_) return;
-    painter_->save();
-    painter_->setRenderHint(QPainter::Antialiasing);
-    // Square caps: a tick starts right at the paper's edge and the outline's corners are whole.
-    for (const PageLine& line : marks.Lines) {
-        painter_->setPen(QPen(Qt::black, line.Width, Qt::SolidLine, Qt::SquareCap));
-        painter_->drawLine(QLineF(line.From, line.To));
-    }
-    // Text boxes far wider than any label, hung from the label's point as its anchor says.
-    constexpr double Wide = 20000;
-    for (const PageLabel& label : marks.Labels) {
-        QFont font(UserInterfaceFamily());
-        font.setPixelSize(std::max(1, RoundToInt(label.Height)));
-        painter_->setFont(font);
-        painter_->setPen(Qt::black);
-        const double x = label.At.x();
-        const double y = label.At.y();
-        const double h = label.Height * 2;
-        QRectF box;
-        Qt::Alignment align;
-        switch (label.Anchor) {
-        case LabelAnchor::TopLeft: box = QRectF(x, y, Wide, h), align = Qt::AlignLeft | Qt::AlignTop; break;
-        case LabelAnchor::TopCentre: box = QRectF(x - Wide / 2, y, Wide, h), align = Qt::AlignHCenter | Qt::AlignTop; break;
-        case LabelAnchor::BottomCentre:
-            box = QRectF(x - Wide / 2, y - h, Wide, h), align = Qt::AlignHCenter | Qt::AlignBottom;
-            break;
-        case LabelAnchor::MiddleLeft: box = QRectF(x, y - h / 2, Wide, h), align = Qt::AlignLeft | Qt::AlignVCenter; break;
-        case LabelAnchor::MiddleRight:
-            box = QRectF(x - Wide, y - h / 2, Wide, h), align = Qt::AlignRight | Qt::AlignVCenter;
-            break;
-        }
-        painter_->drawText(box, align, label.Text);
-    }
-    painter_->restore();
+    DrawPageMarks(*painter_, marks);
 }
 
 void QtPrinterServices::WritePaper(int paperKind, int orientation, int customWidth, int customHeight) {

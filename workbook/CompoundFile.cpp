@@ -77,7 +77,7 @@ CompoundFile::CompoundFile(const QByteArray& bytes) : bytes_(bytes) {
 
     // The directory.
     std::string directory;
-    if (!ReadChain(fat_, firstDirectory, UINT64_MAX, sectorSize_, false, directory)) return;
+    if (!ReadChainCopy(fat_, firstDirectory, UINT64_MAX, sectorSize_, false, directory)) return;
     for (std::size_t offset = 0; offset + 128 <= directory.size(); offset += 128) {
         const char* e = directory.data() + offset;
         Entry entry;
@@ -98,36 +98,60 @@ CompoundFile::CompoundFile(const QByteArray& bytes) : bytes_(bytes) {
     // The mini stream (kept in the root entry's chain) and its allocation table.
     if (miniFatSectors > 0) {
         std::string miniFatBytes;
-        if (ReadChain(fat_, firstMiniFat, UINT64_MAX, sectorSize_, false, miniFatBytes)) {
+        if (ReadChainCopy(fat_, firstMiniFat, UINT64_MAX, sectorSize_, false, miniFatBytes)) {
             for (std::size_t i = 0; i + 4 <= miniFatBytes.size(); i += 4) miniFat_.push_back(U32(miniFatBytes.data() + i));
         }
-        ReadChain(fat_, entries_[0].start, entries_[0].size, sectorSize_, false, miniStream_);
+        ReadChainCopy(fat_, entries_[0].start, entries_[0].size, sectorSize_, false, miniStream_);
     }
     valid_ = true;
 }
 
 bool CompoundFile::ReadChain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t size,
-                             std::size_t unit, bool mini, std::string& out) const {
-    out.clear();
+                             std::size_t unit, bool mini, std::string& storage, std::string_view& out) const {
+    storage.clear();
+    out = {};
     const char* data = mini ? miniStream_.data() : bytes_.constData();
     const std::size_t dataSize = mini ? miniStream_.size() : static_cast<std::size_t>(bytes_.size());
     const std::size_t base = mini ? 0 : 512;
+    // The chain first: every sector checked, each at most once; how many bytes it really holds,
+    // and whether its sectors follow each other in the file.
     std::vector<bool> seen(table.size(), false);
-    std::uint32_t sector = start;
-    while (sector != EndOfChain && out.size() < size) {
+    std::uint64_t length = 0;
+    bool contiguous = true;
+    for (std::uint32_t sector = start, previous = 0; sector != EndOfChain && length < size; sector = table[sector]) {
         if (sector > MaxRegularSector || sector >= table.size() || seen[sector]) return false;
         seen[sector] = true;
         const std::size_t offset = base + static_cast<std::size_t>(sector) * unit;
         if (offset >= dataSize) return false;
+        if (length > 0 && sector != previous + 1) contiguous = false;
+        previous = sector;
+        length += unit;
+    }
+    // Never more than the chain really holds, whatever the directory says.
+    if (size != UINT64_MAX) length = std::min<std::uint64_t>(length, size);
+    if (length == 0) return true;
+    const std::size_t first = base + static_cast<std::size_t>(start) * unit;
+    if (contiguous && first + length <= dataSize) {
+        out = std::string_view(data + first, static_cast<std::size_t>(length));
+        return true;
+    }
+    storage.reserve(static_cast<std::size_t>(length));  // at most the sectors the file holds
+    for (std::uint32_t sector = start; sector != EndOfChain && storage.size() < length; sector = table[sector]) {
+        const std::size_t offset = base + static_cast<std::size_t>(sector) * unit;
         const std::size_t available = std::min(unit, dataSize - offset);
-        out.append(data + offset, available);
-        if (available < unit) out.append(unit - available, '\0');
-        sector = table[sector];
+        storage.append(data + offset, available);
+        if (available < unit) storage.append(unit - available, '\0');
     }
-    if (size != UINT64_MAX) {
-        // Never more than the chain really holds, whatever the directory says.
-        if (out.size() > size) out.resize(static_cast<std::size_t>(size));
-    }
+    if (storage.size() > length) storage.resize(static_cast<std::size_t>(length));
+    out = storage;
+    return true;
+}
+
+bool CompoundFile::ReadChainCopy(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t size,
+                                 std::size_t unit, bool mini, std::string& out) const {
+    std::string_view chain;
+    if (!ReadChain(table, start, size, unit, mini, out, chain)) return false;
+    if (chain.data() != out.data()) out.assign(chain);
     return true;
 }
 
@@ -141,11 +165,20 @@ bool CompoundFile::HasStream(const std::u16string& name) const {
     return valid_ && Find(name) != nullptr;
 }
 
-bool CompoundFile::ReadStream(const std::u16string& name, std::string& out) const {
-    out.clear();
+bool CompoundFile::ReadStream(const std::u16string& name, std::string& storage, std::string_view& stream) const {
+    storage.clear();
+    stream = {};
     if (!valid_) return false;
     const Entry* entry = Find(name);
     if (!entry) return false;
-    if (entry->size < miniCutoff_) return ReadChain(miniFat_, entry->start, entry->size, miniSectorSize_, true, out);
-    return ReadChain(fat_, entry->start, entry->size, sectorSize_, false, out);
+    if (entry->size < miniCutoff_)
+        return ReadChain(miniFat_, entry->start, entry->size, miniSectorSize_, true, storage, stream);
+    return ReadChain(fat_, entry->start, entry->size, sectorSize_, false, storage, stream);
+}
+
+bool CompoundFile::ReadStream(const std::u16string& name, std::string& out) const {
+    std::string_view stream;
+    if (!ReadStream(name, out, stream)) return false;
+    if (stream.data() != out.data()) out.assign(stream);
+    return true;
 }

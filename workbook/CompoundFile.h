@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CompoundFile {
@@ -20,6 +21,9 @@ public:
     bool HasStream(const std::u16string& name) const;
     // The stream's bytes; false when it does not exist or its chain is broken.
     bool ReadStream(const std::u16string& name, std::string& out) const;
+    // The same, as a view: into the file's bytes when the stream's sectors follow each other
+    // there (as they mostly do), else into `storage`, which then holds a copy.
+    bool ReadStream(const std::u16string& name, std::string& storage, std::string_view& stream) const;
 
 private:
     struct Entry {
@@ -30,7 +34,9 @@ private:
     };
 
     bool ReadChain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t size,
-                   std::size_t unit, bool mini, std::string& out) const;
+                   std::size_t unit, bool mini, std::string& storage, std::string_view& out) const;
+    bool ReadChainCopy(const std::vector<std::uint32_t>& table, std::uint32_t start, std::uint64_t size,
+                       std::size_t unit, bool mini, std::string& out) const;
     const Entry* Find(const std::u16string& name) const;
 
     const QByteArray bytes_;

@@ -5,8 +5,9 @@ QString FormatTable::CodeFor(int id) const {
         const auto it = codes_.find(id);
         return it != codes_.end() ? it->second : QString();
     }
-    // The Chinese date forms win over whatever a file spells for these ids.
-    if (NumberFormats::IsLocaleFixedId(id)) return NumberFormats::BuiltinCode(id, legacyDefaults_);
+    // What the file spells for an id wins: writers such as Gnumeric number their own codes from
+    // 50 up, in the range Chinese office programs keep for their date forms. The built-in table,
+    // Chinese date forms included, only fills the ids the file leaves undefined.
     const auto it = codes_.find(id);
     if (it != codes_.end()) return it->second;
     return NumberFormats::BuiltinCode(id, legacyDefaults_);

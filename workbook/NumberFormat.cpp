@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include <QVarLengthArray>
+
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -33,6 +35,8 @@ enum class Kind : std::uint8_t {
     AmPm,          // text holds the spelling: "AM/PM", "A/P", "上午/下午"
     SubSecond,     // count = number of fraction digits
     ChineseWeekday,
+    FractionSlash,     // the '/' between a fraction's numerator and denominator
+    FixedDenominator,  // a denominator written as a number ("/8", "/100"); text holds its digits
 };
 
 struct Token {
@@ -40,7 +44,8 @@ struct Token {
     char16_t digit = 0;  // placeholder character for Digit
     int count = 0;       // letters in a date token, digits of a sub-second
     QString text;        // literal text
-    int part = 0;        // Digit: 0 integer, 1 fraction, 2 exponent
+    int part = 0;        // Digit: 0 integer (or a fraction's whole part), 1 fraction, 2 exponent,
+                         // 3 a fraction's numerator, 4 its denominator
 };
 
 // What Chinese spreadsheet programs write for General.
@@ -311,6 +316,90 @@ std::vector<Token> LexNumberSection(QStringView s) {
     return tokens;
 }
 
+// A fraction section: a '/' outside quotes and brackets with a digit placeholder somewhere before
+// it and a placeholder or a written denominator (1-9) right after it, blanks allowed between.
+qsizetype FractionSlashAt(QStringView s) {
+    bool placeholderBefore = false;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == u'"') {
+            const qsizetype end = s.indexOf(u'"', i + 1);
+            if (end < 0) return -1;
+            i = end;
+        } else if (c == u'[') {
+            const qsizetype end = s.indexOf(u']', i + 1);
+            if (end < 0) return -1;
+            i = end;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'0' || c == u'#' || c == u'?') {
+            placeholderBefore = true;
+        } else if (c == u'/' && placeholderBefore) {
+            qsizetype j = i + 1;
+            while (j < s.size() && s[j] == u' ') ++j;
+            if (j < s.size() && ((s[j] >= u'0' && s[j] <= u'9') || s[j] == u'#' || s[j] == u'?')) return i;
+        }
+    }
+    return -1;
+}
+
+// Tokens of a fraction section: the placeholders right before the slash (blanks between them
+// and the slash allowed) are the numerator, any earlier ones the whole part; after the slash come
+// the denominator's placeholders, or its written number.
+std::vector<Token> LexFractionSection(QStringView s, qsizetype slashAt) {
+    std::vector<Token> tokens;
+    std::size_t slashToken = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        if (i != slashAt) {
+            if (const qsizetype used = LexCommon(s, i, tokens, false)) {
+                i += used;
+                continue;
+            }
+        }
+        const char16_t c = s[i].unicode();
+        if (i == slashAt) {
+            slashToken = tokens.size();
+            AppendToken(tokens, Kind::FractionSlash);
+            ++i;
+            while (i < s.size() && s[i] == u' ') {
+                AppendLiteral(tokens, u" ");
+                ++i;
+            }
+            if (i < s.size() && s[i] >= u'1' && s[i] <= u'9') {
+                qsizetype end = i;
+                while (end < s.size() && s[end] >= u'0' && s[end] <= u'9') ++end;
+                Token t;
+                t.kind = Kind::FixedDenominator;
+                t.text = s.mid(i, end - i).toString();
+                tokens.push_back(std::move(t));
+                i = end;
+            }
+            continue;
+        }
+        if (c == u'0' || c == u'#' || c == u'?') {
+            Token t;
+            t.kind = Kind::Digit;
+            t.digit = c;
+            t.part = i > slashAt ? 4 : 0;
+            tokens.push_back(std::move(t));
+        } else if (c == u',') {
+            AppendToken(tokens, Kind::Comma);
+        } else if (c == u'%') {
+            AppendToken(tokens, Kind::Percent);
+        } else if (c == u'@') {
+            AppendToken(tokens, Kind::At);
+        } else {
+            AppendLiteral(tokens, s.mid(i, 1));
+        }
+        ++i;
+    }
+    // The numerator: the run of placeholders ending at the slash, past blanks before it.
+    std::size_t j = slashToken;
+    while (j > 0 && tokens[j - 1].kind == Kind::Literal && tokens[j - 1].text.trimmed().isEmpty()) --j;
+    while (j > 0 && tokens[j - 1].kind == Kind::Digit) tokens[--j].part = 3;
+    return tokens;
+}
+
 std::vector<Token> LexDateSection(QStringView s) {
     std::vector<Token> tokens;
     for (qsizetype i = 0; i < s.size();) {
@@ -433,6 +522,16 @@ struct Decimal {
         Decimal d;
         value = std::fabs(value);
         if (value == 0 || !std::isfinite(value)) return d;
+        if (value < 1e15 && value == std::trunc(value)) {
+            // A whole number of at most 15 digits is its own 15-digit form.
+            char digits[16];
+            char* p = digits + 16;
+            for (auto n = static_cast<long long>(value); n != 0; n /= 10) *--p = static_cast<char>('0' + n % 10);
+            d.digits.assign(p, digits + 16);
+            d.point = static_cast<int>(d.digits.size());
+            d.Trim();
+            return d;
+        }
         char buffer[40];
         const auto written = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific, 14);
         *written.ptr = '\0';
@@ -585,9 +684,15 @@ struct NumberFormat::Section {
     bool chinese = false;
     bool dbNum1 = false;
     int subSecondDigits = 0;
-    // Shown as General: what this reader does not lay out (fractions, Chinese numerals for
-    // numbers, conditional sections).
+    // Shown as General: what this reader does not lay out (Chinese numerals for numbers,
+    // conditional sections).
     bool general = false;
+    // the placeholders ('0', '#', '?') of the integer part, the decimals and the exponent
+    std::vector<char16_t> integerKinds, fractionKinds, exponentKinds;
+    // fraction sections
+    bool fraction = false;
+    long long fixedDenominator = 0;  // 0: the best denominator with denominatorPlaces digits
+    int denominatorPlaces = 0;
 };
 
 namespace {
@@ -605,7 +710,11 @@ NumberFormat::Section BuildSection(const QString& raw) {
     section.date = LooksLikeDate(text);
     section.chinese = info.chineseLocale;
     section.dbNum1 = info.dbNum1;
-    section.tokens = section.date ? LexDateSection(text) : LexNumberSection(text);
+    const qsizetype slashAt = section.date ? -1 : FractionSlashAt(text);
+    section.fraction = slashAt >= 0;
+    section.tokens = section.date       ? LexDateSection(text)
+                     : section.fraction ? LexFractionSection(text, slashAt)
+                                        : LexNumberSection(text);
     for (const Token& t : section.tokens) {
         if (t.kind == Kind::At) section.hasAt = true;
         if (t.kind == Kind::General) section.hasGeneral = true;
@@ -642,7 +751,7 @@ NumberFormat::Section BuildSection(const QString& raw) {
             }
             std::size_t k = i;
             while (k > 0 && tokens[k - 1].kind == Kind::Comma) --k;
-            if (k > 0 && tokens[k - 1].kind == Kind::Digit && tokens[k - 1].part != 2) {
+            if (k > 0 && tokens[k - 1].kind == Kind::Digit && (tokens[k - 1].part == 0 || tokens[k - 1].part == 1)) {
                 section.powerOfTen -= 3;
                 continue;
             }
@@ -659,25 +768,57 @@ NumberFormat::Section BuildSection(const QString& raw) {
                 if (t.digit == u'#') section.engineering = true;
             } else if (t.part == 1) {
                 ++section.fractionPlaces;
-            } else if (t.digit == u'0') {
-                ++section.exponentZeros;
+            } else if (t.part == 2) {
+                if (t.digit == u'0') ++section.exponentZeros;
+            } else if (t.part == 4) {
+                ++section.denominatorPlaces;
             }
+        }
+        if (t.kind == Kind::FixedDenominator) {
+            // Up to seven digits, as many as a best denominator may have.
+            bool ok = false;
+            const long long value = t.text.size() <= 7 ? t.text.toLongLong(&ok) : 0;
+            section.fixedDenominator = ok ? value : 9999999;
         }
         resolved.push_back(std::move(t));
     }
     tokens = std::move(resolved);
-    // A fraction: a '/' with a digit placeholder after it.
-    bool slash = false;
-    for (const Token& t : tokens) {
-        if (t.kind == Kind::Literal && t.text.contains(u'/')) slash = true;
-        if (slash && t.kind == Kind::Digit) section.general = true;
-    }
+    for (const Token& t : tokens)
+        if (t.kind == Kind::Digit && t.part <= 2)
+            (t.part == 0 ? section.integerKinds : t.part == 1 ? section.fractionKinds : section.exponentKinds)
+                .push_back(t.digit);
     if (!section.exponent) section.engineering = false;
     return section;
 }
 
+// A number's text as it is laid out: on the stack while short, then one QString of exactly its
+// length. Numbers are formatted once per distinct value, hundreds of thousands in a large sheet.
+class TextBuffer {
+public:
+    TextBuffer& operator+=(QChar c) {
+        units_.append(c.unicode());
+        return *this;
+    }
+    TextBuffer& operator+=(QStringView text) {
+        units_.append(text.utf16(), text.size());
+        return *this;
+    }
+    TextBuffer& operator+=(const QString& text) { return *this += QStringView(text); }
+    void AppendLatin1(const char* text, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) units_.append(static_cast<char16_t>(static_cast<unsigned char>(text[i])));
+    }
+    void AppendLatin1(const std::string& text) { AppendLatin1(text.data(), text.size()); }
+    void AppendBlanks(qsizetype count) {
+        for (qsizetype i = 0; i < count; ++i) units_.append(u' ');
+    }
+    QString ToString() const { return QString(reinterpret_cast<const QChar*>(units_.constData()), units_.size()); }
+
+private:
+    QVarLengthArray<char16_t, 64> units_;
+};
+
 // Digits right-aligned over placeholders; extra digits go in front of the leftmost one.
-void AppendPlacedDigits(QString& out, const std::string& digits, const std::vector<char16_t>& kinds,
+void AppendPlacedDigits(TextBuffer& out, const std::string& digits, const std::vector<char16_t>& kinds,
                         std::size_t placeholderIndex, bool grouping) {
     const int places = static_cast<int>(kinds.size());
     const int position = places - 1 - static_cast<int>(placeholderIndex);  // 0 = rightmost
@@ -699,10 +840,148 @@ void AppendPlacedDigits(QString& out, const std::string& digits, const std::vect
     place(position, kinds[placeholderIndex]);
 }
 
+// The fraction n/d closest to x >= 0 with 1 <= d <= maxDenominator: the last convergent of x's
+// continued fraction within the bound, or the semiconvergent after it when that is closer.
+void BestFraction(double x, long long maxDenominator, long long& numerator, long long& denominator) {
+    long long p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+    double rest = x;
+    for (int step = 0; step < 64; ++step) {
+        const double a = std::floor(rest);
+        if (q1 > 0 && a > static_cast<double>(maxDenominator)) break;
+        const long long term = static_cast<long long>(a);
+        const long long q2 = q0 + term * q1;
+        if (q2 > maxDenominator) break;
+        const long long p2 = p0 + term * p1;
+        p0 = p1;
+        q0 = q1;
+        p1 = p2;
+        q1 = q2;
+        const double left = rest - a;
+        if (left <= 0 || static_cast<double>(p1) / static_cast<double>(q1) == x) break;
+        rest = 1 / left;
+    }
+    const long long k = (maxDenominator - q0) / q1;
+    const long long pk = p0 + k * p1, qk = q0 + k * q1;
+    const bool semiconvergent = qk > 0 && std::fabs(x - static_cast<double>(pk) / static_cast<double>(qk)) <
+                                              std::fabs(x - static_cast<double>(p1) / static_cast<double>(q1));
+    numerator = semiconvergent ? pk : p1;
+    denominator = semiconvergent ? qk : q1;
+}
+
+// A fraction: "# ?/?" shows 1.25 as "1 1/4" and 0.5 as " 1/2". Without whole-part placeholders
+// the fraction is improper (5/4). The denominator is the best one with as many digits as its
+// placeholders, or the one written in the code. '?' pads with blanks (numerators on the left,
+// denominators on the right), '0' with zeros, '#' with nothing. A whole number under a code with
+// a whole part shows blanks where the fraction would be, so that columns stay aligned.
+QString FormatFractionSection(const NumberFormat::Section& section, double magnitude) {
+    // The same 15 significant digits as other numbers, then the scaling of '%'.
+    char buffer[40];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::general, 15);
+    double x = magnitude;
+    std::from_chars(buffer, written.ptr, x);
+    x *= std::pow(10.0, section.powerOfTen);
+
+    const bool mixed = section.integerPlaces > 0;
+    const long long fixed = section.fixedDenominator;
+    std::string wholeDigits, numeratorDigits, denominatorDigits;
+    long long whole = 0, numerator = 0, denominator = fixed > 0 ? fixed : 1;
+    if (x >= 1e15 || (fixed > 0 && x * static_cast<double>(fixed) >= 9e15)) {
+        // Past exact fractions: the number's digits, as a whole part or a numerator over 1.
+        const std::string digits = Decimal::From(x).IntegerDigits();
+        wholeDigits = mixed ? digits : std::string();
+        numeratorDigits = mixed ? std::string("0") : digits;
+    } else {
+        if (fixed > 0) {
+            const long long units = static_cast<long long>(std::floor(x * static_cast<double>(fixed) + 0.5));
+            whole = mixed ? units / fixed : 0;
+            numerator = mixed ? units % fixed : units;
+        } else {
+            const int places = std::clamp(section.denominatorPlaces, 1, 7);
+            long long maxDenominator = 1;
+            for (int i = 0; i < places; ++i) maxDenominator *= 10;
+            --maxDenominator;
+            whole = mixed ? static_cast<long long>(std::floor(x)) : 0;
+            BestFraction(x - static_cast<double>(whole), maxDenominator, numerator, denominator);
+            if (mixed && numerator == denominator) {
+                ++whole;
+                numerator = 0;
+            }
+            if (numerator == 0) denominator = 1;
+        }
+        numeratorDigits = std::to_string(numerator);
+        if (mixed) wholeDigits = whole > 0 ? std::to_string(whole) : (numerator == 0 ? "0" : "");
+    }
+    denominatorDigits = std::to_string(denominator);
+    const bool blank = mixed && numeratorDigits == "0";
+
+    std::vector<char16_t> wholeKinds, numeratorKinds, denominatorKinds;
+    std::size_t regionStart = section.tokens.size(), regionEnd = 0;
+    for (std::size_t i = 0; i < section.tokens.size(); ++i) {
+        const Token& t = section.tokens[i];
+        const bool inFraction = t.kind == Kind::FractionSlash || t.kind == Kind::FixedDenominator ||
+                                (t.kind == Kind::Digit && t.part >= 3);
+        if (inFraction) {
+            regionStart = std::min(regionStart, i);
+            regionEnd = std::max(regionEnd, i);
+        }
+        if (t.kind != Kind::Digit) continue;
+        (t.part == 3 ? numeratorKinds : t.part == 4 ? denominatorKinds : wholeKinds).push_back(t.digit);
+    }
+
+    TextBuffer out;
+    std::size_t wholeIndex = 0, numeratorIndex = 0, denominatorIndex = 0;
+    for (std::size_t i = 0; i < section.tokens.size(); ++i) {
+        const Token& t = section.tokens[i];
+        const bool blanked = blank && i >= regionStart && i <= regionEnd;
+        switch (t.kind) {
+            case Kind::Literal:
+                if (blanked)
+                    out.AppendBlanks(t.text.size());
+                else
+                    out += t.text;
+                break;
+            case Kind::FixedDenominator:
+                if (blanked)
+                    out.AppendBlanks(t.text.size());
+                else
+                    out += t.text;
+                break;
+            case Kind::FractionSlash:
+                out += QChar(blanked ? u' ' : u'/');
+                break;
+            case Kind::Percent:
+                out += QChar(u'%');
+                break;
+            case Kind::Digit:
+                if (t.part == 0) {
+                    AppendPlacedDigits(out, wholeDigits, wholeKinds, wholeIndex++, section.grouping);
+                } else if (blanked) {
+                    out += QChar(u' ');
+                } else if (t.part == 3) {
+                    AppendPlacedDigits(out, numeratorDigits, numeratorKinds, numeratorIndex++, false);
+                } else {
+                    // Denominator digits from the left; the last placeholder takes any left over.
+                    const std::size_t k = denominatorIndex++;
+                    if (k < denominatorDigits.size()) {
+                        const std::size_t count = k + 1 == denominatorKinds.size() ? denominatorDigits.size() - k : 1;
+                        out.AppendLatin1(denominatorDigits.data() + k, count);
+                    } else if (t.digit == u'?') {
+                        out += QChar(u' ');
+                    }
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return out.ToString();
+}
+
 QString FormatNumberSection(const NumberFormat::Section& section, double magnitude) {
     // A number under a text section ("@") is shown as General, and so is one under a layout
     // this reader does not make.
     if (section.hasAt || section.general) return NumberFormats::GeneralText(magnitude);
+    if (section.fraction) return FormatFractionSection(section, magnitude);
     Decimal value = Decimal::From(magnitude);
     if (!value.IsZero()) value.point += section.powerOfTen;
     int exponentValue = 0;
@@ -735,24 +1014,22 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
     }
 
     const std::string integerDigits = value.IsZero() ? std::string() : value.IntegerDigits();
-    std::vector<char16_t> integerKinds, exponentKinds;
-    std::vector<char16_t> fractionKinds;
-    for (const Token& t : section.tokens)
-        if (t.kind == Kind::Digit) (t.part == 0 ? integerKinds : t.part == 1 ? fractionKinds : exponentKinds).push_back(t.digit);
-    std::string fraction;
-    for (int i = 0; i < section.fractionPlaces; ++i) fraction.push_back(value.FractionDigit(i));
+    const std::vector<char16_t>& integerKinds = section.integerKinds;
+    const std::vector<char16_t>& fractionKinds = section.fractionKinds;
+    QVarLengthArray<char16_t, 32> fractionShown(section.fractionPlaces);
+    for (int i = 0; i < section.fractionPlaces; ++i) fractionShown[i] = static_cast<char16_t>(value.FractionDigit(i));
     // Trailing zeros: dropped at '#', blanked at '?', kept at '0'.
-    std::vector<char16_t> fractionShown(fraction.begin(), fraction.end());
     for (int i = section.fractionPlaces - 1; i >= 0; --i) {
-        if (fraction[static_cast<std::size_t>(i)] != '0' || fractionKinds[static_cast<std::size_t>(i)] == u'0') break;
-        fractionShown[static_cast<std::size_t>(i)] = fractionKinds[static_cast<std::size_t>(i)] == u'?' ? u' ' : 0;
+        const char16_t kind = fractionKinds[static_cast<std::size_t>(i)];
+        if (fractionShown[i] != u'0' || kind == u'0') break;
+        fractionShown[i] = kind == u'?' ? u' ' : 0;
     }
     const std::string exponentDigits = std::to_string(std::abs(exponentValue));
     std::string exponentShown = exponentDigits;
     if (static_cast<int>(exponentShown.size()) < section.exponentZeros)
         exponentShown.insert(0, static_cast<std::size_t>(section.exponentZeros) - exponentShown.size(), '0');
 
-    QString out;
+    TextBuffer out;
     std::size_t integerIndex = 0, fractionIndex = 0, exponentIndex = 0;
     bool integerWritten = section.integerPlaces > 0;
     for (const Token& t : section.tokens) {
@@ -765,20 +1042,20 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
                     AppendPlacedDigits(out, integerDigits, integerKinds, integerIndex++, section.grouping);
                 } else if (t.part == 1) {
                     if (!integerWritten) {
-                        out += QString::fromLatin1(integerDigits.data(), static_cast<qsizetype>(integerDigits.size()));
+                        out.AppendLatin1(integerDigits);
                         integerWritten = true;
                     }
-                    if (const char16_t c = fractionShown[fractionIndex]) out += QChar(c);
+                    if (const char16_t c = fractionShown[static_cast<qsizetype>(fractionIndex)]) out += QChar(c);
                     ++fractionIndex;
                 } else {
                     // Exponent digits, all in the first exponent placeholder's place.
                     if (exponentIndex++ == 0)
-                        out += QString::fromLatin1(exponentShown.data(), static_cast<qsizetype>(exponentShown.size()));
+                        out.AppendLatin1(exponentShown);
                 }
                 break;
             case Kind::DecimalPoint:
                 if (!integerWritten) {
-                    out += QString::fromLatin1(integerDigits.data(), static_cast<qsizetype>(integerDigits.size()));
+                    out.AppendLatin1(integerDigits);
                     integerWritten = true;
                 }
                 out += QChar(u'.');
@@ -800,7 +1077,7 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
                 break;
         }
     }
-    return out;
+    return out.ToString();
 }
 
 QString FormatDateSection(const NumberFormat::Section& section, double serial, bool date1904) {
@@ -923,10 +1200,6 @@ QString FormatDateSection(const NumberFormat::Section& section, double serial, b
 
 namespace NumberFormats {
 
-bool IsLocaleFixedId(int id) {
-    return id == 14 || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58);
-}
-
 QString BuiltinCode(int id, bool legacyDefaults) {
     switch (id) {
         case 0: return QStringLiteral("General");
@@ -984,8 +1257,20 @@ QString BuiltinCode(int id, bool legacyDefaults) {
 QString GeneralText(double value) {
     if (value == 0) return QStringLiteral("0");
     if (!std::isfinite(value)) return QStringLiteral("#NUM!");
-    if (std::fabs(value) < 1e15 && value == std::trunc(value))
-        return QString::number(static_cast<long long>(value));
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        // Whole numbers (student numbers, years, counts) written digit by digit, right to left.
+        char16_t digits[20];
+        char16_t* p = digits + 20;
+        long long n = static_cast<long long>(value);
+        const bool negative = n < 0;
+        if (negative) n = -n;
+        do {
+            *--p = static_cast<char16_t>(u'0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        if (negative) *--p = u'-';
+        return QString(reinterpret_cast<const QChar*>(p), digits + 20 - p);
+    }
     // printf's %.15G, by the faster route.
     char buffer[40];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);

@@ -10,13 +10,11 @@
 #include <vector>
 
 namespace NumberFormats {
-// The code for a format id, before a file's own codes are considered: the Chinese (PRC) forms
-// for the date ids (14, 22, 27-36, 50-58), which always win over what a file spells; the other
-// built-in ids of the table; empty for an id without a built-in code. legacyDefaults adds the
-// en-US currency and accounting codes (5-8, 41-44) that old workbooks leave to the reader.
+// The code of a format id that a file leaves undefined: the Chinese (PRC) forms for the date
+// ids (14, 22, 27-36, 50-58), the other built-in ids of the table; empty for an id without a
+// built-in code. legacyDefaults adds the en-US currency and accounting codes (5-8, 41-44) that
+// old workbooks leave to the reader. A code the file spells for an id always wins over this.
 QString BuiltinCode(int id, bool legacyDefaults);
-// True for the ids whose Chinese form is used whatever code a file spells for them.
-bool IsLocaleFixedId(int id);
 // General: "0" for zero, else the shortest form with up to 15 significant digits (%.15G).
 QString GeneralText(double value);
 }  // namespace NumberFormats

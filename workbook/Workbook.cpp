@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 const QString& LoadedSheet::Text(int row, int column) const {
     static const QString empty;
@@ -27,6 +28,7 @@ QString WorkbookFailureText(WorkbookFailure failure) {
         case WorkbookFailure::Damaged: return QStringLiteral("文件已损坏");
         case WorkbookFailure::Encrypted: return QStringLiteral("工作簿有密码保护");
         case WorkbookFailure::TooLarge: return QStringLiteral("工作簿太大，无法读取");
+        case WorkbookFailure::OutOfMemory: return QStringLiteral("内存不足，无法读取工作簿");
     }
     return {};
 }
@@ -38,25 +40,59 @@ WorkbookLoad FailedLoad(WorkbookFailure failure) {
     return load;
 }
 
-WorkbookLoad LoadWorkbook(const QString& path, const WorkbookLimits& limits) {
+namespace {
+bool StartsLikeZip(const char* head, qint64 size) {
+    return size >= 4 && (std::memcmp(head, "PK\x03\x04", 4) == 0 || std::memcmp(head, "PK\x05\x06", 4) == 0);
+}
+
+// The file's bytes: as many as its size says, then any it gained since (and all of a pipe's),
+// never more than the limit. Memory is taken for what the file holds, not for what it may.
+WorkbookFailure ReadWhole(QFile& file, qint64 size, qint64 limit, QByteArray& bytes) {
+    bytes.resize(size);
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n < 0) return WorkbookFailure::Unreadable;
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.truncate(got);
+    char chunk[64 * 1024];
+    for (;;) {
+        const qint64 n = file.read(chunk, sizeof chunk);
+        if (n < 0) return WorkbookFailure::Unreadable;
+        if (n == 0) return WorkbookFailure::None;
+        if (bytes.size() + n > limit) return WorkbookFailure::TooLarge;
+        bytes.append(chunk, n);
+    }
+}
+
+WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return FailedLoad(WorkbookFailure::Unreadable);
     const qint64 size = file.size();
     if (size > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
-    // Read up to one byte past the limit, whatever the size said (pipes, growing files).
-    QByteArray bytes = file.read(limits.fileBytes + 1);
-    if (file.error() != QFileDevice::NoError) return FailedLoad(WorkbookFailure::Unreadable);
-    if (bytes.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
+    if (!file.isSequential()) {
+        // A zip package is read where it lies: only the parts the reader asks for, a window at
+        // a time, so a large workbook never sits in memory twice.
+        char head[4];
+        const qint64 peeked = file.peek(head, sizeof head);
+        if (peeked < 0) return FailedLoad(WorkbookFailure::Unreadable);
+        if (StartsLikeZip(head, peeked)) {
+            file.close();
+            return ReadXlsxFile(path, limits);
+        }
+    }
+    QByteArray bytes;
+    if (const WorkbookFailure f = ReadWhole(file, size, limits.fileBytes, bytes); f != WorkbookFailure::None)
+        return FailedLoad(f);
     return LoadWorkbookBytes(bytes, limits);
 }
 
-WorkbookLoad LoadWorkbookBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
+WorkbookLoad LoadBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
-    static const char zipLocal[] = "PK\x03\x04";
-    static const char zipEmpty[] = "PK\x05\x06";
     static const unsigned char compound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (bytes.startsWith(QByteArray::fromRawData(zipLocal, 4)) || bytes.startsWith(QByteArray::fromRawData(zipEmpty, 4)))
-        return ReadXlsx(bytes, limits);
+    if (StartsLikeZip(bytes.constData(), bytes.size())) return ReadXlsx(bytes, limits);
     if (bytes.size() >= 8 && std::memcmp(bytes.constData(), compound, 8) == 0) return ReadCompoundFile(bytes, limits);
     // A bare BIFF2-4 worksheet starts with its BOF record.
     if (bytes.size() >= 4) {
@@ -66,4 +102,23 @@ WorkbookLoad LoadWorkbookBytes(const QByteArray& bytes, const WorkbookLimits& li
             return ReadBiffStream(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), limits);
     }
     return FailedLoad(WorkbookFailure::NotWorkbook);
+}
+}  // namespace
+
+// Running out of memory anywhere in reading is the workbook's failure, told to the user like
+// the others, never an exception that ends the program.
+WorkbookLoad LoadWorkbook(const QString& path, const WorkbookLimits& limits) {
+    try {
+        return LoadFile(path, limits);
+    } catch (const std::bad_alloc&) {
+        return FailedLoad(WorkbookFailure::OutOfMemory);
+    }
+}
+
+WorkbookLoad LoadWorkbookBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
+    try {
+        return LoadBytes(bytes, limits);
+    } catch (const std::bad_alloc&) {
+        return FailedLoad(WorkbookFailure::OutOfMemory);
+    }
 }

@@ -18,6 +18,7 @@ enum class WorkbookFailure {
     Damaged,      // a workbook, but broken or truncated
     Encrypted,    // password-protected
     TooLarge,     // past the limits below
+    OutOfMemory,  // the machine could not give the memory the workbook needs
 };
 
 // What loading may use at most; past any of these the workbook is refused, not truncated.

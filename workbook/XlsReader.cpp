@@ -741,8 +741,9 @@ WorkbookLoad ReadCompoundFile(const QByteArray& bytes, const WorkbookLimits& lim
     // A password-protected .xlsx is a compound file holding the encrypted package.
     if (file.HasStream(u"EncryptedPackage") || file.HasStream(u"EncryptionInfo"))
         return FailedLoad(WorkbookFailure::Encrypted);
-    std::string stream;
-    if (!file.ReadStream(u"Workbook", stream) && !file.ReadStream(u"Book", stream)) {
+    std::string storage;
+    std::string_view stream;
+    if (!file.ReadStream(u"Workbook", storage, stream) && !file.ReadStream(u"Book", storage, stream)) {
         if (file.HasStream(u"Workbook") || file.HasStream(u"Book")) return FailedLoad(WorkbookFailure::Damaged);
         return FailedLoad(WorkbookFailure::NotWorkbook);
     }

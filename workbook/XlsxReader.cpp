@@ -14,8 +14,10 @@
 #include <pugixml.hpp>
 
 #include <cctype>
+#include <cstring>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -130,9 +132,68 @@ void DecodeEscapes(QString& text) {
     text = out;
 }
 
-QString TextOf(const std::string& utf8) {
-    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    DecodeEscapes(text);
+bool HasEscapes(std::string_view utf8) {
+    for (std::size_t at = utf8.find('_'); at != std::string_view::npos; at = utf8.find('_', at + 1))
+        if (at + 1 < utf8.size() && (utf8[at + 1] == 'x' || utf8[at + 1] == 'X')) return true;
+    return false;
+}
+
+bool Continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The text of UTF-8 bytes, holding exactly its characters (Qt's own conversion keeps room for
+// one character per byte, three times what Chinese text needs). Well-formed UTF-8 is decoded
+// here; a byte order mark or anything malformed is left to Qt, which drops the one and replaces
+// the other, so the result is Qt's in every case.
+QString Utf8Text(std::string_view utf8, std::u16string& scratch) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const std::size_t n = utf8.size();
+    std::size_t i = 0;
+    while (i < n && p[i] < 0x80) ++i;
+    if (i == n) return QString::fromLatin1(utf8.data(), static_cast<qsizetype>(n));
+    auto byQt = [&] {
+        QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
+        text.squeeze();
+        return text;
+    };
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return byQt();
+    if (scratch.size() < n) scratch.resize(n);
+    char16_t* out = scratch.data();
+    for (std::size_t k = 0; k < i; ++k) out[k] = p[k];
+    std::size_t o = i;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out[o++] = c;
+            ++i;
+        } else if (c >= 0xC2 && c <= 0xDF && i + 1 < n && Continuation(p[i + 1])) {
+            out[o++] = static_cast<char16_t>(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if ((c & 0xF0) == 0xE0 && i + 2 < n && Continuation(p[i + 1]) && Continuation(p[i + 2])) {
+            const unsigned u = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) return byQt();
+            out[o++] = static_cast<char16_t>(u);
+            i += 3;
+        } else if ((c & 0xF8) == 0xF0 && i + 3 < n && Continuation(p[i + 1]) && Continuation(p[i + 2]) &&
+                   Continuation(p[i + 3])) {
+            const unsigned u = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                               (p[i + 3] & 0x3Fu);
+            if (u < 0x10000 || u > 0x10FFFF) return byQt();
+            out[o++] = static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
+            out[o++] = static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
+            i += 4;
+        } else {
+            return byQt();
+        }
+    }
+    return QString(reinterpret_cast<const QChar*>(out), static_cast<qsizetype>(o));
+}
+
+// A text of the workbook: UTF-8 with its _xHHHH_ escapes.
+QString TextOf(std::string_view utf8, std::u16string& scratch) {
+    QString text = Utf8Text(utf8, scratch);
+    if (HasEscapes(utf8)) DecodeEscapes(text);
     return text;
 }
 
@@ -155,6 +216,51 @@ bool ParseNumber(std::string_view text, double& value) {
     if (text.empty()) return false;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+// Plain decimals ("95.5", "-7", "20140001"), by far the most of a sheet's numbers, read
+// directly: up to 15 digits make an integer that a double holds exactly, and one division by an
+// exact power of ten rounds correctly, so the value is the one from_chars gives. Anything else
+// (exponents, blanks, more digits) goes to from_chars.
+bool ParseNumberFast(std::string_view text, double& value) {
+    static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, any = false;
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            any = true;
+            if (++digits > 15) return ParseNumber(text, value);
+            if (point) ++decimals;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return ParseNumber(text, value);
+        }
+    }
+    if (!any) return ParseNumber(text, value);
+    const double magnitude = static_cast<double>(mantissa) / PowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+// A non-negative index written as plain digits; anything else as ParseInt reads it.
+bool ParseIndex(std::string_view text, long long& value) {
+    if (text.empty() || text.size() > 15) return ParseInt(text, value);
+    long long result = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return ParseInt(text, value);
+        result = result * 10 + (c - '0');
+    }
+    value = result;
+    return true;
 }
 
 // An ISO 8601 date and time (t="d" cells) as a serial day number of the workbook's system.
@@ -212,21 +318,122 @@ bool ParseIsoDate(std::string_view text, bool date1904, double& serial) {
     return true;
 }
 
+bool IsXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::size_t SkipXmlSpace(std::string_view w, std::size_t i) {
+    while (i < w.size() && IsXmlSpace(w[i])) ++i;
+    return i;
+}
+
+// What reading ahead of the pull reader found at the window's start.
+enum class Ahead {
+    Read,      // a whole item of the expected shape
+    NeedMore,  // the window ends inside it
+    Other,     // anything else: the pull reader reads it
+};
+
+// "</name>" (blanks allowed before the '>') at w[i]; the position after it in `end`.
+Ahead EndTagAt(std::string_view w, std::size_t i, std::string_view name, std::size_t& end) {
+    const std::size_t nameEnd = i + 2 + name.size();
+    if (nameEnd < w.size() && w[i] == '<' && w[i + 1] == '/' && std::memcmp(w.data() + i + 2, name.data(), name.size()) == 0) {
+        if (w[nameEnd] == '>') {
+            end = nameEnd + 1;
+            return Ahead::Read;
+        }
+        const std::size_t j = SkipXmlSpace(w, nameEnd);
+        if (j >= w.size()) return Ahead::NeedMore;
+        if (w[j] != '>') return Ahead::Other;
+        end = j + 1;
+        return Ahead::Read;
+    }
+    // Short of the name's end: more may make it, unless what is there already differs.
+    for (std::size_t k = i; k < nameEnd; ++k) {
+        if (k >= w.size()) return Ahead::NeedMore;
+        const char wanted = k == i ? '<' : k == i + 1 ? '/' : name[k - i - 2];
+        if (w[k] != wanted) return Ahead::Other;
+    }
+    return Ahead::NeedMore;
+}
+
+// Text up to the next '<' from w[i]; the window must hold the '<'.
+Ahead TextAt(std::string_view w, std::size_t i, std::string_view& text, std::size_t& end) {
+    const void* lt = std::memchr(w.data() + i, '<', w.size() - i);
+    if (!lt) return Ahead::NeedMore;
+    end = static_cast<std::size_t>(static_cast<const char*>(lt) - w.data());
+    text = w.substr(i, end - i);
+    return Ahead::Read;
+}
+
+bool NeedsDecoding(std::string_view raw) {
+    for (const char c : raw)
+        if (c == '&' || c == '\r') return true;
+    return false;
+}
+
+// An element holding only text: <name attributes>text</name> or <name/>, at w[i].
+Ahead TextElementAt(std::string_view w, std::size_t i, XmlStartTag& tag, std::string_view name,
+                    std::string_view& text, std::size_t& end) {
+    // Mostly <v> or <t> without attributes.
+    const std::size_t bareEnd = i + 1 + name.size();
+    if (bareEnd < w.size() && w[bareEnd] == '>' && std::memcmp(w.data() + i + 1, name.data(), name.size()) == 0) {
+        if (const Ahead a = TextAt(w, bareEnd + 1, text, i); a != Ahead::Read) return a;
+        return EndTagAt(w, i, name, end);
+    }
+    switch (tag.Scan(w.data() + i, w.size() - i)) {
+        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+        case XmlStartTag::Result::Malformed: return Ahead::Other;
+        case XmlStartTag::Result::Read: break;
+    }
+    if (tag.fullName != name) return Ahead::Other;
+    i += tag.length;
+    text = {};
+    if (tag.selfClosing) {
+        end = i;
+        return Ahead::Read;
+    }
+    if (const Ahead a = TextAt(w, i, text, i); a != Ahead::Read) return a;
+    return EndTagAt(w, i, name, end);
+}
+
 class XlsxReader {
 public:
-    XlsxReader(const QByteArray& bytes, const WorkbookLimits& limits)
-        : limits_(limits), zip_(bytes, limits.inflatedBytes), builder_(limits), formats_(false) {}
+    template <typename Source>
+    XlsxReader(const Source& source, const WorkbookLimits& limits)
+        : limits_(limits), zip_(source, limits.inflatedBytes), builder_(limits), formats_(false) {}
 
     WorkbookLoad Read();
 
 private:
+    // A cell as read ahead of the pull reader: views into its window, references undecoded.
+    struct RawCell {
+        std::string_view reference, style, type, value, inlineText;
+        bool hasReference = false, hasStyle = false, hasType = false, hasInline = false;
+        bool valueNeedsDecoding = false;
+        bool isNumber = false;  // a plain number, already read into `number`
+        double number = 0;
+    };
+
     WorkbookFailure ReadXml(const std::string& part, pugi::xml_document& document, bool required);
     std::map<std::string, Relationship> ReadRelationships(const std::string& part);
     WorkbookFailure ReadStyles(const std::string& part);
+    WorkbookFailure CheckDeclaredSize(const std::string& part);
     WorkbookFailure ReadSharedStrings(const std::string& part);
+    Ahead ReadSharedStringAhead(std::string_view w, std::size_t& length, WorkbookFailure& failure);
+    bool AddSharedString(std::string_view utf8, WorkbookFailure& failure);
     WorkbookFailure ReadSheet(const std::string& part);
+    Ahead ScanRowAhead(std::string_view w, std::size_t& length);
+    static bool PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, bool& selfClosing, std::size_t& end);
+    WorkbookFailure AddRowAhead();
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
-    bool FinishCell();
+    WorkbookFailure StartRow(bool hasReference, std::string_view reference);
+    WorkbookFailure StartCell(bool hasReference, std::string_view reference, bool hasStyle, std::string_view style);
+    bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
+                    const double* number = nullptr);
+    // Reads what the pull reader would: whole items of the usual shape, straight from its window.
+    template <typename ReadOne>
+    WorkbookFailure ReadAhead(XmlPullReader& reader, ReadOne readOne);
 
     WorkbookLimits limits_;
     ZipArchive zip_;
@@ -234,13 +441,22 @@ private:
     FormatTable formats_;
     NumberTextCache numbers_;
     std::vector<std::uint32_t> sharedStrings_;  // shared string -> text index
+    std::u16string scratch_;                     // for decoding UTF-8
 
-    // The cell being read.
+    // Where the last row and cell were, for records that do not say where they are.
+    int row_ = 0, column_ = 0;
+    // The cell being read by the pull reader.
     int cellRow_ = 0, cellColumn_ = 0;
     std::size_t cellStyle_ = 0;
     std::string cellType_, cellValue_, cellInline_;
     bool cellHasInline_ = false;
     std::uint32_t trueText_ = 0, falseText_ = 0;
+    // The row read ahead.
+    XmlStartTag tag_;
+    std::string_view rowReference_;
+    bool rowHasReference_ = false;
+    std::vector<RawCell> rowCells_;
+    std::string decodedValue_, decodedInline_;
 };
 
 WorkbookFailure XlsxReader::ReadXml(const std::string& part, pugi::xml_document& document, bool required) {
@@ -252,6 +468,7 @@ WorkbookFailure XlsxReader::ReadXml(const std::string& part, pugi::xml_document&
     // No DOCTYPE handling: pugixml does not expand entities it does not know.
     const pugi::xml_parse_result parsed =
         document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_auto);
+    if (parsed.status == pugi::status_out_of_memory) return WorkbookFailure::OutOfMemory;
     if (!parsed) return WorkbookFailure::Damaged;
     return WorkbookFailure::None;
 }
@@ -316,6 +533,7 @@ WorkbookLoad XlsxReader::Read() {
     if (sharedStringsPart.empty()) sharedStringsPart = ResolvePart(workbookPart, "sharedStrings.xml");
     if (sheetPart.empty() || !zip_.Locate(sheetPart)) return FailedLoad(WorkbookFailure::Damaged);
 
+    if (const WorkbookFailure f = CheckDeclaredSize(sheetPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadStyles(stylesPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadSharedStrings(sharedStringsPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadSheet(sheetPart); f != WorkbookFailure::None) return FailedLoad(f);
@@ -341,8 +559,135 @@ WorkbookFailure XlsxReader::ReadStyles(const std::string& part) {
     return WorkbookFailure::None;
 }
 
+// A sheet far past the cell limit is refused before anything of the workbook is kept, instead of
+// after seconds of reading and the memory of millions of cells. What a file declares is believed
+// only for this, and only when two declarations agree: the sheet's dimension must span more
+// cells than the limit, and the cells in the first megabyte of its XML, counted against the
+// inflated size the archive declares for it, must come to half as many again. A sheet with one
+// stray cell far away has a large dimension but a small part; neither declaration ever decides
+// what memory is taken.
+WorkbookFailure XlsxReader::CheckDeclaredSize(const std::string& part) {
+    constexpr std::uint64_t ProbeBytes = 1u << 20;
+    const auto index = zip_.Locate(part);
+    if (!index) return WorkbookFailure::None;
+    const std::optional<std::uint64_t> declared = zip_.DeclaredSize(*index);
+    if (!declared || *declared <= ProbeBytes) return WorkbookFailure::None;
+    WorkbookFailure failure = WorkbookFailure::None;
+    std::unique_ptr<ByteStream> stream = zip_.OpenStream(*index, failure);
+    if (!stream) return WorkbookFailure::None;  // the sheet's own reading says why
+    XmlPullReader reader(*stream, MaxXmlToken);
+    std::string reference;
+    bool inSheetData = false, largeDimension = false;
+    std::uint64_t values = 0;
+    // A megabyte at most, whatever comes before the cells.
+    while (reader.offset() < ProbeBytes) {
+        const XmlPullReader::Event event = reader.Next();
+        if (event == XmlPullReader::Event::End || event == XmlPullReader::Event::Error) return WorkbookFailure::None;
+        if (event != XmlPullReader::Event::StartElement) continue;
+        const std::string_view name = reader.name();
+        if (!inSheetData && name == "dimension" && reader.Attribute("ref", reference)) {
+            const std::size_t colon = reference.find(':');
+            const CellAddress::Cell first = CellAddress::Parse(std::string_view(reference).substr(0, colon));
+            const CellAddress::Cell last = colon == std::string::npos
+                                               ? first
+                                               : CellAddress::Parse(std::string_view(reference).substr(colon + 1));
+            if (first.valid() && last.valid()) {
+                const std::int64_t rows = std::abs(last.row - first.row) + 1;
+                const std::int64_t columns = std::abs(last.column - first.column) + 1;
+                largeDimension = rows * columns > limits_.cells;
+            }
+        } else if (name == "sheetData") {
+            if (!largeDimension) return WorkbookFailure::None;
+            inSheetData = true;
+        } else if (inSheetData && (name == "v" || name == "is")) {
+            ++values;
+        }
+    }
+    if (!inSheetData || values == 0) return WorkbookFailure::None;
+    const double estimate = static_cast<double>(values) * static_cast<double>(*declared) /
+                            static_cast<double>(reader.offset());
+    return estimate > 1.5 * static_cast<double>(limits_.cells) ? WorkbookFailure::TooLarge : WorkbookFailure::None;
+}
+
 WorkbookFailure XlsxReader::StreamFailure(const XmlPullReader&) const {
     return zip_.streamFailure() != WorkbookFailure::None ? zip_.streamFailure() : WorkbookFailure::Damaged;
+}
+
+// Items read ahead are at most this long; a longer one goes to the pull reader in pieces.
+constexpr std::size_t MaxAhead = 1u << 20;
+
+template <typename ReadOne>
+WorkbookFailure XlsxReader::ReadAhead(XmlPullReader& reader, ReadOne readOne) {
+    std::size_t want = 64 * 1024;
+    while (reader.CanReadAhead()) {
+        const std::string_view w = reader.Unread(want);
+        const std::size_t start = SkipXmlSpace(w, 0);
+        if (start > 0) {
+            reader.Skip(start);  // blanks between elements mean nothing here
+            continue;
+        }
+        if (w.empty()) return WorkbookFailure::None;
+        std::size_t length = 0;
+        WorkbookFailure failure = WorkbookFailure::None;
+        switch (readOne(w, length, failure)) {
+            case Ahead::Read:
+                if (failure != WorkbookFailure::None) return failure;
+                reader.Skip(length);
+                want = 64 * 1024;
+                break;
+            case Ahead::NeedMore:
+                // The part ends inside the item, or the item is long: the pull reader reads it.
+                if (w.size() < want || want >= MaxAhead) return WorkbookFailure::None;
+                want *= 2;
+                break;
+            case Ahead::Other:
+                return WorkbookFailure::None;
+        }
+    }
+    return WorkbookFailure::None;
+}
+
+bool XlsxReader::AddSharedString(std::string_view utf8, WorkbookFailure& failure) {
+    if (static_cast<std::int64_t>(sharedStrings_.size()) >= limits_.cells) {
+        failure = WorkbookFailure::TooLarge;
+        return false;
+    }
+    std::uint32_t text = 0;
+    if (!builder_.AddText(TextOf(utf8, scratch_), text)) {
+        failure = builder_.failure();
+        return false;
+    }
+    sharedStrings_.push_back(text);
+    return true;
+}
+
+// <si><t>text</t></si>, <si><t/></si> or <si/>: a plain item of the shared strings.
+Ahead XlsxReader::ReadSharedStringAhead(std::string_view w, std::size_t& length, WorkbookFailure& failure) {
+    switch (tag_.Scan(w.data(), w.size())) {
+        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+        case XmlStartTag::Result::Malformed: return Ahead::Other;
+        case XmlStartTag::Result::Read: break;
+    }
+    if (tag_.fullName != "si") return Ahead::Other;
+    std::size_t i = tag_.length;
+    std::string_view text;
+    if (!tag_.selfClosing) {
+        i = SkipXmlSpace(w, i);
+        if (i + 1 >= w.size()) return Ahead::NeedMore;
+        if (w[i] == '<' && w[i + 1] != '/') {
+            if (const Ahead a = TextElementAt(w, i, tag_, "t", text, i); a != Ahead::Read) return a;
+            i = SkipXmlSpace(w, i);
+        }
+        if (const Ahead a = EndTagAt(w, i, "si", i); a != Ahead::Read) return a;
+    }
+    length = i;
+    if (NeedsDecoding(text)) {
+        decodedValue_.clear();
+        AppendXmlText(text, decodedValue_);
+        text = decodedValue_;
+    }
+    AddSharedString(text, failure);
+    return Ahead::Read;
 }
 
 WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
@@ -354,10 +699,19 @@ WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
     XmlPullReader reader(*stream, MaxXmlToken);
     std::string current;
     bool inItem = false, inText = false;
-    int phonetic = 0;
+    int phonetic = 0, depth = 0;
     for (;;) {
+        // Between items, the plain ones are read straight from the reader's window.
+        if (depth > 0 && !inItem && phonetic == 0) {
+            const WorkbookFailure f = ReadAhead(reader, [this](std::string_view w, std::size_t& length,
+                                                               WorkbookFailure& failure) {
+                return ReadSharedStringAhead(w, length, failure);
+            });
+            if (f != WorkbookFailure::None) return f;
+        }
         switch (reader.Next()) {
             case XmlPullReader::Event::StartElement: {
+                ++depth;
                 const std::string_view name = reader.name();
                 if (name == "si") {
                     inItem = true;
@@ -370,6 +724,7 @@ WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
                 break;
             }
             case XmlPullReader::Event::EndElement: {
+                --depth;
                 const std::string_view name = reader.name();
                 if (name == "t") {
                     inText = false;
@@ -377,11 +732,7 @@ WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
                     --phonetic;
                 } else if (name == "si" && inItem) {
                     inItem = false;
-                    if (static_cast<std::int64_t>(sharedStrings_.size()) >= limits_.cells)
-                        return WorkbookFailure::TooLarge;
-                    std::uint32_t text = 0;
-                    if (!builder_.AddText(TextOf(current), text)) return builder_.failure();
-                    sharedStrings_.push_back(text);
+                    if (!AddSharedString(current, failure)) return failure;
                 }
                 break;
             }
@@ -399,55 +750,282 @@ WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
     }
 }
 
-bool XlsxReader::FinishCell() {
+WorkbookFailure XlsxReader::StartRow(bool hasReference, std::string_view reference) {
+    if (hasReference) {
+        long long r = 0;
+        if (!ParseIndex(reference, r) || r < 1 || r > CellAddress::MaxRow) return WorkbookFailure::Damaged;
+        row_ = static_cast<int>(r);
+    } else if (++row_ > CellAddress::MaxRow) {
+        return WorkbookFailure::Damaged;
+    }
+    column_ = 0;
+    return WorkbookFailure::None;
+}
+
+WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, bool hasStyle,
+                                      std::string_view style) {
+    if (hasReference) {
+        // Mostly one to three capital letters and a row number, read here; anything else as
+        // CellAddress reads it.
+        std::size_t i = 0;
+        int column = 0, row = 0;
+        while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
+            column = column * 26 + (reference[i++] - 'A' + 1);
+        const std::size_t digitsStart = i;
+        while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
+            row = row * 10 + (reference[i++] - '0');
+        if (i == reference.size() && digitsStart > 0 && i > digitsStart && row >= 1 && row <= CellAddress::MaxRow &&
+            column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
+            cellRow_ = row;
+            cellColumn_ = column;
+        } else {
+            const CellAddress::Cell cell = CellAddress::Parse(reference);
+            if (!cell.valid()) return WorkbookFailure::Damaged;
+            cellRow_ = cell.row;
+            cellColumn_ = cell.column;
+        }
+    } else {
+        cellRow_ = row_ == 0 ? 1 : row_;
+        cellColumn_ = column_ + 1;
+        if (cellColumn_ > CellAddress::MaxColumn) return WorkbookFailure::Damaged;
+    }
+    row_ = cellRow_;
+    column_ = cellColumn_;
+    cellStyle_ = 0;
+    long long s = 0;
+    if (hasStyle && ParseIndex(style, s) && s >= 0) cellStyle_ = static_cast<std::size_t>(s);
+    return WorkbookFailure::None;
+}
+
+// `number`, when given, is the value already read as a number.
+bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool hasInline,
+                            std::string_view inlineText, const double* number) {
     std::uint32_t text = 0;
     const NumberFormat& format = formats_.ForStyle(cellStyle_);
-    auto addString = [&](QString value) {
-        if (!format.showsTextAsStored()) value = format.FormatText(value);
-        return builder_.AddText(std::move(value), text);
+    auto addString = [&](QString shown) {
+        if (!format.showsTextAsStored()) shown = format.FormatText(shown);
+        return builder_.AddText(std::move(shown), text);
     };
-    const std::string& type = cellType_;
-    if (type == "s") {
+    auto fromUtf8 = [](std::string_view bytes) {
+        return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    };
+    if (type.empty()) {  // a number
+        double parsed = 0;
+        if (number) {
+            if (!numbers_.Text(builder_, format, *number, text)) return false;
+        } else if (!value.empty()) {
+            if (ParseNumberFast(value, parsed)) {
+                if (!numbers_.Text(builder_, format, parsed, text)) return false;
+            } else if (!builder_.AddText(fromUtf8(value), text)) {
+                return false;
+            }
+        }
+    } else if (type == "s") {
         long long index = -1;
-        if (ParseInt(cellValue_, index) && index >= 0 && index < static_cast<long long>(sharedStrings_.size())) {
+        if (ParseIndex(value, index) && index >= 0 && index < static_cast<long long>(sharedStrings_.size())) {
             text = sharedStrings_[static_cast<std::size_t>(index)];
             if (text != 0 && !format.showsTextAsStored() && !addString(builder_.text(text))) return false;
         }
     } else if (type == "inlineStr") {
-        if (cellHasInline_ && !addString(TextOf(cellInline_))) return false;
-        if (!cellHasInline_ && !cellValue_.empty() && !addString(TextOf(cellValue_))) return false;
+        if (hasInline && !addString(TextOf(inlineText, scratch_))) return false;
+        if (!hasInline && !value.empty() && !addString(TextOf(value, scratch_))) return false;
     } else if (type == "str") {
-        if (!addString(TextOf(cellValue_))) return false;
+        if (!addString(TextOf(value, scratch_))) return false;
     } else if (type == "b") {
-        if (!cellValue_.empty()) {
+        if (!value.empty()) {
             long long flag = 0;
-            const bool isTrue = cellValue_ == "true" || (ParseInt(cellValue_, flag) && flag != 0);
+            const bool isTrue = value == "true" || (ParseInt(value, flag) && flag != 0);
             std::uint32_t& cached = isTrue ? trueText_ : falseText_;
             if (cached == 0 && !builder_.AddText(isTrue ? QStringLiteral("TRUE") : QStringLiteral("FALSE"), cached))
                 return false;
             text = cached;
         }
     } else if (type == "e") {
-        if (!builder_.AddText(QString::fromUtf8(cellValue_.data(), static_cast<qsizetype>(cellValue_.size())), text))
-            return false;
+        if (!builder_.AddText(fromUtf8(value), text)) return false;
     } else if (type == "d") {
         double serial = 0;
-        if (!cellValue_.empty()) {
-            const QString shown = ParseIsoDate(cellValue_, builder_.sheet().date1904, serial)
+        if (!value.empty()) {
+            const QString shown = ParseIsoDate(value, builder_.sheet().date1904, serial)
                                       ? format.FormatNumber(serial, builder_.sheet().date1904)
-                                      : QString::fromUtf8(cellValue_.data(), static_cast<qsizetype>(cellValue_.size()));
+                                      : fromUtf8(value);
             if (!builder_.AddText(shown, text)) return false;
         }
-    } else if (!cellValue_.empty()) {  // a number
-        double value = 0;
-        if (ParseNumber(cellValue_, value)) {
-            if (!numbers_.Text(builder_, format, value, text)) return false;
-        } else if (!builder_.AddText(QString::fromUtf8(cellValue_.data(), static_cast<qsizetype>(cellValue_.size())),
-                                     text)) {
+    } else if (!value.empty()) {  // any other kind: a number too
+        double number = 0;
+        if (ParseNumberFast(value, number)) {
+            if (!numbers_.Text(builder_, format, number, text)) return false;
+        } else if (!builder_.AddText(fromUtf8(value), text)) {
             return false;
         }
     }
     return builder_.AddCell(cellRow_, cellColumn_, text);
+}
+
+// A row whose every part has the usual shape: <row attributes> then cells, each <c attributes/>
+// or <c attributes> with any of <v>text</v>, <f>text</f> (or <f/>) and <is><t>text</t></is>,
+// then </row>. Nothing is added until the whole row is known to be such; anything else in it
+// (comments, prefixes, rich text, phonetic guides, stray text) leaves the row to the pull reader.
+Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
+    rowCells_.clear();
+    switch (tag_.Scan(w.data(), w.size())) {
+        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+        case XmlStartTag::Result::Malformed: return Ahead::Other;
+        case XmlStartTag::Result::Read: break;
+    }
+    if (tag_.fullName != "row") return Ahead::Other;
+    rowHasReference_ = tag_.Find("r", rowReference_);
+    if (rowHasReference_ && rowReference_.find('&') != std::string_view::npos) return Ahead::Other;
+    std::size_t i = tag_.length;
+    if (tag_.selfClosing) {
+        length = i;
+        return Ahead::Read;
+    }
+    for (;;) {
+        i = SkipXmlSpace(w, i);
+        if (i + 1 >= w.size()) return Ahead::NeedMore;
+        if (w[i] != '<') return Ahead::Other;
+        if (w[i + 1] == '/') {
+            if (const Ahead a = EndTagAt(w, i, "row", length); a != Ahead::Read) return a;
+            return Ahead::Read;
+        }
+        RawCell& cell = rowCells_.emplace_back();
+        bool selfClosing = false;
+        if (std::size_t tagEnd = 0; PlainCellTag(w, i, cell, selfClosing, tagEnd)) {
+            i = tagEnd;
+        } else {
+            cell = RawCell();
+            switch (tag_.Scan(w.data() + i, w.size() - i)) {
+                case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+                case XmlStartTag::Result::Malformed: return Ahead::Other;
+                case XmlStartTag::Result::Read: break;
+            }
+            if (tag_.fullName != "c") return Ahead::Other;
+            for (const XmlRawAttribute& a : tag_.attributes) {
+                if (a.name.size() != 1) continue;
+                // The first of each, as Find takes it.
+                if (a.name[0] == 'r' && !cell.hasReference) {
+                    cell.hasReference = true;
+                    cell.reference = a.value;
+                } else if (a.name[0] == 's' && !cell.hasStyle) {
+                    cell.hasStyle = true;
+                    cell.style = a.value;
+                } else if (a.name[0] == 't' && !cell.hasType) {
+                    cell.hasType = true;
+                    cell.type = a.value;
+                } else {
+                    continue;
+                }
+                if (std::memchr(a.value.data(), '&', a.value.size())) return Ahead::Other;
+            }
+            i += tag_.length;
+            selfClosing = tag_.selfClosing;
+        }
+        if (!selfClosing) {
+            bool haveValue = false;
+            for (;;) {
+                i = SkipXmlSpace(w, i);
+                if (i + 1 >= w.size()) return Ahead::NeedMore;
+                if (w[i] != '<') return Ahead::Other;
+                if (w[i + 1] == '/') {
+                    if (const Ahead a = EndTagAt(w, i, "c", i); a != Ahead::Read) return a;
+                    break;
+                }
+                const char first = w[i + 1];
+                if (first == 'v' || first == 'f') {
+                    std::string_view text;
+                    const std::string_view name = first == 'v' ? std::string_view("v") : std::string_view("f");
+                    if (const Ahead a = TextElementAt(w, i, tag_, name, text, i); a != Ahead::Read) return a;
+                    if (first == 'v') {
+                        if (haveValue) return Ahead::Other;
+                        haveValue = true;
+                        cell.value = text;
+                        cell.valueNeedsDecoding = NeedsDecoding(text);
+                    }
+                } else if (first == 'i') {
+                    switch (tag_.Scan(w.data() + i, w.size() - i)) {
+                        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+                        case XmlStartTag::Result::Malformed: return Ahead::Other;
+                        case XmlStartTag::Result::Read: break;
+                    }
+                    if (tag_.fullName != "is" || cell.hasInline) return Ahead::Other;
+                    cell.hasInline = true;
+                    i += tag_.length;
+                    if (tag_.selfClosing) continue;
+                    i = SkipXmlSpace(w, i);
+                    if (i + 1 >= w.size()) return Ahead::NeedMore;
+                    if (w[i] == '<' && w[i + 1] != '/') {
+                        if (const Ahead a = TextElementAt(w, i, tag_, "t", cell.inlineText, i); a != Ahead::Read)
+                            return a;
+                        i = SkipXmlSpace(w, i);
+                    }
+                    if (const Ahead a = EndTagAt(w, i, "is", i); a != Ahead::Read) return a;
+                } else {
+                    return Ahead::Other;
+                }
+            }
+        }
+    }
+}
+
+// <c r="B7" s="3" t="s"> (or "/>") in its plainest and most usual form: a single blank before
+// each attribute, only r, s and t, each once, in double quotes, without references. False for
+// anything else, which the full tag scanner then reads; what this accepts, that would read alike.
+bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, bool& selfClosing, std::size_t& end) {
+    const char* p = w.data();
+    const std::size_t n = w.size();
+    if (i + 2 >= n || p[i + 1] != 'c') return false;
+    for (std::size_t j = i + 2;;) {
+        if (j >= n) return false;
+        if (p[j] == '>' || (p[j] == '/' && j + 1 < n && p[j + 1] == '>')) {
+            selfClosing = p[j] == '/';
+            end = j + (selfClosing ? 2 : 1);
+            return true;
+        }
+        if (p[j] != ' ' || j + 4 >= n || p[j + 2] != '=' || p[j + 3] != '"') return false;
+        const char name = p[j + 1];
+        bool* has = name == 'r' ? &cell.hasReference : name == 's' ? &cell.hasStyle : name == 't' ? &cell.hasType : nullptr;
+        if (!has || *has) return false;
+        std::size_t k = j + 4;
+        while (k < n && p[k] != '"') {
+            if (p[k] == '<' || p[k] == '&') return false;
+            ++k;
+        }
+        if (k >= n) return false;
+        *has = true;
+        (name == 'r' ? cell.reference : name == 's' ? cell.style : cell.type) = std::string_view(p + j + 4, k - j - 4);
+        j = k + 1;
+    }
+}
+
+WorkbookFailure XlsxReader::AddRowAhead() {
+    if (const WorkbookFailure f = StartRow(rowHasReference_, rowReference_); f != WorkbookFailure::None) return f;
+    // The row's plain numbers are read first and their cache sets asked for together.
+    for (RawCell& cell : rowCells_) {
+        if (!cell.type.empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;
+        long long style = 0;
+        if (cell.hasStyle && (!ParseIndex(cell.style, style) || style < 0)) style = 0;
+        cell.isNumber = ParseNumberFast(cell.value, cell.number);
+        if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(static_cast<std::size_t>(style)), cell.number);
+    }
+    for (const RawCell& cell : rowCells_) {
+        if (const WorkbookFailure f = StartCell(cell.hasReference, cell.reference, cell.hasStyle, cell.style);
+            f != WorkbookFailure::None)
+            return f;
+        std::string_view value = cell.value, inlineText = cell.inlineText;
+        if (cell.valueNeedsDecoding) {
+            decodedValue_.clear();
+            AppendXmlText(value, decodedValue_);
+            value = decodedValue_;
+        }
+        if (NeedsDecoding(inlineText)) {
+            decodedInline_.clear();
+            AppendXmlText(inlineText, decodedInline_);
+            inlineText = decodedInline_;
+        }
+        if (!FinishCell(cell.type, value, cell.hasInline, inlineText, cell.isNumber ? &cell.number : nullptr))
+            return builder_.failure();
+    }
+    return WorkbookFailure::None;
 }
 
 WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
@@ -461,9 +1039,18 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
     bool inSheetData = false, inCell = false, inInline = false;
     int phonetic = 0;
     In in = In::Nothing;
-    int row = 0, column = 0;
     std::string attribute;
     for (;;) {
+        // Between rows, the rows of the usual shape are read straight from the reader's window.
+        if (inSheetData && !inCell && !inInline && phonetic == 0 && in == In::Nothing) {
+            const WorkbookFailure f = ReadAhead(reader, [this](std::string_view w, std::size_t& length,
+                                                               WorkbookFailure& failure) {
+                const Ahead a = ScanRowAhead(w, length);
+                if (a == Ahead::Read) failure = AddRowAhead();
+                return a;
+            });
+            if (f != WorkbookFailure::None) return f;
+        }
         switch (reader.Next()) {
             case XmlPullReader::Event::StartElement: {
                 const std::string_view name = reader.name();
@@ -472,32 +1059,16 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
                     break;
                 }
                 if (name == "row") {
-                    if (reader.Attribute("r", attribute)) {
-                        long long r = 0;
-                        if (!ParseInt(attribute, r) || r < 1 || r > CellAddress::MaxRow) return WorkbookFailure::Damaged;
-                        row = static_cast<int>(r);
-                    } else {
-                        if (++row > CellAddress::MaxRow) return WorkbookFailure::Damaged;
-                    }
-                    column = 0;
+                    const bool hasReference = reader.Attribute("r", attribute);
+                    if (const WorkbookFailure f = StartRow(hasReference, attribute); f != WorkbookFailure::None)
+                        return f;
                 } else if (name == "c") {
-                    if (reader.Attribute("r", attribute)) {
-                        const CellAddress::Cell cell = CellAddress::Parse(std::string_view(attribute));
-                        if (!cell.valid()) return WorkbookFailure::Damaged;
-                        cellRow_ = cell.row;
-                        cellColumn_ = cell.column;
-                    } else {
-                        cellRow_ = row == 0 ? 1 : row;
-                        cellColumn_ = column + 1;
-                        if (cellColumn_ > CellAddress::MaxColumn) return WorkbookFailure::Damaged;
-                    }
-                    row = cellRow_;
-                    column = cellColumn_;
-                    cellStyle_ = 0;
-                    if (reader.Attribute("s", attribute)) {
-                        long long s = 0;
-                        if (ParseInt(attribute, s) && s >= 0) cellStyle_ = static_cast<std::size_t>(s);
-                    }
+                    std::string reference, style;
+                    const bool hasReference = reader.Attribute("r", reference);
+                    const bool hasStyle = reader.Attribute("s", style);
+                    if (const WorkbookFailure f = StartCell(hasReference, reference, hasStyle, style);
+                        f != WorkbookFailure::None)
+                        return f;
                     if (!reader.Attribute("t", cellType_)) cellType_.clear();
                     cellValue_.clear();
                     cellInline_.clear();
@@ -528,7 +1099,7 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
                 } else if (name == "c" && inCell) {
                     inCell = false;
                     in = In::Nothing;
-                    if (!FinishCell()) return builder_.failure();
+                    if (!FinishCell(cellType_, cellValue_, cellHasInline_, cellInline_)) return builder_.failure();
                 }
                 break;
             }
@@ -553,5 +1124,10 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
 
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits) {
     XlsxReader reader(bytes, limits);
+    return reader.Read();
+}
+
+WorkbookLoad ReadXlsxFile(const QString& path, const WorkbookLimits& limits) {
+    XlsxReader reader(path, limits);
     return reader.Read();
 }

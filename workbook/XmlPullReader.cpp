@@ -40,15 +40,34 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
 }
 }  // namespace
 
-bool AppendDecodedXml(std::string_view raw, std::string& out) {
+void AppendNormalisedLineEnds(std::string_view raw, std::string& out) {
+    for (;;) {
+        const std::size_t cr = raw.find('\r');
+        if (cr == std::string_view::npos) {
+            out.append(raw);
+            return;
+        }
+        out.append(raw.substr(0, cr));
+        out.push_back('\n');
+        raw.remove_prefix(cr + 1 < raw.size() && raw[cr + 1] == '\n' ? cr + 2 : cr + 1);
+    }
+}
+
+bool AppendDecodedXml(std::string_view raw, std::string& out, bool normaliseLineEnds) {
+    auto appendRaw = [&](std::string_view part) {
+        if (normaliseLineEnds)
+            AppendNormalisedLineEnds(part, out);
+        else
+            out.append(part);
+    };
     std::size_t i = 0;
     while (i < raw.size()) {
         const std::size_t amp = raw.find('&', i);
         if (amp == std::string_view::npos) {
-            out.append(raw.substr(i));
+            appendRaw(raw.substr(i));
             return true;
         }
-        out.append(raw.substr(i, amp - i));
+        appendRaw(raw.substr(i, amp - i));
         const std::size_t semi = raw.find(';', amp + 1);
         if (semi == std::string_view::npos || semi - amp > 12) return false;
         const std::string_view entity = raw.substr(amp + 1, semi - amp - 1);
@@ -118,7 +137,14 @@ bool XmlPullReader::Fill() {
         return false;
     }
     end_ += static_cast<std::size_t>(got);
+    streamRead_ += static_cast<std::uint64_t>(got);
     return true;
+}
+
+std::string_view XmlPullReader::Unread(std::size_t want) {
+    while (end_ - begin_ < want && !error_ && Fill()) {
+    }
+    return std::string_view(buffer_.data() + begin_, end_ - begin_);
 }
 
 bool XmlPullReader::FindSequence(std::string_view sequence, std::size_t from, std::size_t& at) {
@@ -137,7 +163,7 @@ bool XmlPullReader::FindSequence(std::string_view sequence, std::size_t from, st
 
 XmlPullReader::Event XmlPullReader::Next() {
     if (error_) return Event::Error;
-    attributes_.clear();
+    tag_.attributes.clear();
     if (pendingEnd_) {
         pendingEnd_ = false;
         name_ = pendingName_;
@@ -162,6 +188,8 @@ XmlPullReader::Event XmlPullReader::Next() {
             at = window.size();
             const std::size_t amp = window.rfind('&');
             if (amp != std::string_view::npos && window.find(';', amp) == std::string_view::npos) at = amp;
+            // Nor do they part a CR from the LF after it: the two are one line end.
+            if (at > 1 && window[at - 1] == '\r') --at;
             if (at == 0) return Fail("an unterminated reference");
         }
         if (at == std::string_view::npos) {
@@ -224,7 +252,6 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
     // A start tag is read in one pass over the window; one that runs past it is read again
     // once more bytes are in.
     for (;;) {
-        attributes_.clear();
         switch (ReadStartTag()) {
             case TagResult::Read:
                 return Event::StartElement;
@@ -237,96 +264,150 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
     }
 }
 
-XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
-    const char* tag = buffer_.data() + begin_;
-    const std::size_t size = end_ - begin_;
+namespace {
+// What a byte can be inside a tag, looked up once per byte instead of compared four ways.
+enum CharClass : unsigned char { NameChar = 0, Space = 1, NameEnd = 2, Bad = 4, Colon = 8 };
+
+struct TagChars {
+    unsigned char of[256] = {};
+    constexpr TagChars() {
+        for (const char c : {' ', '\t', '\n', '\r'}) of[static_cast<unsigned char>(c)] = Space | NameEnd;
+        for (const char c : {'>', '/', '='}) of[static_cast<unsigned char>(c)] = NameEnd;
+        for (const char c : {'<', '"', '\''}) of[static_cast<unsigned char>(c)] = Bad;
+        of[static_cast<unsigned char>(':')] = Colon;
+    }
+};
+constexpr TagChars Chars;
+
+inline unsigned char ClassOf(char c) {
+    return Chars.of[static_cast<unsigned char>(c)];
+}
+}  // namespace
+
+XmlStartTag::Result XmlStartTag::Scan(const char* tag, std::size_t size) {
+    attributes.clear();
+    selfClosing = false;
+    error = nullptr;
     auto malformed = [&](const char* why) {
-        error_ = why;
-        return TagResult::Malformed;
+        error = why;
+        return Result::Malformed;
     };
     std::size_t i = 1;
-    while (i < size && !IsNameEnd(tag[i])) {
+    for (; i < size; ++i) {
+        const unsigned char k = ClassOf(tag[i]);
+        if (k & NameEnd) break;
         if (tag[i] == '<') return malformed("a new tag before this one closed");
-        ++i;
     }
-    if (i >= size) return TagResult::NeedMore;
-    const std::string_view fullName(tag + 1, i - 1);
+    if (i >= size) return Result::NeedMore;
+    fullName = std::string_view(tag + 1, i - 1);
     if (fullName.empty()) return malformed("an element without a name");
-    if (openStarts_.empty() && sawRoot_) return malformed("a second root element");
-    if (openStarts_.size() > 256) return malformed("elements nested too deeply");
-    bool selfClosing = false;
     for (;;) {
-        while (i < size && IsSpace(tag[i])) ++i;
-        if (i >= size) return TagResult::NeedMore;
+        while (i < size && (ClassOf(tag[i]) & Space)) ++i;
+        if (i >= size) return Result::NeedMore;
         if (tag[i] == '>') break;
         if (tag[i] == '/') {
-            if (i + 1 >= size) return TagResult::NeedMore;
+            if (i + 1 >= size) return Result::NeedMore;
             if (tag[i + 1] != '>') return malformed("a misplaced '/' in a tag");
             selfClosing = true;
             ++i;
             break;
         }
         const std::size_t nameStart = i;
-        while (i < size && !IsNameEnd(tag[i])) {
-            if (tag[i] == '<' || tag[i] == '"' || tag[i] == '\'') return malformed("a malformed attribute name");
-            ++i;
+        std::size_t localStart = i;
+        for (; i < size; ++i) {
+            const unsigned char k = ClassOf(tag[i]);
+            if (k == NameChar) continue;
+            if (k & NameEnd) break;
+            if (k & Bad) return malformed("a malformed attribute name");
+            localStart = i + 1;  // a ':' : the local name follows the last one
         }
-        const std::string_view attributeName(tag + nameStart, i - nameStart);
-        while (i < size && IsSpace(tag[i])) ++i;
-        if (i >= size) return TagResult::NeedMore;
-        if (attributeName.empty() || tag[i] != '=') return malformed("an attribute without a value");
+        const std::string_view localName(tag + localStart, i - localStart);
+        const bool emptyName = i == nameStart;
+        while (i < size && (ClassOf(tag[i]) & Space)) ++i;
+        if (i >= size) return Result::NeedMore;
+        if (emptyName || tag[i] != '=') return malformed("an attribute without a value");
         ++i;
-        while (i < size && IsSpace(tag[i])) ++i;
-        if (i >= size) return TagResult::NeedMore;
+        while (i < size && (ClassOf(tag[i]) & Space)) ++i;
+        if (i >= size) return Result::NeedMore;
         if (tag[i] != '"' && tag[i] != '\'') return malformed("an unquoted attribute value");
         const char quote = tag[i++];
-        const void* close = std::memchr(tag + i, quote, size - i);
-        if (!close) return TagResult::NeedMore;
-        const std::size_t valueEnd = static_cast<std::size_t>(static_cast<const char*>(close) - tag);
-        const std::string_view value(tag + i, valueEnd - i);
-        if (value.find('<') != std::string_view::npos) return malformed("a '<' in an attribute value");
-        attributes_.push_back({LocalName(attributeName), value});
-        i = valueEnd + 1;
+        const std::size_t valueStart = i;
+        while (i < size && tag[i] != quote) {
+            if (tag[i] == '<') return malformed("a '<' in an attribute value");
+            ++i;
+        }
+        if (i >= size) return Result::NeedMore;
+        attributes.push_back({localName, std::string_view(tag + valueStart, i - valueStart)});
+        ++i;
     }
     // tag[i] is the closing '>'.
-    name_ = LocalName(fullName);
+    length = i + 1;
+    return Result::Read;
+}
+
+XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
+    if (openStarts_.empty() && sawRoot_) {
+        error_ = "a second root element";
+        return TagResult::Malformed;
+    }
+    if (openStarts_.size() > 256) {
+        error_ = "elements nested too deeply";
+        return TagResult::Malformed;
+    }
+    switch (tag_.Scan(buffer_.data() + begin_, end_ - begin_)) {
+        case XmlStartTag::Result::NeedMore:
+            return TagResult::NeedMore;
+        case XmlStartTag::Result::Malformed:
+            error_ = tag_.error;
+            return TagResult::Malformed;
+        case XmlStartTag::Result::Read:
+            break;
+    }
+    name_ = LocalName(tag_.fullName);
     sawRoot_ = true;
-    begin_ += i + 1;  // the views stay valid: nothing is read until the next call
-    if (selfClosing) {
+    begin_ += tag_.length;  // the views stay valid: nothing is read until the next call
+    if (tag_.selfClosing) {
         pendingEnd_ = true;
         pendingName_.assign(name_);
     } else {
         openStarts_.push_back(openNames_.size());
-        openNames_.append(fullName);
+        openNames_.append(tag_.fullName);
         openNames_.push_back('\0');
     }
     return TagResult::Read;
 }
 
 bool XmlPullReader::Attribute(std::string_view localName, std::string& value) const {
-    for (const RawAttribute& a : attributes_) {
+    for (const XmlRawAttribute& a : tag_.attributes) {
         if (a.name != localName) continue;
         value.clear();
-        if (!AppendDecodedXml(a.value, value)) value.assign(a.value);
+        if (!AppendDecodedXml(a.value, value, false)) value.assign(a.value);
         return true;
     }
     return false;
 }
 
 bool XmlPullReader::HasAttribute(std::string_view localName) const {
-    for (const RawAttribute& a : attributes_)
+    for (const XmlRawAttribute& a : tag_.attributes)
         if (a.name == localName) return true;
     return false;
 }
 
-void XmlPullReader::AppendText(std::string& out) const {
-    if (textIsRaw_ || text_.find('&') == std::string_view::npos) {
-        out.append(text_);
+void AppendXmlText(std::string_view raw, std::string& out) {
+    if (raw.find('&') == std::string_view::npos) {
+        AppendNormalisedLineEnds(raw, out);
         return;
     }
     const std::size_t before = out.size();
-    if (!AppendDecodedXml(text_, out)) {
+    if (!AppendDecodedXml(raw, out, true)) {
         out.resize(before);
-        out.append(text_);  // a stray '&' is shown as written
+        AppendNormalisedLineEnds(raw, out);  // a stray '&' is shown as written
     }
+}
+
+void XmlPullReader::AppendText(std::string& out) const {
+    if (textIsRaw_)
+        AppendNormalisedLineEnds(text_, out);
+    else
+        AppendXmlText(text_, out);
 }

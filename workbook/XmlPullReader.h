@@ -19,6 +19,35 @@ public:
     virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
 };
 
+// One attribute of a start tag as written: its local name and its value, references undecoded.
+struct XmlRawAttribute {
+    std::string_view name;
+    std::string_view value;
+};
+
+// A start tag read from bytes: '<', the name, attributes (name="value" or name='value', no '<' in
+// a value), then '>' or "/>". NeedMore when the bytes end first. The pull reader reads every start
+// tag with this, and so may a caller that reads a run of elements itself (see Unread).
+struct XmlStartTag {
+    enum class Result { Read, NeedMore, Malformed };
+    std::string_view fullName;  // with its prefix
+    std::vector<XmlRawAttribute> attributes;
+    bool selfClosing = false;
+    std::size_t length = 0;     // bytes from '<' to '>' inclusive
+    const char* error = nullptr;
+
+    Result Scan(const char* tag, std::size_t size);
+    // The attribute's raw value; false when absent.
+    bool Find(std::string_view localName, std::string_view& value) const {
+        for (const XmlRawAttribute& a : attributes)
+            if (a.name == localName) {
+                value = a.value;
+                return true;
+            }
+        return false;
+    }
+};
+
 class XmlPullReader {
 public:
     enum class Event { StartElement, EndElement, Text, End, Error };
@@ -27,22 +56,31 @@ public:
 
     Event Next();
 
+    // For a caller that reads a run of elements itself, where it knows their shape and the
+    // events would cost more than the reading: the unread bytes, at least `want` of them unless
+    // the part ends first, and then how many of them it has read. What it skips must be whole
+    // elements (every tag it opens closed again) and text; anything it does not know it leaves
+    // to Next(). Only between events that leave no element half-reported: not right after a
+    // self-closing start tag, whose end is still to come.
+    bool CanReadAhead() const { return !pendingEnd_ && !error_; }
+    std::string_view Unread(std::size_t want);
+    void Skip(std::size_t bytes) { begin_ += bytes; }
+    // Bytes of the part read so far (events reported and bytes skipped).
+    std::uint64_t offset() const { return streamRead_ - (end_ - begin_); }
+
     // The element of the last StartElement or EndElement event, without prefix.
     std::string_view name() const { return name_; }
     // An attribute of the last StartElement, entity references decoded; false when absent.
     bool Attribute(std::string_view localName, std::string& value) const;
     bool HasAttribute(std::string_view localName) const;
-    // Appends the text of the last Text event with entity references decoded (UTF-8).
+    // Appends the text of the last Text event with entity references decoded (UTF-8). Line ends
+    // are read as XML reads them: a CR LF or a lone CR written in the part is one LF, while a CR
+    // written as a reference (&#13;) stays a CR.
     void AppendText(std::string& out) const;
     // Why reading stopped with Error.
     const char* error() const { return error_; }
 
 private:
-    struct RawAttribute {
-        std::string_view name;
-        std::string_view value;
-    };
-
     bool Fill();  // more bytes into the window; false at the end of the stream or on error
     Event Fail(const char* why);
     enum class TagResult { Read, NeedMore, Malformed };
@@ -57,8 +95,10 @@ private:
     bool streamEnded_ = false;
     bool streamFailed_ = false;
 
+    std::uint64_t streamRead_ = 0;
+
     std::string_view name_;
-    std::vector<RawAttribute> attributes_;
+    XmlStartTag tag_;
     std::string_view text_;
     bool textIsRaw_ = false;  // CDATA: no entity references
     bool pendingEnd_ = false;
@@ -69,6 +109,12 @@ private:
     const char* error_ = nullptr;
 };
 
-// Appends the text with its entity references decoded (&lt; &#x4E2D; ...). False when a
-// reference is not one of XML's.
-bool AppendDecodedXml(std::string_view raw, std::string& out);
+// Appends the text with its entity references decoded (&lt; &#x4E2D; ...), and, with
+// normaliseLineEnds, every CR LF and lone CR of the raw text as LF. False when a reference is
+// not one of XML's.
+bool AppendDecodedXml(std::string_view raw, std::string& out, bool normaliseLineEnds);
+// Appends the raw text with every CR LF and lone CR as LF.
+void AppendNormalisedLineEnds(std::string_view raw, std::string& out);
+// Appends text as written between tags the way AppendText reads it: references decoded, line
+// ends normalised, and a stray '&' (not a reference) shown as written.
+void AppendXmlText(std::string_view raw, std::string& out);

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <QFile>
+
 namespace {
 WorkbookFailure FailureOfZipError(int code) {
     switch (code) {
@@ -10,7 +12,7 @@ WorkbookFailure FailureOfZipError(int code) {
         case ZIP_ER_ENCRNOTSUPP:
             return WorkbookFailure::Encrypted;
         case ZIP_ER_MEMORY:
-            return WorkbookFailure::TooLarge;
+            return WorkbookFailure::OutOfMemory;
         default:
             return WorkbookFailure::Damaged;
     }
@@ -52,19 +54,32 @@ ZipArchive::ZipArchive(const QByteArray& bytes, std::int64_t inflatedLimit)
     : bytes_(bytes), inflatedLimit_(inflatedLimit) {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error);
+    Open(zip_source_buffer_create(bytes_.constData(), static_cast<zip_uint64_t>(bytes_.size()), 0, &error), &error);
+    zip_error_fini(&error);
+}
+
+ZipArchive::ZipArchive(const QString& path, std::int64_t inflatedLimit) : inflatedLimit_(inflatedLimit) {
+    zip_error_t error;
+    zip_error_init(&error);
+    const QByteArray name = QFile::encodeName(path);
+    Open(zip_source_file_create(name.constData(), 0, 0, &error), &error);
+    zip_error_fini(&error);
+}
+
+void ZipArchive::Open(zip_source_t* source, zip_error_t* error) {
     if (!source) {
-        openFailure_ = WorkbookFailure::TooLarge;
-        zip_error_fini(&error);
+        openFailure_ = zip_error_code_zip(error) == ZIP_ER_MEMORY ? WorkbookFailure::OutOfMemory
+                                                                   : WorkbookFailure::Unreadable;
         return;
     }
-    archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
+    archive_ = zip_open_from_source(source, ZIP_RDONLY, error);
     if (!archive_) {
         zip_source_free(source);
         // The bytes started like a zip archive, so one that cannot be opened is a damaged one.
-        openFailure_ = FailureOfZipError(zip_error_code_zip(&error));
+        const int code = zip_error_code_zip(error);
+        openFailure_ = code == ZIP_ER_OPEN || code == ZIP_ER_READ ? WorkbookFailure::Unreadable
+                                                                  : FailureOfZipError(code);
     }
-    zip_error_fini(&error);
 }
 
 ZipArchive::~ZipArchive() {
@@ -77,6 +92,14 @@ std::optional<std::uint64_t> ZipArchive::Locate(const std::string& name) const {
     if (index < 0) index = zip_name_locate(archive_, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return std::nullopt;
     return static_cast<std::uint64_t>(index);
+}
+
+std::optional<std::uint64_t> ZipArchive::DeclaredSize(std::uint64_t index) const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (!archive_ || zip_stat_index(archive_, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    return stat.size;
 }
 
 std::unique_ptr<ByteStream> ZipArchive::OpenStream(std::uint64_t index, WorkbookFailure& failure) {

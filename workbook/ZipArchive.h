@@ -1,5 +1,5 @@
 #pragma once
-// The zip container of an .xlsx, read from memory with libzip. Every byte inflated from any of
+// The zip container of an .xlsx, read with libzip from memory or from its file. Every byte inflated from any of
 // its parts counts against one limit, whatever sizes the archive declares, so a small file that
 // inflates to gigabytes is stopped early.
 
@@ -7,6 +7,7 @@
 #include "workbook/XmlPullReader.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -14,10 +15,14 @@
 #include <string>
 
 struct zip;
+struct zip_source;
+struct zip_error;
 
 class ZipArchive {
 public:
     ZipArchive(const QByteArray& bytes, std::int64_t inflatedLimit);
+    // The archive in a file, read as its parts are: the file's bytes are never all in memory.
+    ZipArchive(const QString& path, std::int64_t inflatedLimit);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
@@ -27,6 +32,9 @@ public:
 
     // The entry of a part name; names are matched exactly first, then without regard to case.
     std::optional<std::uint64_t> Locate(const std::string& name) const;
+
+    // The inflated size the archive declares for a part; nothing checks it before the part is read.
+    std::optional<std::uint64_t> DeclaredSize(std::uint64_t index) const;
 
     // A whole part of at most maxBytes.
     WorkbookFailure ReadPart(std::uint64_t index, std::int64_t maxBytes, std::string& out);
@@ -39,7 +47,9 @@ public:
 
 private:
     friend class ZipPartStream;
-    QByteArray bytes_;  // libzip reads from this buffer; it must outlive the archive
+    void Open(zip_source* source, zip_error* error);
+
+    QByteArray bytes_;  // libzip reads from this buffer, if any; it must outlive the archive
     zip* archive_ = nullptr;
     WorkbookFailure openFailure_ = WorkbookFailure::None;
     WorkbookFailure streamFailure_ = WorkbookFailure::None;

@@ -142,6 +142,7 @@ TEST(BatchRules, ARecordsCertificate) {
         const char16_t* signature;
         const char16_t* body4;
     } cases[] = {
+        // A record's texts go in as they are; the layout sets each piece on whole cells itself.
         {1, true, u"王一", u"某县某镇初级中学", u"第1名"},
         {1, false, u"王一", u"一中", u"第1名"},
         {2, false, u"欧阳娜娜", u"", u"  "},

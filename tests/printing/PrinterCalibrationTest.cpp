@@ -345,7 +345,10 @@ TEST(PrinterCalibration, TheWindowIsOursSizedToItsCaptionsAndEscapeClosesIt) {
     EXPECT_EQ(PrinterCalibrationStore(run.DatabasePath()).Read(Laser), NoCalibration);
     const QAction* item = program->Window().Controls().Calibrate;
     EXPECT_EQ(item->text(), QStringLiteral("打印校准…"));
-    EXPECT_EQ(program->Window().Controls().ProgramMenu->actions().indexOf(const_cast<QAction*>(item)), 0);
+    // In 程序功能, above 退出.
+    const QList<QAction*> items = program->Window().Controls().ProgramMenu->actions();
+    EXPECT_GE(items.indexOf(const_cast<QAction*>(item)), 0);
+    EXPECT_LT(items.indexOf(const_cast<QAction*>(item)), items.indexOf(program->Window().Controls().Exit));
 }
 
 TEST(PrinterCalibration, WithoutAPrinterNothingCanBeEnteredOrPrinted) {

@@ -185,3 +185,37 @@ TEST(HostileInputs, FilesThatCannotBeReadAreUnreadable) {
     limits.fileBytes = 100;
     EXPECT_EQ(LoadBytes(std::string(200, 'x'), limits).failure, WorkbookFailure::TooLarge);
 }
+
+TEST(HostileInputs, ASheetFarPastTheCellLimitIsRefusedFromItsFirstRows) {
+    WorkbookLimits limits;
+    limits.cells = 40'000;
+    auto rows = [](int count, int columns) {
+        std::string data;
+        for (int r = 1; r <= count; ++r) {
+            data += "<row r=\"" + std::to_string(r) + "\">";
+            for (int c = 0; c < columns; ++c)
+                data += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + std::to_string(r) + "\"><v>" +
+                        std::to_string(r * 7 + c) + "</v></c>";
+            data += "</row>";
+        }
+        return data;
+    };
+    // The dimension says 100,000 cells; the first megabyte holds some 35,000 of them and the part
+    // is six megabytes long. The reader believes the two declarations once they agree and refuses
+    // the sheet from its first rows: it never reaches the broken end (which would make the sheet
+    // damaged) nor the limit (these 35,000 cells are all there are).
+    const std::string dense = XlsxWithSheet(WorksheetXml(rows(3'500, 10), "<dimension ref=\"A1:J10000\"/>") +
+                                            std::string(5u << 20, ' ') + "<broken");
+    EXPECT_EQ(LoadBytes(dense, limits).failure, WorkbookFailure::TooLarge);
+    limits.cells = 5'000'000;
+    EXPECT_EQ(LoadBytes(dense, limits).failure, WorkbookFailure::Damaged);
+    limits.cells = 40'000;
+
+    // 30,000 cells at the top and one stray cell in the last row and column: the dimension spans
+    // the whole sheet, but the part is small for it, and the sheet loads.
+    const std::string sparse = XlsxWithSheet(WorksheetXml(
+        rows(3'000, 10) + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>"));
+    const WorkbookLoad loaded = LoadBytes(sparse, limits);
+    ASSERT_TRUE(loaded.sheet) << loaded.reason.toStdString();
+    EXPECT_EQ(loaded.sheet->cells.size(), 30'001u);
+}

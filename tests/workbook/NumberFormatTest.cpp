@@ -92,14 +92,70 @@ TEST(NumberFormat, NumberSections) {
             << QString::fromUtf16(c.code).toStdString() << " " << c.value;
 }
 
+TEST(NumberFormat, Fractions) {
+    const Case cases[] = {
+        // A whole part with '#' shows nothing for zero; the blank after it stays.
+        {u"# ?/?", 0.5, u" 1/2"},
+        {u"# ?/?", 1.25, u"1 1/4"},
+        {u"# ?/?", 0.333333, u" 1/3"},
+        // The best fraction with one-digit denominators, carried into the whole part at 1.
+        {u"# ?/?", 2.71828, u"2 5/7"},
+        {u"# ?/?", 0.95, u"1    "},
+        {u"# ?/?", 12.99, u"13    "},
+        // Whole numbers, zero among them, keep the fraction's width in blanks.
+        {u"# ?/?", 3, u"3    "},
+        {u"# ?/?", 0, u"0    "},
+        {u"# ?/?", 0.001, u"0    "},
+        // One section: a negative number gets its sign in front of everything.
+        {u"# ?/?", -0.5, u"- 1/2"},
+        {u"# ?/?", -1.75, u"-1 3/4"},
+        // More denominator digits, better fractions; '?' pads numerators on the left and
+        // denominators on the right.
+        {u"# ?\?/?\?", 0.5, u"  1/2 "},
+        {u"# ?\?/?\?", 2.71828, u"2 51/71"},
+        {u"# ?\?/?\?", 12.99, u"12 98/99"},
+        {u"# ?\?/?\?", 5.0625, u"5  1/16"},
+        {u"# ?\?\?/?\?\?", 3.14159265, u"3  16/113"},
+        {u"# ?\?\?/?\?\?", 0.5, u"   1/2  "},
+        // No whole part: improper fractions, whole numbers over 1.
+        {u"?/?", 1.25, u"5/4"},
+        {u"?/?", 3, u"3/1"},
+        {u"?/?", 0, u"0/1"},
+        {u"?\?/?\?", 0.5, u" 1/2 "},
+        {u"?\?/?\?", 100.4, u"502/5 "},
+        {u"0/0", 7, u"7/1"},
+        // Written denominators: the numerator is rounded to them, and shown over them as they are.
+        {u"?/8", 0.5, u"4/8"},
+        {u"?/8", 0.3, u"2/8"},
+        {u"# ?/8", 1.25, u"1 2/8"},
+        {u"# ?/8", 1.99, u"2    "},
+        {u"# ?/8", -2.125, u"-2 1/8"},
+        {u"#/100", 0.25, u"25/100"},
+        {u"#/100", 1.505, u"151/100"},
+        {u"# ?\?/100", 1.05, u"1  5/100"},
+        {u"# ?/16", 5.0625, u"5 1/16"},
+        // A '0' whole part shows its zero; grouping and literals around the fraction stay.
+        {u"0 ?/?", 0.5, u"0 1/2"},
+        {u"#,##0 ?/?", 1234.5, u"1,234 1/2"},
+        {u"\"约\"# ?/?\"斤\"", 2.5, u"约2 1/2斤"},
+        {u"# ?/?;(# ?/?)", -1.5, u"(1 1/2)"},
+        {u"# ?/?;-# ?/?;\"零\"", 0, u"零"},
+        // Too large for exact fractions: the number's digits and a blank fraction.
+        {u"# ?/?", 1e16, u"10000000000000000    "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Show(c.code, c.value), QString::fromUtf16(c.expected))
+            << QString::fromUtf16(c.code).toStdString() << " " << c.value;
+    // The built-in fraction ids.
+    EXPECT_EQ(NumberFormat(NumberFormats::BuiltinCode(12, false)).FormatNumber(1.25, false), QStringLiteral("1 1/4"));
+    EXPECT_EQ(NumberFormat(NumberFormats::BuiltinCode(13, false)).FormatNumber(0.5, false), QStringLiteral("  1/2 "));
+}
+
 TEST(NumberFormat, LayoutsNotMadeFallBackToGeneral) {
     const Case cases[] = {
-        {u"# ?/?", 1.25, u"1.25"},
-        {u"# ?\?/?\?", -0.5, u"-0.5"},
         {u"[DBNum1]0", 12, u"12"},
         {u"[DBNum2][$-804]General", 3, u"3"},
         {u"[>100]0.0;0", 150, u"150"},
-        {u"0/0", 7, u"7"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Show(c.code, c.value), QString::fromUtf16(c.expected))
@@ -180,9 +236,8 @@ TEST(NumberFormat, BuiltinCodes) {
     EXPECT_EQ(NumberFormats::BuiltinCode(31, false), QStringLiteral("yyyy\"年\"m\"月\"d\"日\""));
     EXPECT_TRUE(NumberFormats::BuiltinCode(5, false).isEmpty());
     EXPECT_FALSE(NumberFormats::BuiltinCode(5, true).isEmpty());
-    EXPECT_TRUE(NumberFormats::IsLocaleFixedId(14));
-    EXPECT_TRUE(NumberFormats::IsLocaleFixedId(58));
-    EXPECT_FALSE(NumberFormats::IsLocaleFixedId(15));
+    EXPECT_EQ(NumberFormats::BuiltinCode(57, false), QStringLiteral("yyyy\"年\"m\"月\""));
+    EXPECT_EQ(NumberFormats::BuiltinCode(58, false), QStringLiteral("m\"月\"d\"日\""));
     EXPECT_EQ(Show(u"General", 95.5), QStringLiteral("95.5"));
     EXPECT_EQ(Show(u"", 95.5), QStringLiteral("95.5"));
     EXPECT_TRUE(NumberFormat(QStringLiteral("GENERAL")).isGeneral());

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tools/workbook-writers/XlsxWriter.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -16,12 +19,43 @@ struct DumpRun {
     QByteArray out, err;
 };
 
-DumpRun Dump(const QStringList& arguments) {
+DumpRun Run(const QString& program, const QStringList& arguments) {
     QProcess process;
-    process.start(Tool, arguments);
+    process.start(program, arguments);
     process.waitForFinished(60000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardOutput(),
             process.readAllStandardError()};
+}
+
+DumpRun Dump(const QStringList& arguments) {
+    return Run(Tool, arguments);
+}
+
+// The tool under an address-space limit, as on a machine with little memory.
+DumpRun DumpWithin(std::int64_t bytes, const QString& workbook) {
+    return Run(QStringLiteral("prlimit"), {QStringLiteral("--as=%1").arg(bytes), Tool, workbook});
+}
+
+// A workbook of rows x 10 cells, every row with its own name and numbers.
+QString WriteRoster(const QString& path, int rows) {
+    using namespace WorkbookWriters;
+    std::string items, sheet;
+    for (int r = 1; r <= rows; ++r) {
+        items += "<si><t>学生" + std::to_string(r) + "号</t></si>";
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\" t=\"s\"><v>" +
+                 std::to_string(r - 1) + "</v></c>";
+        for (int c = 1; c < 10; ++c)
+            sheet += "<c r=\"" + std::string(1, static_cast<char>('A' + c)) + std::to_string(r) + "\"><v>" +
+                     std::to_string(r * 10 + c) + ".5</v></c>";
+        sheet += "</row>";
+    }
+    XlsxBook book;
+    book.sheets.push_back({"名单", WorksheetXml(sheet), "", ""});
+    book.sharedStrings = SharedStringsXml(items, rows);
+    const std::string bytes = BuildXlsx(book);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) return {};
+    return path;
 }
 }  // namespace
 
@@ -66,4 +100,73 @@ TEST(WorkbookDump, FailsWithTheReasonOnStandardError) {
     EXPECT_TRUE(QString::fromUtf8(missing.err).contains(QStringLiteral("无法读取文件")));
 
     EXPECT_EQ(Dump({}).exitCode, 2);
+}
+
+TEST(WorkbookDump, EscapesWhatJsonMustAndWritesTheRestAsUtf8) {
+    using namespace WorkbookWriters;
+    XlsxBook book;
+    book.sheets.push_back({"S",
+                           WorksheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"AB1\" t=\"s\"><v>1</v></c>"
+                                        "</row>"),
+                           "", ""});
+    // A quote, a backslash, a tab, a control character, a character outside the basic plane
+    // (a surrogate pair) and a lone surrogate.
+    book.sharedStrings =
+        SharedStringsXml("<si><t>\"引号\"\\\t_x0001_</t></si><si><t>\xF0\x9F\x8F\x86_xD800_</t></si>", 2);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("转义.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const std::string bytes = BuildXlsx(book);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    file.close();
+    const DumpRun run = Dump({file.fileName()});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_NE(run.out.indexOf("\"workbook\": \"转义.xlsx\""), -1) << run.out.toStdString();
+    EXPECT_NE(run.out.indexOf("\"a1\": \"\\\"引号\\\"\\\\\\t\\u0001\""), -1) << run.out.toStdString();
+    EXPECT_NE(run.out.indexOf("\"ab1\": \"\xF0\x9F\x8F\x86\\ud800\""), -1) << run.out.toStdString();
+    // And it is JSON that reads back to the same texts.
+    const QJsonObject cells = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("cells")).toObject();
+    EXPECT_EQ(cells.value(QStringLiteral("a1")).toString(), QStringLiteral("\"引号\"\\\t\u0001"));
+}
+
+TEST(WorkbookDump, WithLittleMemoryPrintsTheSheetOrSaysSoButNeverCrashes) {
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty()) GTEST_SKIP() << "no prlimit";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString small = QStringLiteral(TESSALY_SHARED_DIR "/workbooks/poi__Employee.xls");
+    const QString large = WriteRoster(dir.filePath(QStringLiteral("名单.xlsx")), 30000);
+    ASSERT_FALSE(large.isEmpty());
+
+    // 1 GiB of address space is plenty for either.
+    const std::int64_t GiB = std::int64_t{1} << 30;
+    const DumpRun smallRun = DumpWithin(GiB, small);
+    ASSERT_EQ(smallRun.exitCode, 0) << smallRun.err.toStdString();
+    QFile expected(small + QStringLiteral(".expected.json"));
+    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+    EXPECT_EQ(smallRun.out.toStdString(), expected.readAll().toStdString());
+    const DumpRun largeRun = DumpWithin(GiB, large);
+    ASSERT_EQ(largeRun.exitCode, 0) << largeRun.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(largeRun.out).object().value(QStringLiteral("cells")).toObject().size(), 300000);
+
+    // Less and less: from where the tool starts at all (it prints the small workbook) up to where
+    // the large one fits, every run prints the whole sheet or says the memory ran out.
+    const std::int64_t MiB = std::int64_t{1} << 20;
+    std::int64_t limit = 16 * MiB;
+    while (limit < GiB && DumpWithin(limit, small).exitCode != 0) limit += 16 * MiB;
+    int printed = 0, outOfMemory = 0;
+    for (; limit < GiB && printed < 2; limit += 16 * MiB) {
+        const DumpRun run = DumpWithin(limit, large);
+        ASSERT_TRUE(run.exitCode == 0 || run.exitCode == 1) << limit / MiB << " MiB: " << run.err.toStdString();
+        if (run.exitCode == 0) {
+            ++printed;
+            EXPECT_EQ(run.out, largeRun.out) << limit / MiB << " MiB";
+        } else {
+            ++outOfMemory;
+            EXPECT_TRUE(run.out.isEmpty()) << limit / MiB << " MiB";
+            EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("内存不足"))) << run.err.toStdString();
+        }
+    }
+    EXPECT_GT(outOfMemory, 0);
+    EXPECT_EQ(printed, 2);
 }

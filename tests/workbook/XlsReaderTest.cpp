@@ -31,7 +31,7 @@ TEST(XlsReader, Biff8CellKindsShowAsASpreadsheetProgramShowsThem) {
                          FormulaCell(3, 5, 0, FormulaSpecialResult(3, 0)) + LabelSstCell(3, 6, 5, 1) +
                          NumberCell(3, 7, 6, 0.9125));
     book.sharedStrings = {u"张三", u"王五"};
-    book.formats = {{164, u"000000"}, {165, u"yyyy\"年\"m\"月\"d\"日\""}, {166, u"\"姓名：\"@"}, {14, u"m/d/yy"}};
+    book.formats = {{164, u"000000"}, {165, u"yyyy\"年\"m\"月\"d\"日\""}, {166, u"\"姓名：\"@"}};
     book.xfFormats = {0, 2, 164, 165, 14, 166, 10};
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
@@ -217,4 +217,43 @@ TEST(XlsHostileInputs, CellCountIsCapped) {
     EXPECT_EQ(LoadBytes(BuildXls(Biff8(cells)), limits).failure, WorkbookFailure::TooLarge);
     limits.cells = 700;
     EXPECT_TRUE(LoadBytes(BuildXls(Biff8(cells)), limits).sheet);
+}
+
+TEST(XlsReader, AStreamWhoseSectorsLieOutOfOrderReadsTheSame) {
+    // Office programs mostly write a stream's sectors one after the other, and the reader then
+    // reads them where they lie; after edits they can be anywhere. Here the Workbook stream's
+    // sectors are laid out back to front, the allocation table leading through them in order.
+    std::string cells;
+    for (int row = 1; row <= 300; ++row) cells += NumberCell(row, 1, 0, row * 1.5) + LabelCell(row, 2, 0, u"行");
+    const std::string inOrder = BuildXls(Biff8(cells));
+    auto u32 = [](const std::string& s, std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
+    };
+    auto sectorAt = [](std::uint32_t sector) { return 512 + static_cast<std::size_t>(sector) * 512; };
+    const std::size_t directory = sectorAt(u32(inOrder, 0x30));
+    const std::uint32_t start = u32(inOrder, directory + 128 + 0x74);  // the entry after the root
+    const std::size_t sectors = (u32(inOrder, directory + 128 + 0x78) + 511) / 512;
+    ASSERT_GT(sectors, 8u);
+    const std::size_t fat = sectorAt(u32(inOrder, 0x4C));  // one FAT sector is enough here
+    std::string reversed = inOrder;
+    for (std::size_t i = 0; i < sectors; ++i) {
+        const auto physical = static_cast<std::uint32_t>(start + sectors - 1 - i);
+        reversed.replace(sectorAt(physical), 512, inOrder, sectorAt(start + static_cast<std::uint32_t>(i)), 512);
+        reversed.replace(fat + 4 * physical, 4, U32le(i + 1 < sectors ? physical - 1 : 0xFFFFFFFEu));
+    }
+    reversed.replace(directory + 128 + 0x74, 4, U32le(static_cast<std::uint32_t>(start + sectors - 1)));
+    ASSERT_NE(reversed, inOrder);
+
+    const auto expected = Load(Biff8(cells));
+    const WorkbookLoad load = LoadBytes(reversed);
+    ASSERT_TRUE(load.sheet) << load.reason.toStdString();
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(UsedRange(*load.sheet), "a1:b300");
+    for (int row = 1; row <= 300; row += 37)
+        for (int column = 1; column <= 2; ++column)
+            EXPECT_EQ(load.sheet->Text(row, column), expected->Text(row, column)) << row << "," << column;
+    EXPECT_EQ(load.sheet->Text(300, 1), QStringLiteral("450"));
 }

@@ -61,8 +61,7 @@ TEST(XlsxReader, CellKindsShowAsASpreadsheetProgramShowsThem) {
     book.sharedStrings = SharedStringsXml("<si><t>王五</t></si>", 1);
     book.styles = StylesXml(
         "<numFmt numFmtId=\"164\" formatCode=\"000000\"/>"
-        "<numFmt numFmtId=\"165\" formatCode=\"&quot;姓名：&quot;@\"/>"
-        "<numFmt numFmtId=\"14\" formatCode=\"m/d/yyyy\"/>",
+        "<numFmt numFmtId=\"165\" formatCode=\"&quot;姓名：&quot;@\"/>",
         {0, 2, 164, 22, 14, 165, 0, 9});
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
@@ -167,4 +166,124 @@ TEST(XlsxReader, SheetWithoutCellsHasAnEmptyUsedRange) {
     EXPECT_EQ(sheet->firstRow, 0);
     EXPECT_EQ(sheet->lastColumn, 0);
     EXPECT_EQ(sheet->Text(1, 1), QString());
+}
+
+TEST(XlsxReader, LineEndsWrittenInTheXmlAreReadAsXmlReadsThem) {
+    // A CR LF or a lone CR typed into the part is one LF; a CR written as &#13; or _x000D_ is
+    // the cell's own CR and stays. Shared strings, inline strings and formula texts alike.
+    const struct {
+        const char* written;
+        const char16_t* shown;
+    } cases[] = {
+        {"一\r\n二", u"一\n二"},
+        {"一\r二", u"一\n二"},
+        {"一\n二", u"一\n二"},
+        {"一\r\r\n\n二", u"一\n\n\n二"},
+        {"\r\n", u"\n"},
+        {"一&#13;&#10;二", u"一\r\n二"},
+        {"一&#xD;二", u"一\r二"},
+        {"一_x000D__x000A_二", u"一\r\n二"},
+        {"&amp;\r\n&lt;", u"&\n<"},
+    };
+    for (const auto& c : cases) {
+        XlsxBook book = OneSheet(std::string("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                             "<c r=\"B1\" t=\"inlineStr\"><is><t>") +
+                                 c.written + "</t></is></c><c r=\"C1\" t=\"str\"><f>A1</f><v>" + c.written +
+                                 "</v></c><c r=\"D1\" t=\"s\"><v>1</v></c></row>");
+        book.sharedStrings = SharedStringsXml(std::string("<si><t>") + c.written + "</t></si><si><t><![CDATA[" +
+                                                  c.written + "]]></t></si>",
+                                              2);
+        const auto sheet = Load(book);
+        ASSERT_TRUE(sheet);
+        const QString shown = QString::fromUtf16(c.shown);
+        EXPECT_EQ(CellText(*sheet, "a1"), shown) << c.written;
+        EXPECT_EQ(CellText(*sheet, "b1"), shown) << c.written;
+        EXPECT_EQ(CellText(*sheet, "c1"), shown) << c.written;
+        // CDATA holds no references: its CRs are line ends, its '&' is itself.
+        if (std::string_view(c.written).find('&') == std::string_view::npos)
+            EXPECT_EQ(CellText(*sheet, "d1"), shown) << c.written;
+    }
+}
+
+TEST(XlsxReader, ALineEndSplitAcrossTheReadersPiecesOfALongTextIsStillOne) {
+    // Megabytes of CR LF in one text reach the reader in pieces; wherever a piece ends, no CR
+    // LF may become two line ends. Two offsets put the piece ends on either byte of a pair.
+    for (const std::string lead : {"", "x"}) {
+        std::string text = lead;
+        for (int i = 0; i < 1'500'000; ++i) text += "\r\n";
+        XlsxBook book = OneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
+        book.sharedStrings = SharedStringsXml("<si><t>" + text + "</t></si>", 1);
+        const auto sheet = Load(book);
+        ASSERT_TRUE(sheet);
+        const QString shown = CellText(*sheet, "a1");
+        // Compared whole, reported by size: a failure must not print megabytes.
+        EXPECT_TRUE(shown == QString::fromLatin1(lead) + QString(1'500'000, QChar(u'\n')))
+            << "lead \"" << lead << "\": " << shown.size() << " units, " << shown.count(u'\n') << " line ends";
+    }
+}
+
+TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
+    // The usual shapes of rows and shared strings are read straight from the XML; anything else
+    // in a row (here a comment, or a namespace prefix) sends that row through the XML events.
+    // Every kind of cell must come out the same either way.
+    const std::string cells[] = {
+        "<c r=\"A%\" t=\"s\"><v>0</v></c>",
+        "<c r=\"B%\" s=\"1\"><v>95.5</v></c>",
+        "<c r=\"C%\" s=\"2\"><v>41977</v></c>",
+        "<c r=\"D%\" t=\"inlineStr\"><is><t>行内 &amp; \r\n文本</t></is></c>",
+        "<c r=\"E%\" t=\"str\"><f>A1&amp;\"x\"</f><v>公式&#13;</v></c>",
+        "<c r=\"F%\" t=\"b\"><v>1</v></c>",
+        "<c r=\"G%\" t=\"e\"><v>#DIV/0!</v></c>",
+        "<c r=\"H%\" s=\"1\"/>",
+        "<c s=\"3\"><v>-7</v></c>",
+        "<c><v>1.5E+20</v></c>",
+        "<c r=\"L%\" t=\"s\"><v>1</v></c>",
+        "<c r=\"M%\" t=\"d\" s=\"2\"><v>2014-12-04T00:00:00</v></c>",
+        "<c r=\"N%\"><f t=\"shared\" si=\"0\"/><v> 12 </v></c>",
+        "<c r=\"O%\" t=\"s\" s=\"4\"><v>2</v></c>",
+        // Tags in less usual forms: other attributes, single quotes, blanks around '='.
+        "<c r='P%' s=\"1\" cm=\"1\"><v>3</v></c>",
+        "<c  r = \"Q%\"\tt=\"s\"><v>1</v></c>",
+        "<c r=\"R%\" r=\"Z%\" s=\"1\"><v>4</v></c>",
+    };
+    auto sheetXml = [&](const char* spoil) {
+        std::string data;
+        for (int row = 1; row <= 4; ++row) {
+            data += "<row r=\"" + std::to_string(row) + "\">";
+            if (row % 2 == 0) data += spoil;
+            for (std::string cell : cells) {
+                if (const std::size_t at = cell.find('%'); at != std::string::npos) cell.replace(at, 1, std::to_string(row));
+                data += cell;
+            }
+            data += "</row>\n";
+        }
+        return data;
+    };
+    auto load = [&](const std::string& data, const char* firstItemSpoil) {
+        XlsxBook book = OneSheet(data);
+        book.sharedStrings = SharedStringsXml(std::string("<si>") + firstItemSpoil + "<t>张三</t></si>"
+                                              "<si><t xml:space=\"preserve\"> 李 四 </t></si><si><t>王五</t></si>",
+                                              3);
+        book.styles = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"0.00\"/>"
+                                "<numFmt numFmtId=\"165\" formatCode=\"&quot;名：&quot;@\"/>",
+                                {0, 164, 14, 3, 165});
+        return Load(book);
+    };
+    const auto ahead = load(sheetXml(""), "");
+    ASSERT_TRUE(ahead);
+    EXPECT_EQ(CellText(*ahead, "d1"), QStringLiteral("行内 & \n文本"));
+    EXPECT_EQ(CellText(*ahead, "o1"), QStringLiteral("名：王五"));
+    for (const auto& [spoil, itemSpoil] : {std::pair{"<!-- 注释 -->", "<!-- -->"}, std::pair{"<x:n xmlns:x=\"y\"/>", "<rPh/>"}}) {
+        const auto byEvents = load(sheetXml(spoil), itemSpoil);
+        ASSERT_TRUE(byEvents) << spoil;
+        EXPECT_EQ(UsedRange(*byEvents), UsedRange(*ahead)) << spoil;
+        ASSERT_EQ(byEvents->cells.size(), ahead->cells.size()) << spoil;
+        for (std::size_t i = 0; i < ahead->cells.size(); ++i) {
+            const LoadedSheet::Cell& a = ahead->cells[i];
+            const LoadedSheet::Cell& b = byEvents->cells[i];
+            EXPECT_EQ(std::make_pair(a.row, a.column), std::make_pair(b.row, b.column)) << spoil << " cell " << i;
+            EXPECT_EQ(ahead->texts[a.text], byEvents->texts[b.text])
+                << spoil << " " << CellAddress::Format(static_cast<int>(a.row), static_cast<int>(a.column)).toStdString();
+        }
+    }
 }
