@@ -132,6 +132,11 @@ TEST(WorkbookDump, EscapesWhatJsonMustAndWritesTheRestAsUtf8) {
 
 TEST(WorkbookDump, WithLittleMemoryPrintsTheSheetOrSaysSoButNeverCrashes) {
     if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty()) GTEST_SKIP() << "no prlimit";
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of shadow address space before main(); no address-space
+    // limit leaves room for that, so this is measured in the plain build only.
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString small = QStringLiteral(TESSALY_SHARED_DIR "/workbooks/poi__Employee.xls");
