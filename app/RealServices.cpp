@@ -4,9 +4,18 @@
 #include "ui/HelpViewer.h"
 #include "printing/PrinterServices.h"
 #include "ui/QtPrinterServices.h"
+#include "templates/TemplateStore.h"
+
+#include <QStandardPaths>
+
+QString TemplateDatabaseForUser(const QString& runDirectory) {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return UserTemplateDatabasePath(runDirectory, dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/tessaly"));
+}
 
 RealServices::RealServices(const QString& runDirectory)
     : runDirectory_(runDirectory),
+      templateDatabase_(TemplateDatabaseForUser(runDirectory)),
       printer_(std::make_unique<QtPrinterServices>()),
       help_(std::make_unique<QtHelpViewer>()) {}
 
@@ -20,5 +29,6 @@ Services RealServices::AsServices() const {
     services.Printer = printer_.get();
     services.Help = help_.get();
     services.RunDirectory = runDirectory_;
+    services.TemplateDatabase = templateDatabase_;
     return services;
 }

@@ -8,6 +8,11 @@
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 
+// The template database of the user running the program from `runDirectory`: the run
+// directory's own where it can be written, otherwise the user's copy under the XDG data directory
+// ($XDG_DATA_HOME/tessaly, by default ~/.local/share/tessaly).
+QString TemplateDatabaseForUser(const QString& runDirectory);
+
 class RealServices {
 public:
     explicit RealServices(const QString& runDirectory);
@@ -16,6 +21,7 @@ public:
 
 private:
     QString runDirectory_;
+    QString templateDatabase_;
     QtMessageBoxes messages_;
     QtFileDialogs dialogs_;
     SystemClock clock_;

@@ -20,7 +20,7 @@
 
 class PrinterCalibrationStore {
 public:
-    // `databasePath`: the template database file (TemplateDatabasePath of the run directory).
+    // `databasePath`: the template database file this user reads and writes.
     explicit PrinterCalibrationStore(QString databasePath) : path_(std::move(databasePath)) {}
 
     // The printer's correction; NoCalibration when none was saved for it, for the empty name (a

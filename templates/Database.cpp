@@ -7,7 +7,6 @@
 #include <limits>
 
 namespace {
-// Another program (a second copy of this one) may hold the file's lock for a moment.
 // Another program may hold the file for a while (a backup, a second copy of this one): wait as
 // long as a user would, rather than report a save as failed that would have gone through.
 constexpr int BusyTimeoutMilliseconds = 20000;
@@ -50,6 +49,36 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
+// The failure a status stands for; `writing` when it came from a change to the file, where a
+// file or journal that cannot be opened means the file or its folder cannot be written.
+DatabaseFailure FailureOf(int status, bool writing) {
+    switch (status & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE: return DatabaseFailure::None;
+    case SQLITE_READONLY: return DatabaseFailure::ReadOnly;
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return writing ? DatabaseFailure::ReadOnly : DatabaseFailure::Unavailable;
+    case SQLITE_FULL: return DatabaseFailure::DiskFull;
+    case SQLITE_CONSTRAINT:
+    case SQLITE_TOOBIG: return DatabaseFailure::TooLong;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return DatabaseFailure::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return DatabaseFailure::Busy;
+    default: return DatabaseFailure::Other;
+    }
+}
+
+// Characters as the column limit counts them: code points, a NUL one like any other.
+qsizetype CharacterCount(const QString& text) {
+    qsizetype count = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate()) ++count;
+    return count;
+}
+
 QString QuotedName(const QString& name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -88,6 +117,7 @@ DatabaseConnection::~DatabaseConnection() {
 
 bool DatabaseConnection::OpenDatabase(const QString& path, const QString& /*password*/) {
     CloseDatabase();
+    openFailure_ = DatabaseFailure::Unavailable;
     if (path.isEmpty()) return false;  // SQLite would open a private temporary database
     QByteArray name = QFile::encodeName(path);
     if (name.startsWith("file:")) name.prepend("./");  // a file name, never a URI
@@ -100,11 +130,17 @@ bool DatabaseConnection::OpenDatabase(const QString& path, const QString& /*pass
     }
     sqlite3_busy_timeout(handle, BusyTimeoutMilliseconds);
     // Opening reads nothing yet; reading the schema finds a file that is not a database now.
-    if (sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    const int schemaStatus = sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    if (schemaStatus != SQLITE_OK) {
+        const DatabaseFailure failure = FailureOf(schemaStatus, false);
+        openFailure_ = failure == DatabaseFailure::Damaged || failure == DatabaseFailure::Busy
+                           ? failure
+                           : DatabaseFailure::Unavailable;
         sqlite3_close_v2(handle);
         return false;
     }
     handle_ = handle;
+    openFailure_ = DatabaseFailure::None;
     return true;
 }
 
@@ -123,17 +159,28 @@ sqlite3* RecordSet::OpenHandle() const {
     return connection_ ? connection_->Handle() : nullptr;
 }
 
+bool RecordSet::Fail(DatabaseFailure failure) {
+    failure_ = failure;
+    return false;
+}
+
+bool RecordSet::FailWithStatus(sqlite3* handle) {
+    const DatabaseFailure failure = FailureOf(sqlite3_errcode(handle), true);
+    return Fail(failure == DatabaseFailure::None ? DatabaseFailure::Other : failure);
+}
+
 bool RecordSet::OpenQuery(const QString& queryText, const QStringList& parameters) {
     CloseRecordSet();
+    failure_ = DatabaseFailure::None;
     sqlite3* handle = OpenHandle();
-    if (!handle) return false;
+    if (!handle) return Fail(DatabaseFailure::Unavailable);
     const std::optional<QString> text = RowAddressedQuery(queryText);
-    if (!text) return false;
+    if (!text) return Fail(DatabaseFailure::Other);
     Statement statement(handle, *text);
-    if (!statement) return false;
-    if (sqlite3_bind_parameter_count(statement.get()) != parameters.size()) return false;
+    if (!statement) return FailWithStatus(handle);
+    if (sqlite3_bind_parameter_count(statement.get()) != parameters.size()) return Fail(DatabaseFailure::Other);
     for (int i = 0; i < parameters.size(); ++i)
-        if (!statement.BindText(i + 1, parameters[i])) return false;
+        if (!statement.BindText(i + 1, parameters[i])) return FailWithStatus(handle);
 
     const int columnCount = sqlite3_column_count(statement.get());
     QString table = MetadataText(sqlite3_column_table_name(statement.get(), 0));
@@ -150,8 +197,9 @@ bool RecordSet::OpenQuery(const QString& queryText, const QStringList& parameter
     for (;;) {
         const int status = sqlite3_step(statement.get());
         if (status == SQLITE_DONE) break;
-        if (status != SQLITE_ROW) return false;
-        if (rows.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+        if (status != SQLITE_ROW) return FailWithStatus(handle);
+        if (rows.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+            return Fail(DatabaseFailure::Other);
         Row row;
         row.RowId = sqlite3_column_int64(statement.get(), 0);
         row.Values.reserve(static_cast<std::size_t>(columnCount - 1));
@@ -242,6 +290,7 @@ void RecordSet::WriteText(const QString& column, const QString& text) {
         pending_->Invalid = true;
         return;
     }
+    if (textLimit_ >= 0 && CharacterCount(text) > textLimit_) pending_->TooLong = true;
     std::optional<QString> value;
     if (!text.isEmpty()) value = text;
     for (auto& [written, writtenValue] : pending_->Values)
@@ -253,11 +302,14 @@ void RecordSet::WriteText(const QString& column, const QString& text) {
 }
 
 bool RecordSet::SaveRow() {
-    if (!pending_) return true;
+    if (!pending_) return true;  // nothing to store, and the last failure still stands
+    failure_ = DatabaseFailure::None;
     const PendingChange change = *pending_;
     pending_.reset();
     sqlite3* handle = OpenHandle();
-    if (!open_ || !handle || change.Invalid || table_.isEmpty()) return false;
+    if (!open_ || !handle) return Fail(DatabaseFailure::Unavailable);
+    if (change.Invalid || table_.isEmpty()) return Fail(DatabaseFailure::Other);
+    if (change.TooLong) return Fail(DatabaseFailure::TooLong);
 
     QStringList names;
     for (const auto& [index, value] : change.Values) names << QuotedName(sourceColumns_[index]);
@@ -273,11 +325,11 @@ bool RecordSet::SaveRow() {
                     marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
         Statement statement(handle, text);
-        if (!statement) return false;
+        if (!statement) return FailWithStatus(handle);
         int parameter = 1;
         for (const auto& [index, value] : change.Values)
-            if (!statement.BindText(parameter++, value)) return false;
-        if (!statement.Run()) return false;
+            if (!statement.BindText(parameter++, value)) return FailWithStatus(handle);
+        if (!statement.Run()) return FailWithStatus(handle);
         Row row;
         row.RowId = sqlite3_last_insert_rowid(handle);
         row.Values.assign(static_cast<std::size_t>(columns_.size()), std::nullopt);
@@ -287,31 +339,34 @@ bool RecordSet::SaveRow() {
         return true;
     }
 
-    if (position_ >= rows_.size() || rows_[position_].Deleted) return false;
+    if (position_ >= rows_.size() || rows_[position_].Deleted) return Fail(DatabaseFailure::Other);
     Row& row = rows_[position_];
     if (names.isEmpty()) return true;
     QStringList assignments;
     for (const QString& name : names) assignments << name + QStringLiteral("=?");
     Statement statement(handle, QStringLiteral("update ") + QuotedName(table_) + QStringLiteral(" set ") +
                                     assignments.join(QLatin1Char(',')) + QStringLiteral(" where rowid=?"));
-    if (!statement) return false;
+    if (!statement) return FailWithStatus(handle);
     int parameter = 1;
     for (const auto& [index, value] : change.Values)
-        if (!statement.BindText(parameter++, value)) return false;
-    if (!statement.BindRowId(parameter, row.RowId)) return false;
+        if (!statement.BindText(parameter++, value)) return FailWithStatus(handle);
+    if (!statement.BindRowId(parameter, row.RowId)) return FailWithStatus(handle);
+    if (!statement.Run()) return FailWithStatus(handle);
     // The row may have been deleted through another connection since the query ran.
-    if (!statement.Run() || sqlite3_changes(handle) != 1) return false;
+    if (sqlite3_changes(handle) != 1) return Fail(DatabaseFailure::Other);
     for (const auto& [index, value] : change.Values) row.Values[static_cast<std::size_t>(index)] = value;
     return true;
 }
 
 bool RecordSet::DeleteCurrentRow() {
+    failure_ = DatabaseFailure::None;
     const Row* current = CurrentRow();
     sqlite3* handle = OpenHandle();
-    if (!current || !handle || table_.isEmpty()) return false;
+    if (!handle) return Fail(DatabaseFailure::Unavailable);
+    if (!current || table_.isEmpty()) return Fail(DatabaseFailure::Other);
     pending_.reset();
     Statement statement(handle, QStringLiteral("delete from ") + QuotedName(table_) + QStringLiteral(" where rowid=?"));
-    if (!statement || !statement.BindRowId(1, current->RowId) || !statement.Run()) return false;
+    if (!statement || !statement.BindRowId(1, current->RowId) || !statement.Run()) return FailWithStatus(handle);
     rows_[position_].Deleted = true;
     return true;
 }

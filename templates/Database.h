@@ -15,6 +15,18 @@
 
 struct sqlite3;
 
+// Why an open, a query or a save failed.
+enum class DatabaseFailure {
+    None,
+    Unavailable,  // the file is missing or cannot be opened
+    Damaged,      // not a database, or its pages are damaged
+    ReadOnly,     // the file or its folder cannot be written
+    DiskFull,
+    TooLong,      // a text longer than its column takes
+    Busy,         // another program held the file longer than the wait allows
+    Other,
+};
+
 class DatabaseConnection {
 public:
     DatabaseConnection() = default;
@@ -29,11 +41,14 @@ public:
     bool OpenDatabase(const QString& path, const QString& password);
     void CloseDatabase();
     bool IsDatabaseOpen() const { return handle_ != nullptr; }
+    // Why the last OpenDatabase failed; None after one that succeeded.
+    DatabaseFailure OpenFailure() const { return openFailure_; }
 
     sqlite3* Handle() const { return handle_; }
 
 private:
     sqlite3* handle_ = nullptr;
+    DatabaseFailure openFailure_ = DatabaseFailure::None;
 };
 
 class RecordSet {
@@ -67,6 +82,14 @@ public:
     // MoveNext or MoveFirst.
     bool DeleteCurrentRow();
 
+    // Why the last OpenQuery, SaveRow (of a change) or DeleteCurrentRow failed; None after one
+    // that succeeded.
+    DatabaseFailure LastFailure() const { return failure_; }
+    // Texts written afterwards hold at most this many characters (code points, a NUL counting
+    // as one like any other); a longer one makes the save fail with TooLong and store nothing.
+    // The file's own checks count with SQLite's length(), which stops at a NUL.
+    void LimitTextLength(int characters) { textLimit_ = characters; }
+
 private:
     struct Row {
         std::int64_t RowId = 0;
@@ -76,6 +99,7 @@ private:
     struct PendingChange {
         bool NewRow = false;
         bool Invalid = false;  // a column the record set does not have was written
+        bool TooLong = false;  // a text over the limit was written
         std::vector<std::pair<int, std::optional<QString>>> Values;
     };
 
@@ -90,5 +114,10 @@ private:
     QStringList sourceColumns_;  // as the table names them
     std::vector<Row> rows_;
     std::size_t position_ = 0;  // == rows_.size(): no current row
+    bool Fail(DatabaseFailure failure);
+    bool FailWithStatus(sqlite3* handle);
+
     std::optional<PendingChange> pending_;
+    DatabaseFailure failure_ = DatabaseFailure::None;
+    int textLimit_ = -1;  // no limit
 };

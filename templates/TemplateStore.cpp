@@ -2,6 +2,11 @@
 
 #include "templates/Database.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 const std::array<QString, TemplateTextCount>& TemplateTextColumns() {
     static const std::array<QString, TemplateTextCount> columns = {
         QStringLiteral("抬头称谓"), QStringLiteral("落款署名"), QStringLiteral("主体1"), QStringLiteral("主体2"),
@@ -30,6 +35,30 @@ QString SavedTemplateName(const QString& typed) {
 
 QString TemplateDatabasePath(const QString& runDirectory) {
     return runDirectory + QStringLiteral("/data/mb.mdb");
+}
+
+QString UserTemplateDatabasePath(const QString& runDirectory, const QString& userDataDirectory) {
+    const QString delivered = TemplateDatabasePath(runDirectory);
+    // Saving writes a journal beside the file, so it is the folder that must be writable.
+    if (QFileInfo(QFileInfo(delivered).path()).isWritable() || userDataDirectory.isEmpty()) return delivered;
+    const QString own = userDataDirectory + QStringLiteral("/data/mb.mdb");
+    if (QFileInfo::exists(own)) return own;
+    QFile source(delivered);
+    if (!QDir().mkpath(QFileInfo(own).path()) || !source.open(QIODevice::ReadOnly)) return delivered;
+    // Written under another name and renamed at the end, so a copy cut short never stands as the
+    // user's database.
+    QSaveFile copy(own);
+    if (!copy.open(QIODevice::WriteOnly)) return delivered;
+    while (!source.atEnd()) {
+        const QByteArray piece = source.read(1 << 16);
+        if (piece.isEmpty() || copy.write(piece) != piece.size()) {
+            copy.cancelWriting();
+            return delivered;
+        }
+    }
+    if (source.error() != QFileDevice::NoError || !copy.commit()) return delivered;
+    QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return own;
 }
 
 QString ListAllQuery() {
@@ -78,6 +107,7 @@ std::int32_t CountTemplates(RecordSet& records, const QString& name) {
 
 bool AddTemplate(RecordSet& records, const TemplateRecord& record) {
     if (!records.OpenQuery(ListAllQuery())) return false;
+    records.LimitTextLength(TemplateTextLimit);
     records.AddRow();
     records.WriteText(TemplateNameColumn(), record.Name);
     WriteTexts(records, record.Texts);
@@ -93,6 +123,7 @@ TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const 
         records.CloseRecordSet();
         return TemplateChange::NoSuchTemplate;
     }
+    records.LimitTextLength(TemplateTextLimit);
     if (newName) records.WriteText(TemplateNameColumn(), *newName);
     WriteTexts(records, texts);
     const bool stored = records.SaveRow();
@@ -101,7 +132,7 @@ TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const 
 }
 
 bool DeleteTemplate(RecordSet& records, const QString& name) {
-    records.OpenQuery(ByNameQuery(), {name});
+    if (!records.OpenQuery(ByNameQuery(), {name})) return false;
     const bool deleted = records.DeleteCurrentRow();
     records.SaveRow();
     records.CloseRecordSet();

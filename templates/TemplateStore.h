@@ -32,18 +32,27 @@ struct TemplateRecord {
 // space …) at either end are taken off, since no one can see or type them in a list.
 QString SavedTemplateName(const QString& typed);
 
-// The database file under the run directory.
+// Every name and text holds at most this many characters.
+constexpr int TemplateTextLimit = 255;
+
+// The database file delivered in the run directory.
 QString TemplateDatabasePath(const QString& runDirectory);
+// The database file this user reads and writes: the delivered one where the run directory's
+// data folder can be written (a copy run from its build or unpacked folder); otherwise, for an
+// installed copy, <userDataDirectory>/data/mb.mdb, made from the delivered one the first time it
+// is needed. When that copy cannot be made, the delivered one, which can then only be read.
+QString UserTemplateDatabasePath(const QString& runDirectory, const QString& userDataDirectory);
 QString ListAllQuery();
 QString ByNameQuery();  // the name is its one parameter
 
-// The names in stored order; none when the query cannot run.
+// The names in stored order; none when the query cannot run (records.LastFailure() says why).
 QStringList ListTemplateNames(RecordSet& records);
 // The first row of that name; seven empty texts when there is none or the query cannot run.
 TemplateTexts ReadTemplate(RecordSet& records, const QString& name);
 // The number of rows of that name, -1 when the query cannot run.
 std::int32_t CountTemplates(RecordSet& records, const QString& name);
-// Stores a new row; false when nothing was stored (a text too long, the file not writable …).
+// Stores a new row; false when nothing was stored (a text too long, the file not writable …;
+// records.LastFailure() says which).
 bool AddTemplate(RecordSet& records, const TemplateRecord& record);
 
 enum class TemplateChange { Changed, NoSuchTemplate, Failed };

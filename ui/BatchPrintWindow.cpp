@@ -435,7 +435,7 @@ std::unique_ptr<BatchRun> BatchPrintWindow::MakeRun(const BatchOrder& order) con
     const Snapshot* snapshot = snapshot_.get();
     return std::make_unique<BatchRun>(
         order, [snapshot](int record) { return snapshot->For(record); }, services.Printer,
-        PrinterCalibrationStore(TemplateDatabasePath(services.RunDirectory)).Lookup());
+        PrinterCalibrationStore(services.TemplateDatabase).Lookup());
 }
 
 void BatchPrintWindow::ContinuePrinting() {

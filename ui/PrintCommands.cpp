@@ -25,7 +25,7 @@ bool PrintCurrentCertificate(MainWindow& window) {
     // from the document, texts as text.
     const CertificateLayout layout = window.DrawTextsOnPrintCanvas();
     const QImage seal = window.Renderer().DecodedSeal(document.SealImage);
-    const PrinterCalibrationStore calibrations(TemplateDatabasePath(services.RunDirectory));
+    const PrinterCalibrationStore calibrations(services.TemplateDatabase);
     const CertificateJob job =
         PrintCertificate(*services.Printer, document, layout, seal, calibrations.Lookup(), &window);
     const QString refusal = PaperRefusalMessage(job, document.PaperWidthMm, document.PaperHeightMm);

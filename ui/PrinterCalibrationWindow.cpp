@@ -46,7 +46,7 @@ int Tenths(const QDoubleSpinBox* box) {
 }  // namespace
 
 PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
-    : QDialog(&mainWindow), mainWindow_(mainWindow), store_(TemplateDatabasePath(mainWindow.Services_().RunDirectory)) {
+    : QDialog(&mainWindow), mainWindow_(mainWindow), store_(mainWindow.Services_().TemplateDatabase) {
     setObjectName(QStringLiteral("打印校准窗口"));
     setWindowTitle(QStringLiteral("打印校准"));
     const CertificateDocument& document = mainWindow.Document();

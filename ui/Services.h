@@ -16,4 +16,5 @@ struct Services {
     Clock* Today = nullptr;
     HelpViewer* Help = nullptr;
     QString RunDirectory;  // the executable's folder, no trailing separator
+    QString TemplateDatabase;  // the template database file this user reads and writes
 };

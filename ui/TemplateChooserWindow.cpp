@@ -9,6 +9,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/MainWindowTexts.h"
 #include "ui/TemplateEditWindow.h"
+#include "ui/TemplateMessages.h"
 #include "ui/TemplateWindowControls.h"
 
 namespace {
@@ -53,7 +54,7 @@ TemplateChooserWindow::TemplateChooserWindow(MainWindow* mainWindow, ProgramStat
     connect(edit, &QPushButton::clicked, this, [this] { EditSelectedTemplate(); });
     connect(applyButton_, &QPushButton::clicked, this, [this] { ApplyTemplate(); });
 
-    connection_.OpenDatabase(TemplateDatabasePath(services_.RunDirectory), QString());
+    connection_.OpenDatabase(services_.TemplateDatabase, QString());
     records_.AttachRecordSet(connection_);
     FillTemplateList();
 }
@@ -71,6 +72,10 @@ void TemplateChooserWindow::FillTemplateList() {
         list_->addItems(ListTemplateNames(records_));
         if (list_->count() > 0) list_->setCurrentRow(0);
     }
+    // A file that is missing lists nothing, as an empty one does; a damaged one is named, and
+    // left as it is for the user to restore.
+    if (FailureOf(connection_, records_) == DatabaseFailure::Damaged)
+        services_.Messages->Information(this, DamagedTemplateFileMessage(services_.TemplateDatabase));
     if (list_->count() == 0) {
         // The boxes and SelectedTemplateName keep what they held.
         applyButton_->setEnabled(false);
@@ -93,7 +98,9 @@ void TemplateChooserWindow::CannotRead(const QString& name) {
 void TemplateChooserWindow::DeleteSelectedTemplate() {
     if (!services_.Messages->Question(this, QStringLiteral("确定要删除当前选中的模板么？"))) return;
     if (!DeleteTemplate(records_, state_.Templates.SelectedTemplateName))
-        services_.Messages->Information(this, QStringLiteral("无法删除模板“%1”。").arg(state_.Templates.SelectedTemplateName));
+        services_.Messages->Information(
+            this, WithReason(QStringLiteral("无法删除模板“%1”。").arg(state_.Templates.SelectedTemplateName),
+                             FailureOf(connection_, records_), services_.TemplateDatabase));
     FillTemplateList();
 }
 
@@ -120,7 +127,7 @@ void TemplateChooserWindow::ApplyTemplate() {
 
 void TemplateChooserWindow::ReconnectAndFill() {
     connection_.CloseDatabase();
-    connection_.OpenDatabase(TemplateDatabasePath(services_.RunDirectory), QString());
+    connection_.OpenDatabase(services_.TemplateDatabase, QString());
     records_.AttachRecordSet(connection_);
     FillTemplateList();
 }

@@ -6,6 +6,7 @@
 
 #include "ui/MessageBoxes.h"
 #include "ui/TextBox.h"
+#include "ui/TemplateMessages.h"
 #include "ui/TemplateWindowControls.h"
 
 namespace {
@@ -52,7 +53,7 @@ TemplateEditWindow::TemplateEditWindow(ProgramState& state, const Services& serv
 }
 
 void TemplateEditWindow::Connect() {
-    connection_.OpenDatabase(TemplateDatabasePath(services_.RunDirectory), QString());
+    connection_.OpenDatabase(services_.TemplateDatabase, QString());
     records_.AttachRecordSet(connection_);
 }
 
@@ -84,7 +85,8 @@ void TemplateEditWindow::SaveTemplateChanges() {
     if (result == TemplateChange::Failed) {
         // Nothing was stored (the file cannot be written, a text is too long): the edits stay
         // in the boxes and the window stays ready to save them.
-        services_.Messages->Information(this, QStringLiteral("模板保存失败！"));
+        services_.Messages->Information(this,
+                                        SaveFailedMessage(FailureOf(connection_, records_), services_.TemplateDatabase));
         return;
     }
     // A template deleted meanwhile is no failure of this save; there is simply nothing to change.

@@ -6,6 +6,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/MainWindowTexts.h"
 #include "templates/TemplateStore.h"
+#include "ui/TemplateMessages.h"
 #include "ui/TemplateWindowControls.h"
 
 
@@ -20,7 +21,7 @@ TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& sta
     QPushButton* confirm = AddButton(this, QStringLiteral("按钮_确定"), QStringLiteral("确定"), 160, 64, 56, 24);
     connect(confirm, &QPushButton::clicked, this, [this] { SaveAsTemplate(); });
 
-    connection_.OpenDatabase(TemplateDatabasePath(services_.RunDirectory), QString());
+    connection_.OpenDatabase(services_.TemplateDatabase, QString());
     records_.AttachRecordSet(connection_);
 }
 
@@ -37,11 +38,13 @@ void TemplateNameWindow::SaveAsTemplate() {
         return;
     }
     const bool added = AddTemplate(records_, {name, ReadMainWindowTexts(mainWindow_)});
+    const DatabaseFailure failure = FailureOf(connection_, records_);
     // Only a row found again in the file counts as saved; a failed query is no success either.
     if (added && CountTemplates(records_, name) > 0) {
         connection_.CloseDatabase();
         accept();
         return;
     }
-    services_.Messages->Information(this, QStringLiteral("模板保存失败！"));
+    services_.Messages->Information(
+        this, SaveFailedMessage(added ? FailureOf(connection_, records_) : failure, services_.TemplateDatabase));
 }

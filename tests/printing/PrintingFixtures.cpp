@@ -59,6 +59,7 @@ QtPrintingProgram::QtPrintingProgram(const QString& runDirectory) {
     services.Today = &Clock;
     services.Help = &Help;
     services.RunDirectory = runDirectory;
+    services.TemplateDatabase = TemplateDatabasePath(runDirectory);
     Run = std::make_unique<Program>(services);
 }
 

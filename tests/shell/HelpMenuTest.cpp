@@ -13,6 +13,7 @@
 #include "ui/QtHelpViewer.h"
 #include "ui/MainWindow.h"
 #include "tests/support/Fakes.h"
+#include "templates/TemplateStore.h"
 #include "tests/support/TestProgram.h"
 
 namespace {
@@ -34,6 +35,7 @@ struct ProgramWithHelpViewer {
         services.Today = &Clock;
         services.Help = &Viewer;
         services.RunDirectory = runDirectory;
+        services.TemplateDatabase = TemplateDatabasePath(runDirectory);
         Run = std::make_unique<Program>(services);
         Run->EndProgram = [](int) {};
     }

@@ -2,8 +2,12 @@
 // a desktop entry that validates and the icon; for a prefix under /opt also the links that put
 // the launcher on PATH and the entry into the menu.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +16,13 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "app/RealServices.h"
+#include "templates/TemplateStore.h"
+#include "tests/support/TestProgram.h"
 
 namespace {
 
@@ -187,6 +198,130 @@ TEST(Install, AnyOtherPrefixHoldsEverythingAndQuotesASpacedPath) {
     ExpectDesktopEntry(installation, QStringLiteral("\"") + prefix + QStringLiteral("/bin/tessaly\""));
     ExpectLauncherReaches(prefix + QStringLiteral("/bin/tessaly"), prefix + QStringLiteral("/lib/tessaly"));
     EXPECT_FALSE(log.contains(QStringLiteral("Linking:"))) << log.toStdString();
+}
+
+// The template names a database file holds, read directly.
+QStringList StoredTemplateNames(const QString& path) {
+    QStringList names;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* query = nullptr;
+        if (sqlite3_prepare_v2(db, "select 模板名称 from 证书模板 order by rowid", -1, &query, nullptr) == SQLITE_OK)
+            while (sqlite3_step(query) == SQLITE_ROW)
+                names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
+        sqlite3_finalize(query);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+const char* const InstalledProgramVariable = "TESSALY_INSTALLED_PROGRAM";
+
+// An ordinary user of a copy installed by root cannot write the installation's data folder: the
+// program keeps that user's templates in a copy of the delivered database under the user's own
+// data directory. The user's side runs as `nobody`, in a second run of this test program
+// (InstalledCopyAsOrdinaryUser below).
+TEST(Install, AnOrdinaryUserSavesTemplatesIntoTheirOwnCopy) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to install as root and run as another user";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    const passwd* nobody = getpwnam("nobody");
+    if (setpriv.isEmpty() || !nobody) GTEST_SKIP() << "no setpriv or no user nobody";
+    const uid_t userId = nobody->pw_uid;
+    const gid_t groupId = nobody->pw_gid;
+
+    // Under /tmp, which every user can reach, unlike the build folder.
+    QTemporaryDir base(QStringLiteral("/tmp/tessaly-install-XXXXXX"));
+    ASSERT_TRUE(base.isValid());
+    ASSERT_EQ(chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+    const QString prefix = base.path() + QStringLiteral("/prefix");
+    QString log;
+    ASSERT_TRUE(Install(prefix, QString(), &log)) << log.toStdString();
+    const QString programDir = prefix + QStringLiteral("/lib/tessaly");
+    const QString delivered = programDir + QStringLiteral("/data/mb.mdb");
+    QFile deliveredFile(delivered);
+    ASSERT_TRUE(deliveredFile.open(QIODevice::ReadOnly));
+    const QByteArray deliveredBytes = deliveredFile.readAll();
+    deliveredFile.close();
+
+    const QString home = base.path() + QStringLiteral("/home");
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_EQ(chown(QFile::encodeName(home).constData(), userId, groupId), 0);
+    const QString testProgram = base.path() + QStringLiteral("/test_shell");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), testProgram));
+    ASSERT_EQ(chmod(QFile::encodeName(testProgram).constData(), 0755), 0);
+
+    QProcessEnvironment environment;
+    for (const char* kept : {"PATH", "LANG", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(kept)) environment.insert(QString::fromLatin1(kept), qEnvironmentVariable(kept));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("TMPDIR"), home);
+    environment.insert(QString::fromLatin1(InstalledProgramVariable), programDir);
+    QProcess user;
+    user.setProcessEnvironment(environment);
+    user.setWorkingDirectory(home);
+    user.setProcessChannelMode(QProcess::MergedChannels);
+    user.start(setpriv, {QStringLiteral("--reuid=%1").arg(userId), QStringLiteral("--regid=%1").arg(groupId),
+                         QStringLiteral("--clear-groups"), QStringLiteral("--"), testProgram,
+                         QStringLiteral("--gtest_filter=InstalledCopyAsOrdinaryUser.*")});
+    ASSERT_TRUE(user.waitForFinished(300000));
+    const QString output = QString::fromLocal8Bit(user.readAll());
+    EXPECT_EQ(user.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test."))) << output.toStdString();
+
+    // The user's copy holds the template and belongs to the user; the installation is untouched.
+    const QString own = home + QStringLiteral("/.local/share/tessaly/data/mb.mdb");
+    EXPECT_EQ(StoredTemplateNames(own), QStringList{QStringLiteral("运动会")});
+    EXPECT_EQ(QFileInfo(own).ownerId(), userId);
+    ASSERT_TRUE(deliveredFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(deliveredFile.readAll(), deliveredBytes);
+}
+
+TEST(InstalledCopyAsOrdinaryUser, SavesIntoTheUsersOwnDatabaseAndFindsItInTheNextRun) {
+    const QString programDir = qEnvironmentVariable(InstalledProgramVariable);
+    if (programDir.isEmpty()) GTEST_SKIP() << "the user's side of Install.AnOrdinaryUserSavesTemplatesIntoTheirOwnCopy";
+    ASSERT_NE(geteuid(), 0u);
+    const QDate today(2026, 12, 12);
+    const auto saveAs = [](TestProgram& program, const QString& name) {
+        WhenModalOpens([name](QWidget* window) {
+            FindControl<QLineEdit>(window, QStringLiteral("编辑框_模板名称"))->setText(name);
+            FindControl<QPushButton>(window, QStringLiteral("按钮_确定"))->click();
+            if (window->isVisible()) window->close();
+        });
+        program.Click(u"按钮_保存内容模板");
+    };
+
+    // Writing into the installation itself fails, and says why.
+    const QString delivered = TemplateDatabasePath(programDir);
+    {
+        TestProgram program(programDir, today, delivered);
+        saveAs(program, QStringLiteral("运动会"));
+        EXPECT_EQ(program.Messages.Shown,
+                  QStringList{QStringLiteral("模板保存失败！\n模板文件“%1”是只读的，不能写入。").arg(delivered)});
+    }
+
+    // The program's own choice: a copy under the user's data directory, made on first use.
+    const QString own = TemplateDatabaseForUser(programDir);
+    EXPECT_EQ(own, QDir::homePath() + QStringLiteral("/.local/share/tessaly/data/mb.mdb"));
+    {
+        TestProgram program(programDir, today, own);
+        program.Box(u"编辑框_主体1")->setText(QStringLiteral("在校运动会中表现突出"));
+        saveAs(program, QStringLiteral("运动会"));
+        EXPECT_TRUE(program.Messages.Shown.isEmpty()) << program.Messages.Shown.join(QLatin1Char('|')).toStdString();
+    }
+    {
+        TestProgram next(programDir, today, TemplateDatabaseForUser(programDir));
+        QStringList listed;
+        WhenModalOpens([&listed](QWidget* chooser) {
+            auto* list = FindControl<QListWidget>(chooser, QStringLiteral("列表框1"));
+            for (int i = 0; list && i < list->count(); ++i) listed << list->item(i)->text();
+            FindControl<QPushButton>(chooser, QStringLiteral("按钮_确定"))->click();
+            if (chooser->isVisible()) chooser->close();
+        });
+        next.Click(u"按钮_选择内容模板");
+        EXPECT_EQ(listed, QStringList{QStringLiteral("运动会")});
+        EXPECT_EQ(next.Box(u"编辑框_主体1")->text(), QStringLiteral("在校运动会中表现突出"));
+    }
 }
 
 }  // namespace

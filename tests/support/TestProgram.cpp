@@ -6,7 +6,9 @@
 #include <QTest>
 #include <QTimer>
 
-TestProgram::TestProgram(const QString& runDirectory, QDate today) : Clock(today) {
+#include "templates/TemplateStore.h"
+
+TestProgram::TestProgram(const QString& runDirectory, QDate today, const QString& templateDatabase) : Clock(today) {
     Services services;
     services.Messages = &Messages;
     services.Dialogs = &Dialogs;
@@ -14,6 +16,7 @@ TestProgram::TestProgram(const QString& runDirectory, QDate today) : Clock(today
     services.Today = &Clock;
     services.Help = &Help;
     services.RunDirectory = runDirectory;
+    services.TemplateDatabase = templateDatabase.isEmpty() ? TemplateDatabasePath(runDirectory) : templateDatabase;
     Run = std::make_unique<Program>(services);
     Run->EndProgram = [this](int code) { ExitCode = code; };
 }

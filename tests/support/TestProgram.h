@@ -15,8 +15,9 @@ class QPushButton;
 
 struct TestProgram {
     // runDirectory: where the program's files live; the built run directory by default.
+    // templateDatabase: the template file the program uses; by default the run directory's own.
     explicit TestProgram(const QString& runDirectory = QStringLiteral(TESSALY_RUN_DIR),
-                         QDate today = QDate(2026, 12, 12));
+                         QDate today = QDate(2026, 12, 12), const QString& templateDatabase = QString());
 
     ScriptedMessageBoxes Messages;
     ScriptedFileDialogs Dialogs;

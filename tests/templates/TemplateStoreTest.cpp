@@ -162,6 +162,8 @@ TEST_F(TemplateStoreTest, TextsOfUpTo255CharactersFitAndLongerOnesStoreNothing) 
     QString emoji255;
     for (int i = 0; i < 255; ++i) emoji255 += QStringLiteral("😀");  // one character, two UTF-16 units
     const QString latin256 = QString(256, QLatin1Char('a'));
+    // SQLite's length() stops at a NUL, so the file's own check would count this as one.
+    const QString hiddenBehindNul = QStringLiteral("a") + QChar(0) + QString(300, QLatin1Char('b'));
     Store store(file.Path());
     ASSERT_TRUE(AddTemplate(store.Records, {QStringLiteral("old"), Texts(QStringLiteral("old"))}));
 
@@ -177,19 +179,27 @@ TEST_F(TemplateStoreTest, TextsOfUpTo255CharactersFitAndLongerOnesStoreNothing) 
             ASSERT_TRUE(DeleteTemplate(store.Records, record.Name));
         }
 
-        TemplateRecord tooLong{QStringLiteral("new"), Texts(QStringLiteral("n"))};
-        (column == 0 ? tooLong.Name : tooLong.Texts[column - 1]) = latin256;
-        const QByteArray before = file.Bytes();
-        EXPECT_FALSE(AddTemplate(store.Records, tooLong));
-        EXPECT_EQ(ListTemplateNames(store.Records), QStringList{QStringLiteral("old")});
+        for (const QString& longer : {latin256, hiddenBehindNul}) {
+            TemplateRecord tooLong{QStringLiteral("new"), Texts(QStringLiteral("n"))};
+            (column == 0 ? tooLong.Name : tooLong.Texts[column - 1]) = longer;
+            const QByteArray before = file.Bytes();
+            EXPECT_FALSE(AddTemplate(store.Records, tooLong));
+            EXPECT_EQ(store.Records.LastFailure(), DatabaseFailure::TooLong);
+            EXPECT_EQ(ListTemplateNames(store.Records), QStringList{QStringLiteral("old")});
 
-        TemplateTexts changed = Texts(QStringLiteral("changed"));
-        std::optional<QString> newName = QStringLiteral("renamed");
-        (column == 0 ? *newName : changed[column - 1]) = latin256;
-        EXPECT_EQ(ChangeTemplate(store.Records, QStringLiteral("old"), newName, changed), TemplateChange::Failed);
-        EXPECT_EQ(ReadTemplate(store.Records, QStringLiteral("old")), Texts(QStringLiteral("old")));
-        EXPECT_EQ(file.Bytes(), before);
+            TemplateTexts changed = Texts(QStringLiteral("changed"));
+            std::optional<QString> newName = QStringLiteral("renamed");
+            (column == 0 ? *newName : changed[column - 1]) = longer;
+            EXPECT_EQ(ChangeTemplate(store.Records, QStringLiteral("old"), newName, changed), TemplateChange::Failed);
+            EXPECT_EQ(store.Records.LastFailure(), DatabaseFailure::TooLong);
+            EXPECT_EQ(ReadTemplate(store.Records, QStringLiteral("old")), Texts(QStringLiteral("old")));
+            EXPECT_EQ(file.Bytes(), before);
+        }
     }
+    // Within the limit, a NUL is kept like any other character.
+    const QString withNul = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    ASSERT_TRUE(AddTemplate(store.Records, {QStringLiteral("nul"), {withNul}}));
+    EXPECT_EQ(ReadTemplate(store.Records, QStringLiteral("nul"))[0], withNul);
 }
 
 TEST_F(TemplateStoreTest, ChangeRenamesOnlyWhenANewNameIsGiven) {
@@ -248,17 +258,21 @@ TEST_F(TemplateStoreTest, FilesThatCannotBeOpenedAreLeftAsTheyAre) {
         const char* label;
         QByteArray bytes;
         bool opens;
+        DatabaseFailure failure;  // of the open, or of listing the names when it opens
     } cases[] = {
-        {"text, not a database", QByteArrayLiteral("Standard Jet DB, or anything else that is no SQLite file"), false},
-        {"header cut short", database.left(60), false},
-        {"table page damaged", badPages, true},
-        {"empty file: no table", QByteArray(), true},
+        {"text, not a database", QByteArrayLiteral("Standard Jet DB, or anything else that is no SQLite file"), false,
+         DatabaseFailure::Damaged},
+        {"header cut short", database.left(60), false, DatabaseFailure::Damaged},
+        {"table page damaged", badPages, true, DatabaseFailure::Damaged},
+        {"empty file: no table", QByteArray(), true, DatabaseFailure::Other},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         file.Overwrite(c.bytes);
         Store store(file.Path());
         EXPECT_EQ(store.Opened, c.opens);
+        ListTemplateNames(store.Records);
+        EXPECT_EQ(c.opens ? store.Records.LastFailure() : store.Connection.OpenFailure(), c.failure);
         ExpectNothingReachable(store.Records);
         EXPECT_EQ(file.Bytes(), c.bytes);
     }
@@ -271,6 +285,7 @@ TEST(TemplateStoreFiles, AMissingFileIsNotCreated) {
         Store store(missing);
         EXPECT_FALSE(store.Opened);
         EXPECT_FALSE(store.Connection.IsDatabaseOpen());
+        EXPECT_EQ(store.Connection.OpenFailure(), DatabaseFailure::Unavailable);
         ExpectNothingReachable(store.Records);
     }
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
@@ -302,8 +317,11 @@ TEST_F(TemplateStoreTest, AReadOnlyFileIsReadButNeverChanged) {
     EXPECT_EQ(CountTemplates(store.Records, QStringLiteral("A")), 1);
     EXPECT_EQ(ReadTemplate(store.Records, QStringLiteral("A"))[0], QStringLiteral("a"));
     EXPECT_FALSE(AddTemplate(store.Records, {QStringLiteral("new"), {}}));
+    EXPECT_EQ(store.Records.LastFailure(), DatabaseFailure::ReadOnly);
     EXPECT_EQ(ChangeTemplate(store.Records, QStringLiteral("A"), QStringLiteral("B"), {}), TemplateChange::Failed);
+    EXPECT_EQ(store.Records.LastFailure(), DatabaseFailure::ReadOnly);
     EXPECT_FALSE(DeleteTemplate(store.Records, QStringLiteral("A")));
+    EXPECT_EQ(store.Records.LastFailure(), DatabaseFailure::ReadOnly);
     EXPECT_EQ(ListTemplateNames(store.Records), QStringList{QStringLiteral("A")});
     EXPECT_EQ(file.Bytes(), before);
 }

@@ -46,6 +46,7 @@ protected:
         Services s;
         s.Messages = &messages;
         s.RunDirectory = file.RunDirectory();
+        s.TemplateDatabase = file.Path();
         return s;
     }
     MainWindow mainWindow{state, services()};

@@ -1,7 +1,10 @@
 // The three template windows, driven through the real MainWindow and its two buttons.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +17,7 @@
 #include "TemplateDatabaseFile.h"
 #include "certificate/Canvas.h"
 #include "ui/TextBox.h"
+#include "templates/Database.h"
 #include "ui/TemplateEditWindow.h"
 #include "tests/support/TestProgram.h"
 
@@ -169,7 +173,8 @@ TEST_F(TemplateWindowsTest, SaveThatIsNotFoundAgainSaysSoAndLetsTheUserTryAnothe
         Type(BoxOf(window, u"编辑框_模板名称"), QString(256, QLatin1Char('n')));  // longer than the column holds
         Press(window, u"按钮_确定");
         windowsOpen += window->isVisible();
-        EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板保存失败！")});
+        EXPECT_EQ(program.Messages.Shown,
+                  QStringList{Text(u"模板保存失败！\n模板名称或某一项文字超过255个字符，请缩短后再保存。")});
         EXPECT_TRUE(file.Rows().empty());
         Type(BoxOf(window, u"编辑框_模板名称"), QString(255, QLatin1Char('n')));
         Press(window, u"按钮_确定");
@@ -191,7 +196,8 @@ TEST(TemplateWindowsWithoutDatabase, SaveSaysItFailedAndTheChooserIsEmpty) {
     });
     program.Click(u"按钮_保存内容模板");
     EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板保存失败！")});
+    EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板保存失败！\n模板文件“") + runDirectory.path() +
+                                                  Text(u"/data/mb.mdb”不存在或无法打开。")});
 
     WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
         EXPECT_EQ(Find<QListWidget>(window, u"列表框1")->count(), 0);
@@ -368,7 +374,8 @@ TEST_F(TemplateWindowsTest, EditWindowSaysWhenASaveStoredNothing) {
             Type(name, Text(u"乙"));
             Type(BoxOf(editor, u"编辑框_主体5"), QString(256, QChar(0x4E2D)));
             Press(editor, u"按钮_保存修改");
-            EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板保存失败！")});
+            EXPECT_EQ(program.Messages.Shown,
+                      QStringList{Text(u"模板保存失败！\n模板名称或某一项文字超过255个字符，请缩短后再保存。")});
             EXPECT_TRUE(program.State().Templates.TemplateChanged);
             EXPECT_TRUE(save->isEnabled());
             // Fixed, the same edits save.
@@ -447,4 +454,106 @@ TEST_F(TemplateWindowsTest, AnInvisibleCharacterInAStoredNameNeverEmptiesTheText
     ASSERT_EQ(program.Messages.Shown.size(), 1);
     EXPECT_TRUE(program.Messages.Shown.first().startsWith(Text(u"无法读取模板“")));
     EXPECT_TRUE(program.Messages.Shown.first().endsWith(Text(u"运动会”，未做任何改动。")));
+}
+
+// A file whose table pages are damaged lists nothing; the chooser names the file as damaged, and
+// neither it nor a save changes a byte of it.
+TEST_F(TemplateWindowsTest, ADamagedFileIsNamedAndLeftAsItIs) {
+    for (int i = 0; i < 40; ++i) file.Insert(Row(QStringLiteral("模板%1").arg(i), Wording(QString(60, QChar(0x5B57)))));
+    QByteArray damaged = file.Bytes();
+    ASSERT_GE(damaged.size(), 3 * 4096);
+    for (qsizetype i = 4096; i < 2 * 4096; ++i) damaged[i] = static_cast<char>(i * 13);
+    file.Overwrite(damaged);
+    const TemplateTexts before = MainWindowTexts();
+
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* chooser) {
+        EXPECT_EQ(Find<QListWidget>(chooser, u"列表框1")->count(), 0);
+        EXPECT_FALSE(Find<QPushButton>(chooser, u"按钮_确定")->isEnabled());
+    });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板文件“") + file.Path() +
+                                                  Text(u"”已损坏，无法读出其中的模板。文件没有被改动。")});
+    EXPECT_EQ(MainWindowTexts(), before);
+
+    program.Messages.Shown.clear();
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"新模板"));
+        Press(window, u"按钮_确定");
+    });
+    program.Click(u"按钮_保存内容模板");
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{Text(u"模板保存失败！\n模板文件“") + file.Path() + Text(u"”已损坏。")});
+    EXPECT_EQ(file.Bytes(), damaged);
+}
+
+namespace {
+// A small file system of its own (tmpfs), unmounted when the test ends; only the superuser can
+// mount one.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(int kibibytes) {
+        if (geteuid() != 0 || !folder_.isValid()) return;
+        mounted_ = QProcess::execute(QStringLiteral("mount"),
+                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                      QStringLiteral("size=%1k").arg(kibibytes), QStringLiteral("tmpfs"),
+                                      folder_.path()}) == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});
+    }
+    bool Mounted() const { return mounted_; }
+    QString Path() const { return folder_.path(); }
+
+    // Writes a file of zeros until the file system has no room left.
+    void Fill(const QString& path) const {
+        QFile filler(path);
+        if (!filler.open(QIODevice::WriteOnly)) return;
+        const QByteArray block(512, '\0');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QTemporaryDir folder_;
+    bool mounted_ = false;
+};
+}  // namespace
+
+TEST(TemplateWindowsOnAFullDisk, SaveSaysTheDiskIsFullAndNoRowIsDamaged) {
+    SmallFileSystem disk(256);
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs the superuser)";
+    TemplateDatabaseFile delivered;
+    delivered.Insert(Row(Text(u"运动会"), Wording(Text(u"运"))));
+    const QString databasePath = disk.Path() + QStringLiteral("/mb.mdb");
+    ASSERT_TRUE(QFile::copy(delivered.Path(), databasePath));
+    disk.Fill(disk.Path() + QStringLiteral("/filler"));
+
+    TestProgram program(delivered.RunDirectory(), QDate(2026, 12, 12), databasePath);
+    const auto saveAs = [&](const QString& name) {
+        WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+            Type(BoxOf(window, u"编辑框_模板名称"), name);
+            Press(window, u"按钮_确定");
+        });
+        program.Click(u"按钮_保存内容模板");
+    };
+    saveAs(Text(u"跳绳"));
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{Text(u"模板保存失败！\n磁盘已满，模板文件“") + databasePath + Text(u"”无法写入。")});
+
+    // The earlier row is whole and the failed one left nothing behind: the file reads as before.
+    DatabaseConnection connection;
+    ASSERT_TRUE(connection.OpenDatabase(databasePath, QString()));
+    RecordSet records;
+    records.AttachRecordSet(connection);
+    EXPECT_EQ(ListTemplateNames(records), QStringList{Text(u"运动会")});
+    EXPECT_EQ(ReadTemplate(records, Text(u"运动会")), Wording(Text(u"运")));
+    connection.CloseDatabase();
+
+    // With room again, the same save goes through.
+    ASSERT_TRUE(QFile::remove(disk.Path() + QStringLiteral("/filler")));
+    program.Messages.Shown.clear();
+    saveAs(Text(u"跳绳"));
+    EXPECT_TRUE(program.Messages.Shown.isEmpty()) << program.Messages.Shown.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(connection.OpenDatabase(databasePath, QString()));
+    EXPECT_EQ(ListTemplateNames(records), (QStringList{Text(u"运动会"), Text(u"跳绳")}));
 }
