@@ -128,12 +128,13 @@ public:
         painter_->scale(BatchPdfDotsPerInch / 254.0, BatchPdfDotsPerInch / 254.0);
         return *painter_;
     }
+    // False when the file did not get written whole.
     bool End() {
         if (!painter_) return false;
         const bool ended = painter_->end();
         painter_.reset();
         writer_.reset();
-        return ended;
+        return ended && WrittenToItsEnd(path_);
     }
     bool IsOpen() const { return painter_ != nullptr; }
     void Discard() {

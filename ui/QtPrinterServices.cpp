@@ -452,7 +452,8 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
     painter_.reset();
     if (spool_) {
         lastJobId_ = 0;
-        if (!written) {
+        // The page is spooled as a PDF file, cut short on a full disk like any other.
+        if (!written || !WrittenToItsEnd(spool_->fileName())) {
             failure = QStringLiteral("无法写入打印作业的临时文件，请检查临时文件夹（%1）是否还有空间。")
                           .arg(QDir::toNativeSeparators(QDir::tempPath()));
         } else {
@@ -465,7 +466,7 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
         }
         printer_->setOutputFileName(QString());
         spool_.reset();
-    } else if (!written) {
+    } else if (!written || !WrittenToItsEnd(printer_->outputFileName())) {
         // A file cut short is no certificate.
         failure = CannotWriteFileMessage(printer_->outputFileName());
         QFile::remove(printer_->outputFileName());
