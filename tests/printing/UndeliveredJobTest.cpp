@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <deque>
 #include <functional>
 
 #include "tests/printing/PrintingFixtures.h"
