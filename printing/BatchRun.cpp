@@ -1,7 +1,6 @@
 #include "printing/BatchRun.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -16,14 +15,8 @@
 #include "certificate/Layout.h"
 #include "pictures/Pictures.h"
 #include "printing/CertificatePage.h"
+#include "printing/OutputNames.h"
 #include "printing/PrinterServices.h"
-
-namespace {
-QString CannotWrite(const QString& path) {
-    return QStringLiteral("无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被其他程序打开。")
-        .arg(QFileInfo(path).absoluteFilePath());
-}
-}  // namespace
 
 // Where the pages go. Each certificate is drawn whole or not at all.
 class BatchRun::Target {
@@ -32,7 +25,8 @@ public:
     virtual Opening Open(QWidget* parent, const CertificateDocument& first, int& copies, QString& failure) = 0;
     virtual bool Page(int position, const CertificateDocument& document, const CertificateLayout& layout,
                       QString& failure) = 0;
-    virtual void Close() = 0;
+    // False when what was drawn since Open did not get out: `failure` says why.
+    virtual bool Close(QString& failure) = 0;
     virtual bool IsOpen() const = 0;
 };
 
@@ -80,10 +74,13 @@ public:
         return true;
     }
 
-    void Close() override {
-        if (!open_) return;
+    bool Close(QString& failure) override {
+        if (!open_) return true;
         open_ = false;
-        printer_.EndPrintJob();
+        QString reason;
+        if (printer_.EndPrintJob(reason)) return true;
+        failure = PrintFailureMessage(reason);
+        return false;
     }
     bool IsOpen() const override { return open_; }
 
@@ -131,12 +128,13 @@ public:
         painter_->scale(BatchPdfDotsPerInch / 254.0, BatchPdfDotsPerInch / 254.0);
         return *painter_;
     }
+    // False when the file did not get written whole.
     bool End() {
         if (!painter_) return false;
         const bool ended = painter_->end();
         painter_.reset();
         writer_.reset();
-        return ended;
+        return ended && WrittenToItsEnd(path_);
     }
     bool IsOpen() const { return painter_ != nullptr; }
     void Discard() {
@@ -159,27 +157,32 @@ public:
         copies = 1;
         pages_ = 0;
         if (!file_.Begin(path_, title_, first, paperPicture_)) {
-            failure = CannotWrite(path_);
+            failure = CannotWriteFileMessage(path_);
             return BatchRun::Opening::Failed;
         }
         return BatchRun::Opening::Opened;
     }
     bool Page(int, const CertificateDocument& document, const CertificateLayout& layout, QString& failure) override {
         if (pages_ > 0 && !file_.NewPage()) {
-            failure = CannotWrite(path_);
+            failure = CannotWriteFileMessage(path_);
             return false;
         }
         painter_.Paint(file_.Painter(), document, layout, paperPicture_ ? PaperPicture::Whole : PaperPicture::None);
         ++pages_;
         return true;
     }
-    void Close() override {
-        if (!file_.IsOpen()) return;
+    bool Close(QString& failure) override {
+        if (!file_.IsOpen()) return true;
         // A file without a certificate in it is no output at all.
-        if (pages_ == 0)
+        if (pages_ == 0) {
             file_.Discard();
-        else
-            file_.End();
+            return true;
+        }
+        if (file_.End()) return true;
+        // A file cut short is no output either.
+        QFile::remove(path_);
+        failure = CannotWriteFileMessage(path_);
+        return false;
     }
     bool IsOpen() const override { return file_.IsOpen(); }
 
@@ -207,18 +210,21 @@ public:
         const QString path = position < paths_.size() ? paths_[position] : QString();
         PdfFile file;
         if (path.isEmpty() || !file.Begin(path, title_, document, paperPicture_)) {
-            failure = CannotWrite(path);
+            failure = CannotWriteFileMessage(path);
             return false;
         }
         painter_.Paint(file.Painter(), document, layout, paperPicture_ ? PaperPicture::Whole : PaperPicture::None);
         if (!file.End()) {
             QFile::remove(path);
-            failure = CannotWrite(path);
+            failure = CannotWriteFileMessage(path);
             return false;
         }
         return true;
     }
-    void Close() override { open_ = false; }
+    bool Close(QString&) override {
+        open_ = false;
+        return true;
+    }
     bool IsOpen() const override { return open_; }
 
 private:
@@ -250,6 +256,7 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
     failure_.clear();
     printed_ = 0;
     next_ = std::clamp(from, 0, Count());
+    opened_ = next_;
     if (Done()) return Opening::Cancelled;
     try {
         switch (order_.Destination) {
@@ -290,6 +297,10 @@ bool BatchRun::PrintNext() {
     return true;
 }
 
-void BatchRun::Close() {
-    if (target_) target_->Close();
+bool BatchRun::Close() {
+    if (!target_ || target_->Close(failure_)) return true;
+    // Nothing printed since Open went out: the run goes on from where it was opened.
+    next_ = opened_;
+    printed_ = 0;
+    return false;
 }

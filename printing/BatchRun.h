@@ -4,7 +4,8 @@
 // certificate with a record's texts put in), never from a window, and prints one certificate at
 // a time, so that its caller can keep its window responsive, show progress and stop between
 // certificates: a stopped or failed run has printed whole certificates only, and a new run from
-// the next one carries on.
+// the next one carries on. A job or file that cannot be finished at the end takes all of its
+// certificates with it: the new run starts again from its first.
 
 #include <QString>
 #include <QStringList>
@@ -59,8 +60,11 @@ public:
     // Prints the next certificate, all its copies; false when that failed (Failure() says why),
     // and then nothing of that certificate was printed to a file of its own.
     bool PrintNext();
-    // Ends the job or closes the file: the certificates printed so far go out.
-    void Close();
+    // Ends the job or closes the file: the certificates printed since Open go out. False when
+    // they did not - the print queue refused the job, CUPS could not be reached, the file could
+    // not be written: Failure() says why, none of them counts as printed, and Next() is back at
+    // the position Open started from.
+    bool Close();
 
     int Count() const { return static_cast<int>(order_.Records.size()); }
     int Next() const { return next_; }  // position of the next certificate to print
@@ -79,6 +83,7 @@ private:
     PrinterServices* printer_;
     CalibrationLookup calibrations_;
     std::unique_ptr<Target> target_;
+    int opened_ = 0;  // position Open started from
     int next_ = 0;
     int printed_ = 0;
     int copies_ = 1;

@@ -79,3 +79,7 @@ QString PaperRefusalMessage(const CertificateJob& job, int widthMm, int heightMm
     }
     return {};
 }
+
+QString PrintFailureMessage(const QString& failure) {
+    return QStringLiteral("打印失败：") + failure;
+}

@@ -29,6 +29,9 @@ struct CertificateJob {
     QString PrinterName;             // the job's printer (empty: a PDF file), or the refusing one
     QSizeF PaperMm;                  // the paper too small for the certificate, when refused
     PrinterCalibration Calibration;  // the job's printer's correction, when opened
+    // Opened and drawn, but not printed at its end (PrinterServices::EndPrintJob): why. Empty when
+    // the job went out, or was never ended.
+    QString Failure;
 };
 
 // Paper kind and orientation every job's print dialog starts with.
@@ -49,3 +52,7 @@ CertificateJob StartBatchCertificateJob(PrinterServices& printer, int widthMm, i
 // What to tell the user about a refused job ("证书尺寸超出纸张：…" with both sizes); empty for
 // a job that opened or was cancelled.
 QString PaperRefusalMessage(const CertificateJob& job, int widthMm, int heightMm);
+
+// What to tell the user about a job that did not get out at its end: "打印失败：" and the reason
+// EndPrintJob gave.
+QString PrintFailureMessage(const QString& failure);

@@ -1,5 +1,6 @@
 #include "printing/OutputNames.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -51,4 +52,18 @@ QStringList UniqueFileNames(const QStringList& stems, const std::vector<int>& re
         names << name + suffix;
     }
     return names;
+}
+
+QString CannotWriteFileMessage(const QString& path) {
+    return QStringLiteral("无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被其他程序打开。")
+        .arg(QFileInfo(path).absoluteFilePath());
+}
+
+bool WrittenToItsEnd(const QString& pdfPath) {
+    QFile file(pdfPath);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // The end-of-file marker may be followed by a line end or two, and by nothing else.
+    constexpr qint64 Tail = 32;
+    if (file.size() > Tail && !file.seek(file.size() - Tail)) return false;
+    return file.read(Tail).contains("%%EOF");
 }

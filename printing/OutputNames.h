@@ -1,6 +1,7 @@
 #pragma once
 // Names of the files a run writes: a series that never overwrites its own earlier files, and file
-// names made from the text of a cell.
+// names made from the text of a cell; whether a PDF file got written to its end, and what to say
+// about a file that did not.
 
 #include <QString>
 #include <QStringList>
@@ -19,3 +20,10 @@ QString FileNameStem(const QString& text);
 // One file name per stem, `suffix` added (".pdf"): a stem met before, letter case aside, is
 // numbered "张三-2", "张三-3" …; an empty stem is named "第r条" after its record number.
 QStringList UniqueFileNames(const QStringList& stems, const std::vector<int>& records, const QString& suffix);
+
+// "无法写入文件“…”：…", the file's absolute path and what to check.
+QString CannotWriteFileMessage(const QString& path);
+
+// Whether the file ends as a PDF file written to its end does ("%%EOF" in its last bytes). Qt's
+// PDF writer ends its painter well on a full disk; the file then ends short, or holds nothing.
+bool WrittenToItsEnd(const QString& pdfPath);

@@ -8,7 +8,7 @@ CertificateJob PrintAlignmentPage(PrinterServices& printer, const CertificateDoc
                                   const CalibrationLookup& calibrations, QWidget* dialogParent) {
     const int widthMm = document.PaperWidthMm;
     const int heightMm = document.PaperHeightMm;
-    const CertificateJob job = StartCertificateJob(printer, widthMm, heightMm, calibrations, dialogParent);
+    CertificateJob job = StartCertificateJob(printer, widthMm, heightMm, calibrations, dialogParent);
     if (job.Result != JobStart::Opened) return job;
 
     const PrintFrame frame{widthMm, heightMm, CertificateCanvasWidth, CertificateCanvasHeight};
@@ -18,6 +18,6 @@ CertificateJob PrintAlignmentPage(PrinterServices& printer, const CertificateDoc
     const CertificateLayout layout = LayOutCertificate(document);
     printer.DrawMarksOnPage(
         LayOutAlignmentPage(frame, layout.Result, convert, {job.PrinterName, date, job.Calibration}));
-    printer.EndPrintJob();
+    printer.EndPrintJob(job.Failure);
     return job;
 }

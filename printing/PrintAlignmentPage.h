@@ -11,6 +11,6 @@ class PrinterServices;
 class QWidget;
 
 // The document's size and seal position; `date` is printed on the page. Printed when the
-// result is JobStart::Opened.
+// result is JobStart::Opened and Failure is empty.
 CertificateJob PrintAlignmentPage(PrinterServices& printer, const CertificateDocument& document, const QDate& date,
                                   const CalibrationLookup& calibrations, QWidget* dialogParent);

@@ -10,10 +10,10 @@ CertificateJob PrintCertificate(PrinterServices& printer, const CertificateDocum
                                 const CalibrationLookup& calibrations, QWidget* dialogParent) {
     const int widthMm = document.PaperWidthMm;
     const int heightMm = document.PaperHeightMm;
-    const CertificateJob job = StartCertificateJob(printer, widthMm, heightMm, calibrations, dialogParent);
+    CertificateJob job = StartCertificateJob(printer, widthMm, heightMm, calibrations, dialogParent);
     if (job.Result != JobStart::Opened) return job;
 
     DrawCertificateOnPage(printer, document, layout, seal, job.Calibration);
-    printer.EndPrintJob();
+    printer.EndPrintJob(job.Failure);
     return job;
 }

@@ -16,7 +16,7 @@ constexpr long long WhiteTransparentCopyMode = -16777215;
 
 // The document on one page. `layout` is the document laid out on the print canvas; `seal` its
 // decoded seal picture (null: no seal); `calibrations` gives the correction of the printer the
-// user chooses. Printed when the result is JobStart::Opened.
+// user chooses. Printed when the result is JobStart::Opened and Failure is empty.
 CertificateJob PrintCertificate(PrinterServices& printer, const CertificateDocument& document,
                                 const CertificateLayout& layout, const QImage& seal,
                                 const CalibrationLookup& calibrations, QWidget* dialogParent);

@@ -30,7 +30,12 @@ public:
     // canvas pixels) mapped onto `canvasOnPage`.
     virtual void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize,
                                  QSize canvas, const PageRect& canvasOnPage) = 0;
-    virtual void EndPrintJob() = 0;
+    // Ends the open job: the page goes to the print queue or into the PDF file. False when a job
+    // was open and did not get there - the queue refused it, CUPS could not be reached, the file
+    // could not be written - with `failure` saying why, in words for the user (for a print
+    // queue, CUPS's own). Then nothing of the job is printed. True, `failure` empty, when the job
+    // went out, and when there was none to end (never opened, or dropped: nothing to tell).
+    virtual bool EndPrintJob(QString& failure) = 0;
 
     // Which printer, which paper: asked before and after the print dialog, so that a job lands
     // with its printer's correction and a certificate larger than the paper is never printed.

@@ -5,6 +5,10 @@
 # test that finds no queue prepared for it:
 #   scripts/cups-for-tests.sh start STATEFILE   prints the queue name; remembers what it started
 #   scripts/cups-for-tests.sh stop STATEFILE    stops the cupsd that `start` started, if any
+# or by a test that needs a queue of its own that refuses jobs (cupsreject), so that the shared
+# queue keeps taking the jobs of other tests printing at the same time:
+#   scripts/cups-for-tests.sh refusing QUEUE    adds QUEUE like the test queue, not accepting jobs
+#   scripts/cups-for-tests.sh remove QUEUE      deletes QUEUE
 TESSALY_CUPS_QUEUE=${TESSALY_CUPS_QUEUE:-TessalyPDF}
 tessaly_started_cupsd=""  # process id of the cupsd started here
 
@@ -15,6 +19,22 @@ cups_for_tests_sudo() {
 # `lpstat -r` succeeds whether or not the scheduler runs; only its words tell.
 cups_for_tests_running() {
   LC_ALL=C lpstat -r 2>/dev/null | grep -qx 'scheduler is running'
+}
+
+# A CUPS-PDF queue named $1, enabled and accepting jobs.
+cups_for_tests_add_queue() {
+  local ppd
+  ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/CUPS-PDF*.ppd 2>/dev/null | head -n 1 || true)
+  if [ -n "$ppd" ]; then
+    cups_for_tests_sudo lpadmin -p "$1" -E -v cups-pdf:/ -P "$ppd" || true
+  else
+    cups_for_tests_sudo lpadmin -p "$1" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd || true
+  fi
+  # CUPS-PDF takes PostScript; poppler's pdftops keeps the page's fonts as fonts on the way
+  # there, where Ghostscript's ps2write would turn them into Type 3 outlines.
+  cups_for_tests_sudo lpadmin -p "$1" -o pdftops-renderer-default=pdftops || true
+  cups_for_tests_sudo cupsenable "$1" 2>/dev/null || true
+  cups_for_tests_sudo cupsaccept "$1" 2>/dev/null || true
 }
 
 cups_for_tests_start() {
@@ -35,18 +55,7 @@ cups_for_tests_start() {
     fi
   fi
   if ! LC_ALL=C lpstat -p "$TESSALY_CUPS_QUEUE" >/dev/null 2>&1; then
-    local ppd
-    ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/CUPS-PDF*.ppd 2>/dev/null | head -n 1 || true)
-    if [ -n "$ppd" ]; then
-      cups_for_tests_sudo lpadmin -p "$TESSALY_CUPS_QUEUE" -E -v cups-pdf:/ -P "$ppd" || true
-    else
-      cups_for_tests_sudo lpadmin -p "$TESSALY_CUPS_QUEUE" -E -v cups-pdf:/ -m lsb/usr/cups-pdf/CUPS-PDF_opt.ppd || true
-    fi
-    # CUPS-PDF takes PostScript; poppler's pdftops keeps the page's fonts as fonts on the way
-    # there, where Ghostscript's ps2write would turn them into Type 3 outlines.
-    cups_for_tests_sudo lpadmin -p "$TESSALY_CUPS_QUEUE" -o pdftops-renderer-default=pdftops || true
-    cups_for_tests_sudo cupsenable "$TESSALY_CUPS_QUEUE" 2>/dev/null || true
-    cups_for_tests_sudo cupsaccept "$TESSALY_CUPS_QUEUE" 2>/dev/null || true
+    cups_for_tests_add_queue "$TESSALY_CUPS_QUEUE"
   fi
   if ! LC_ALL=C lpstat -p "$TESSALY_CUPS_QUEUE" >/dev/null 2>&1; then
     echo "cups-for-tests: the queue $TESSALY_CUPS_QUEUE could not be added" >&2
@@ -65,8 +74,16 @@ cups_for_tests_stop() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -u
-  state=${2:?usage: $0 start|stop STATEFILE}
+  state=${2:?usage: $0 start|stop STATEFILE, or $0 refusing|remove QUEUE}
   case "$1" in
+    refusing)
+      cups_for_tests_add_queue "$state"
+      cups_for_tests_sudo cupsreject -r "refusing jobs for a test" "$state" || exit 1
+      LC_ALL=C lpstat -a "$state" 2>/dev/null | grep -q 'not accepting' || exit 1
+      ;;
+    remove)
+      cups_for_tests_sudo lpadmin -x "$state" || exit 1
+      ;;
     start)
       cups_for_tests_start || exit 1
       echo "$tessaly_started_cupsd" >"$state"
@@ -81,7 +98,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       rm -f "$state"
       ;;
     *)
-      echo "usage: $0 start|stop STATEFILE" >&2
+      echo "usage: $0 start|stop STATEFILE, or $0 refusing|remove QUEUE" >&2
       exit 2
       ;;
   esac

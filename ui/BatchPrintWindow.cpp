@@ -529,7 +529,9 @@ void BatchPrintWindow::Run(int from) {
             QCoreApplication::processEvents();
             if (stopAsked_) break;
         }
-        run_->Close();
+        // A job the print queue refuses at its end, or a file that cannot be finished, takes the
+        // certificates of this run with it.
+        if (!run_->Close()) failed = true;
     }
     SetRunning(false);
     Report(from, failed);
@@ -570,6 +572,7 @@ void BatchPrintWindow::Report(int from, bool failed) {
     controls_.Continue->show();
     const QString rest = QStringLiteral("还有 %1 张没有打印。点“从第 %2 条继续”可接着打印。").arg(left).arg(nextRecord);
     if (failed) {
+        controls_.ProgressBar->setValue(next);
         controls_.Progress->setText(QStringLiteral("打印第 %1 条时出错，已停止。").arg(nextRecord));
         messages.Information(this,
                              QStringLiteral("打印第 %1 条“%2”时出错：%3\n%4%5。\n%6")

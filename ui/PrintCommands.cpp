@@ -2,25 +2,35 @@
 
 #include <QPushButton>
 
+#include <vector>
+
 #include "certificate/PrintGeometry.h"
 #include "printing/PrintCertificate.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "printing/PrinterServices.h"
+#include "records/RecordList.h"
 #include "templates/TemplateStore.h"
 #include "ui/BatchPrintWindow.h"
 #include "ui/DataSources.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
-bool PrintCurrentCertificate(MainWindow& window) {
+namespace {
+enum class Printed {
+    Yes,      // printed, or the dialog was cancelled
+    Refused,  // the size cannot print; the user was told
+    Failed,   // the job did not get out at its end: `failure` says why, the user is yet to be told
+};
+
+Printed PrintShownCertificate(MainWindow& window, QString& failure) {
     const CertificateDocument& document = window.Document();
     const Services& services = window.Services_();
     if (!PrintableCertificateSize(document.PaperWidthMm, document.PaperHeightMm)) {
         services.Messages->Information(&window,
                                        QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
-        return false;
+        return Printed::Refused;
     }
-    if (!services.Printer) return true;
+    if (!services.Printer) return Printed::Yes;
     // The print canvas gets the texts of the page, as it always has; the page itself is drawn
     // from the document, texts as text.
     const CertificateLayout layout = window.DrawTextsOnPrintCanvas();
@@ -28,10 +38,22 @@ bool PrintCurrentCertificate(MainWindow& window) {
     const PrinterCalibrationStore calibrations(services.TemplateDatabase);
     const CertificateJob job =
         PrintCertificate(*services.Printer, document, layout, seal, calibrations.Lookup(), &window);
+    if (!job.Failure.isEmpty()) {
+        failure = PrintFailureMessage(job.Failure);
+        return Printed::Failed;
+    }
     const QString refusal = PaperRefusalMessage(job, document.PaperWidthMm, document.PaperHeightMm);
-    if (refusal.isEmpty()) return true;
+    if (refusal.isEmpty()) return Printed::Yes;
     services.Messages->Information(&window, refusal);
-    return false;
+    return Printed::Refused;
+}
+}  // namespace
+
+bool PrintCurrentCertificate(MainWindow& window) {
+    QString failure;
+    const Printed printed = PrintShownCertificate(window, failure);
+    if (printed == Printed::Failed) window.Services_().Messages->Information(&window, failure);
+    return printed == Printed::Yes;
 }
 
 void PrintAllRecords(MainWindow& window) {
@@ -45,8 +67,21 @@ void PrintAllRecords(MainWindow& window) {
     for (int record = 1; record <= lastRecord; ++record) {
         ShowRecord(window, record);
         window.RedrawBoth();
-        // Every record has the same size: one refusal is said once and ends the batch.
-        if (!PrintCurrentCertificate(window)) break;
+        // Every record has the same size: one refusal is said once and ends the batch. A job that
+        // did not get out (the queue refusing jobs, the scheduler gone) would take the next ones
+        // the same way: it is said once, naming its record, and ends the batch too.
+        QString failure;
+        const Printed printed = PrintShownCertificate(window, failure);
+        if (printed == Printed::Refused) break;
+        if (printed == Printed::Failed) {
+            std::vector<int> rest;
+            for (int left = record; left <= lastRecord; ++left) rest.push_back(left);
+            window.Services_().Messages->Information(
+                &window, QStringLiteral("打印第 %1 条“%2”时出错：%3\n第 %4 条没有打印。")
+                             .arg(record)
+                             .arg(window.Document().Settings.SalutationName, failure, RecordListText(rest)));
+            break;
+        }
     }
     if (printer) printer->EndSeries();
 }

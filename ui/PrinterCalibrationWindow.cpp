@@ -164,6 +164,10 @@ void PrinterCalibrationWindow::PrintAlignmentPage() {
     services.Printer->SelectPrinter(chosen);
     const QDate today = services.Today ? services.Today->Today() : QDate::currentDate();
     const CertificateJob job = ::PrintAlignmentPage(*services.Printer, document, today, calibrations, this);
+    if (!job.Failure.isEmpty()) {
+        services.Messages->Information(this, PrintFailureMessage(job.Failure));
+        return;
+    }
     const QString refusal = PaperRefusalMessage(job, document.PaperWidthMm, document.PaperHeightMm);
     if (!refusal.isEmpty()) services.Messages->Information(this, refusal);
 }

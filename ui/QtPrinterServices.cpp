@@ -443,18 +443,36 @@ QImage QtPrinterServices::WithColourLeftOut(const QImage& picture, long long cop
     return image;
 }
 
-void QtPrinterServices::EndPrintJob() {
-    if (!painter_) return;
+bool QtPrinterServices::EndPrintJob(QString& failure) {
+    failure.clear();
+    if (!painter_) return true;
     QCoreApplication::processEvents();
-    if (!painter_) return;
-    painter_->end();
+    if (!painter_) return true;  // dropped from the progress window
+    const bool written = painter_->end();
     painter_.reset();
     if (spool_) {
-        lastJobId_ = SubmitSpoolFile();
+        lastJobId_ = 0;
+        // The page is spooled as a PDF file, cut short on a full disk like any other.
+        if (!written || !WrittenToItsEnd(spool_->fileName())) {
+            failure = QStringLiteral("无法写入打印作业的临时文件，请检查临时文件夹（%1）是否还有空间。")
+                          .arg(QDir::toNativeSeparators(QDir::tempPath()));
+        } else {
+            lastJobId_ = SubmitSpoolFile();
+            // Asked right after the call: the queue not accepting jobs, the scheduler not answering.
+            if (lastJobId_ == 0) {
+                failure = QString::fromUtf8(cupsLastErrorString()).trimmed();
+                if (failure.isEmpty()) failure = QStringLiteral("打印服务没有接受这个打印作业。");
+            }
+        }
         printer_->setOutputFileName(QString());
         spool_.reset();
+    } else if (!written || !WrittenToItsEnd(printer_->outputFileName())) {
+        // A file cut short is no certificate.
+        failure = CannotWriteFileMessage(printer_->outputFileName());
+        QFile::remove(printer_->outputFileName());
     }
     delete progress_;
+    return failure.isEmpty();
 }
 
 void QtPrinterServices::AbortJob() {

@@ -5,7 +5,8 @@
 // the top-left corner of the printable area as the driver reports it (for PDF output, the
 // paper's corner). A job that cannot start - no
 // printer, the dialog cancelled, the painter not beginning, CUPS not running - draws nothing and
-// shows nothing.
+// shows nothing. A job that does not get out at its end - the queue refusing it, the scheduler
+// gone since the dialog, the PDF file not written - is dropped, and EndPrintJob says why.
 //
 // Qt's PDF and CUPS engines cannot abort a job, so a job for a print queue is written to a spool
 // file of our own and handed to CUPS only by EndPrintJob; the progress window's button drops it.
@@ -38,7 +39,7 @@ public:
                            long long copyMode) override;
     void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
                          const PageRect& canvasOnPage) override;
-    void EndPrintJob() override;
+    bool EndPrintJob(QString& failure) override;
     QStringList PrinterNames() override;
     QString PrinterName() override;
     void SelectPrinter(const QString& name) override;
@@ -60,7 +61,7 @@ public:
     void SetOutputFile(const QString& pdfPath, const QString& madeForPrinter = QString());
     // Jobs go to this print queue (a CUPS destination name).
     void SetPrinterName(const QString& queue);
-    // The CUPS job id of the last job handed to a print queue, 0 when none was accepted.
+    // The CUPS job id of the last job handed to a print queue, 0 when CUPS did not accept it.
     int LastJobId() const { return lastJobId_; }
     // The progress window of the running job, null between jobs.
     QProgressDialog* ProgressWindow() const { return progress_; }

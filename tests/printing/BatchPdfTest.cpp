@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -211,6 +212,31 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
                                 QStringLiteral("第5条.pdf")})
         EXPECT_EQ(FactsOf(QDir(folder).filePath(name)).Pages, 1) << name.toStdString();
     EXPECT_TRUE(resume->isHidden());
+}
+
+// A combined file on a full disk: its pages are lost at its end, so the run has printed nothing,
+// says so, leaves no file cut short and goes on from its first record.
+TEST_F(BatchPdf, AFileThatCannotBeFinishedIsSaidAndTheRunGoesOnFromItsFirstRecord) {
+    const QString pdf = dir.filePath(QStringLiteral("全部.pdf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), pdf));
+    BatchPrintWindow window(program.Window());
+    window.show();
+    Click(window, u"单选框_合并PDF");
+    Box(window, u"编辑框_PDF文件")->setText(pdf);
+    program.Messages.Answers = {true, true};  // print despite record 5; replace the file
+    Click(window, u"按钮_开始打印");
+
+    EXPECT_FALSE(QFileInfo(pdf).isSymLink());
+    EXPECT_EQ(program.Messages.Shown.last(),
+              QStringLiteral("打印第 1 条“张三”时出错：无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被"
+                             "其他程序打开。\n本次没有打印任何证书。\n还有 5 张没有打印。点“从第 1 条继续”可接着打印。")
+                  .arg(pdf));
+    const auto* resume = FindControl<QPushButton>(window, QStringLiteral("按钮_继续"));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(resume->text(), QStringLiteral("从第 1 条继续"));
+
+    Click(window, u"按钮_继续");
+    EXPECT_EQ(FactsOf(dir.filePath(QStringLiteral("全部-2.pdf"))).Pages, 5);
 }
 
 TEST_F(BatchPdf, AStoppedFileKeepsItsPagesAndTheRestGoToTheNextName) {

@@ -19,7 +19,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 
 #include <cups/cups.h>
 #include <pwd.h>
@@ -275,7 +277,7 @@ TEST_F(CupsQueue, AbortedJobNeverReachesTheQueue) {
     QImage picture(10, 10, QImage::Format_RGB32);
     picture.fill(Qt::black);
     printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
     EXPECT_EQ(printer.LastJobId(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty());
@@ -296,7 +298,7 @@ TEST_F(CupsQueue, PrinterMadeWhileCupsWasAwayFindsTheQueueLater) {
     EXPECT_FALSE(printer.Printer().printerName().isEmpty());
     // Dropped, so that nothing is printed on whichever queue is the default.
     printer.AbortJob();
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
     EXPECT_EQ(printer.LastJobId(), 0);
 }
 
@@ -502,4 +504,103 @@ TEST_F(CupsQueue, StopAfterThreePagesLeavesAJobOfThreeAndOffersTheFourth) {
     ASSERT_NE(resume, nullptr);
     EXPECT_FALSE(resume->isHidden());
     EXPECT_EQ(resume->text(), QStringLiteral("从第 4 条继续"));
+}
+
+namespace {
+// CUPS's words for not taking a page handed over to `queue` as the program hands over its pages.
+QString WhyCupsDoesNotTake(const QString& queue) {
+    QTemporaryFile page(ScratchDirectory() + QStringLiteral("/refused-XXXXXX.ps"));
+    if (!page.open()) return QStringLiteral("(no page to hand over)");
+    page.write("%!PS\nshowpage\n");
+    page.close();
+    const QByteArray name = queue.toUtf8();
+    const QByteArray file = QFile::encodeName(page.fileName());
+    if (cupsPrintFile2(CUPS_HTTP_DEFAULT, name.constData(), file.constData(), "refused", 0, nullptr) != 0)
+        return QStringLiteral("(CUPS took the page)");
+    return QString::fromUtf8(cupsLastErrorString());
+}
+
+// A CUPS-PDF queue of the test's own that refuses jobs (cupsreject), deleted again at the end.
+// The shared queue keeps taking jobs, for the tests of other runs printing to it meanwhile.
+class RefusingQueue {
+public:
+    RefusingQueue() : name_(QStringLiteral("TessalyRefusing-%1").arg(QCoreApplication::applicationPid())) {
+        problem_ = RunScript({QStringLiteral("refusing"), name_}, &added_);
+    }
+    ~RefusingQueue() {
+        bool removed = false;
+        RunScript({QStringLiteral("remove"), name_}, &removed);
+    }
+    bool Added() const { return added_; }
+    const QString& Problem() const { return problem_; }
+    const QString& Name() const { return name_; }
+
+private:
+    QString name_;
+    QString problem_;
+    bool added_ = false;
+};
+}  // namespace
+
+// A queue that is not accepting jobs: the certificate, and a batch run's job of many pages, are
+// said not to be printed with CUPS's own reason, and the queue holds no job of either.
+TEST_F(CupsQueue, AQueueRefusingJobsIsSaidWithCupssReasonAndHoldsNothing) {
+    const RefusingQueue refusing;
+    ASSERT_TRUE(refusing.Added()) << "could not add a queue refusing jobs: " << refusing.Problem().toStdString();
+    const QString reason = WhyCupsDoesNotTake(refusing.Name());
+    ASSERT_TRUE(reason.contains(refusing.Name())) << reason.toStdString();
+
+    {
+        QtPrintingProgram program;
+        program.Printer.SetPrinterName(refusing.Name());
+        program.Printer.SetDialogSkipped(true);
+        program.ImportSeal(MakeSealPng(400));
+        program.Click(u"按钮_打印证书");
+        EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("打印失败：") + reason});
+        EXPECT_EQ(program.Printer.LastJobId(), 0);
+    }
+    {
+        ClassOfThirty run(refusing.Name());
+        BatchPrintWindow window(run.program.Window());
+        window.show();
+        QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
+        EXPECT_EQ(run.program.Messages.Shown,
+                  QStringList{QStringLiteral("打印第 1 条“学生1”时出错：打印失败：") + reason +
+                              QStringLiteral("\n本次没有打印任何证书。\n还有 30 张没有打印。点“从第 1 条继续”可接着打印。")});
+        EXPECT_EQ(FindControl<QPushButton>(window, QStringLiteral("按钮_继续"))->text(), QStringLiteral("从第 1 条继续"));
+    }
+    EXPECT_TRUE(JobsOf(refusing.Name()).empty());
+}
+
+// The scheduler gone between the print dialog and the end of the job: once the job is open, CUPS
+// is turned to a socket no scheduler listens on (the shared cupsd itself keeps running for the
+// other tests). The page is said not to be printed, with CUPS's reason, and nothing is queued.
+TEST_F(CupsQueue, ASchedulerGoneSinceTheDialogIsSaidWithCupssReason) {
+    const int lastBefore = LastJobIdOf(queue_);
+    const QByteArray nowhere = QFile::encodeName(ScratchDirectory() + QStringLiteral("/gone-cupsd.sock"));
+    cupsSetServer(nowhere.constData());
+    const QString reason = WhyCupsDoesNotTake(queue_);
+    cupsSetServer(nullptr);
+    ASSERT_FALSE(reason.isEmpty());
+
+    QtPrintingProgram program;
+    program.Printer.SetPrinterName(queue_);
+    program.Printer.SetDialogSkipped(true);
+    bool gone = false;
+    QTimer whileTheJobIsOpen;
+    whileTheJobIsOpen.setInterval(0);
+    QObject::connect(&whileTheJobIsOpen, &QTimer::timeout, [&] {
+        if (gone || !program.Printer.ProgressWindow()) return;
+        cupsSetServer(nowhere.constData());
+        gone = true;
+    });
+    whileTheJobIsOpen.start();
+    program.Click(u"按钮_打印证书");
+    whileTheJobIsOpen.stop();
+    cupsSetServer(nullptr);
+
+    ASSERT_TRUE(gone) << "the job never showed its progress window";
+    EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("打印失败：") + reason});
+    EXPECT_EQ(program.Printer.LastJobId(), 0);
+    EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty());
 }

@@ -22,6 +22,12 @@ QByteArray MakeSealPng(int size);
 // Writes the bytes to `path`; false when that fails.
 bool WriteFile(const QString& path, const QByteArray& bytes);
 QString ScratchDirectory();  // TESSALY_TEST_TMP, created when missing
+// Ends the printer's open job: why it did not get out, empty when it did (or none was open).
+inline QString EndJob(PrinterServices& printer) {
+    QString failure;
+    if (printer.EndPrintJob(failure) != failure.isEmpty()) return QStringLiteral("(a failure without its reason)");
+    return failure;
+}
 
 inline bool IsRed(QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
 inline bool IsBlack(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }

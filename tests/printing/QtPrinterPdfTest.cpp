@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -266,7 +267,7 @@ TEST_F(QtPrinterPdf, PaperKindsAndCustomSize) {
         printer.SetDialogSkipped(true);
         printer.SetOutputFile(pdf_);
         ASSERT_TRUE(printer.StartPrintJob(nullptr, true, c.kind, c.orientation, c.customWidth, c.customHeight));
-        printer.EndPrintJob();
+        EXPECT_EQ(EndJob(printer), QString());
         const QSizeF page = printer.Printer().pageLayout().fullRect(QPageLayout::Millimeter).size();
         EXPECT_NEAR(page.width(), c.millimetres.width(), 0.5) << c.kind << "/" << c.orientation;
         EXPECT_NEAR(page.height(), c.millimetres.height(), 0.5) << c.kind << "/" << c.orientation;
@@ -289,7 +290,7 @@ TEST_F(QtPrinterPdf, ConvertsWithThePrintersResolutionOnlyWhileAJobIsOpen) {
                        {334, 1, 1578}, {600, 3, 127},  {54, 3, 11},    {-254, 1, -1200},
                        {254, 0, 0},    {254, 5, 0}};
     for (const Case& c : cases) EXPECT_EQ(printer.ConvertPrintUnits(c.value, c.mode), c.expected) << c.value << "/" << c.mode;
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
     EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
 }
 
@@ -307,7 +308,7 @@ TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
     stripes.setPixel(1, 0, qRgb(250, 250, 250));
     stripes.setPixel(2, 0, qRgb(0, 0, 0));
     printer.DrawPictureOnPage(stripes, 0, 0, 1500, 500, -16777215);
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
 
     const QImage page = RasterisePdf(pdf_, RasterDpi);
     ASSERT_FALSE(page.isNull());
@@ -324,7 +325,7 @@ TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
     ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
     printer.DrawPictureOnPage(ground, 0, 0, 1500, 500, 0);
     printer.DrawPictureOnPage(stripes, 0, 0, 1500, 500, 0);
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
     const QImage second = RasterisePdf(pdf_, RasterDpi);
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(qGray(second.pixel(toPixels(250), y)), 255) << "white drawn";
@@ -354,8 +355,25 @@ TEST_F(QtPrinterPdf, JobWhosePainterCannotBeginDrawsNothing) {
     EXPECT_EQ(printer.ProgressWindow(), nullptr);
     EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
     printer.DrawPictureOnPage(QImage::fromData(MakeSealPng(10)), 0, 0, 10, 10, -16777215);
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+// A file that opens but cannot be written, as on a full disk: the job fails at its end, is said
+// with the file's name, and no file cut short is left behind.
+TEST_F(QtPrinterPdf, AFileThatCannotBeWrittenIsSaidAtTheEndOfTheJob) {
+    const QString full = scratch_.filePath(QStringLiteral("on-a-full-disk.pdf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), full));
+    QtPrintingProgram program;
+    program.Printer.SetOutputFile(full);
+    program.Printer.SetDialogSkipped(true);
+    program.ImportSeal(MakeSealPng(120));
+    program.Click(u"按钮_打印证书");
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{QStringLiteral("打印失败：无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被其他程序打开。")
+                              .arg(full)});
+    EXPECT_FALSE(QFileInfo(full).isSymLink());
+    EXPECT_EQ(program.Printer.ProgressWindow(), nullptr);
 }
 
 TEST_F(QtPrinterPdf, ProgressWindowsButtonAbortsTheJob) {
@@ -375,13 +393,13 @@ TEST_F(QtPrinterPdf, ProgressWindowsButtonAbortsTheJob) {
     picture.fill(Qt::black);
     printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
     EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
     EXPECT_FALSE(QFile::exists(pdf_));
 
     // The next job prints again.
     ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
     printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
-    printer.EndPrintJob();
+    EXPECT_EQ(EndJob(printer), QString());
     EXPECT_TRUE(QFile::exists(pdf_));
     EXPECT_EQ(printer.ProgressWindow(), nullptr);
 }

@@ -84,10 +84,16 @@ void RecordingPrinter::DrawTextsOnPage(const CertificateLayout& layout, const QS
                      texts});
 }
 
-void RecordingPrinter::EndPrintJob() {
-    if (!JobOpen) return;
-    Calls.push_back({QStringLiteral("EndPrintJob"), {}, {}});
+bool RecordingPrinter::EndPrintJob(QString& failure) {
+    failure.clear();
+    if (!JobOpen) return true;
     JobOpen = false;
+    if (!EndFailures.empty()) {
+        failure = EndFailures.front();
+        EndFailures.pop_front();
+    }
+    Calls.push_back({QStringLiteral("EndPrintJob"), {}, {}, failure.isEmpty() ? QStringList() : QStringList{failure}});
+    return failure.isEmpty();
 }
 
 bool RecordingPrinter::StartBatchJob(QWidget*, const QString& jobName, int paperKind, int orientation,

@@ -47,7 +47,8 @@ private:
     QDate date_;
 };
 
-// Keeps every printer call with its arguments. Jobs are accepted unless told otherwise;
+// Keeps every printer call with its arguments. Jobs are accepted, and get out at their end,
+// unless told otherwise;
 // conversions scale by dotsPerInch as a real printer does. The questions about printers and
 // paper are answered from the members below and kept apart in Questions, so that Calls holds the
 // job and page operations alone.
@@ -61,6 +62,9 @@ public:
     };
     std::vector<Call> Calls;
     std::deque<bool> AcceptJobs;  // answers of the print dialogs in turn; true when empty
+    // What the ends of the open jobs answer in turn: "" gets the job out, a reason fails it as a
+    // queue refusing jobs does; out when empty.
+    std::deque<QString> EndFailures;
     int DotsPerInch = 254;
     bool JobOpen = false;
     std::function<void()> OnStartPrintJob;  // runs at each job's start, e.g. to look at the fields
@@ -82,7 +86,8 @@ public:
     // the texts themselves are kept in Texts.
     void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
                          const PageRect& canvasOnPage) override;
-    void EndPrintJob() override;
+    // Recorded as "EndPrintJob" (only with a job open), a failure's reason in Texts.
+    bool EndPrintJob(QString& failure) override;
     QStringList PrinterNames() override;
     QString PrinterName() override;
     // Recorded as "SelectPrinter" with the name in Texts.
