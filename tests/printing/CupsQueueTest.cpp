@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -100,12 +101,16 @@ QStringList CupsPdfOutputFolders() {
     return {out, QStringLiteral("/var/spool/cups-pdf/ANONYMOUS")};
 }
 
+// When this test program started: CUPS-PDF's folders outlive a scheduler whose job numbers
+// start again, so a file from before is another run's job of the same number.
+const QDateTime TestProgramStarted = QDateTime::currentDateTime().addSecs(-2);
+
 // CUPS-PDF names a job's file "job_<id>-<title>.pdf" when asked to label it (Label=1).
 QString PdfOfJob(const QStringList& folders, int jobId) {
     const QString pattern = QStringLiteral("job_%1-*.pdf").arg(jobId);
     for (const QString& folder : folders)
         for (const QFileInfo& info : QDir(folder).entryInfoList({pattern}, QDir::Files))
-            return info.absoluteFilePath();
+            if (info.lastModified() >= TestProgramStarted) return info.absoluteFilePath();
     return {};
 }
 
