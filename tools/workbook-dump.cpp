@@ -19,7 +19,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 class JsonOut {
@@ -60,47 +59,22 @@ public:
         ++used_;
     }
 
-    // One line of the cells: "  \"b3\": \"text\"," with its line end; reserved and written in
-    // one go for the texts a sheet mostly has, through String() for very long ones.
-    void Cell(int row, int column, const QString& text, bool last) {
+    // One line of the cells: "  \"b3\": \"text\"," with its line end, the column's letters and
+    // the row's digits ready. Reserved and written in one go for the texts a sheet mostly has
+    // (encoding a short text costs less than looking it up anywhere), through String() for very
+    // long ones.
+    void Cell(std::string_view letters, std::string_view rowDigits, const QString& text, bool last) {
         const qsizetype units = text.size();
         if (units > Slice) {
-            Raw("  ");
-            Address(row, column);
-            Raw(": ");
+            Raw("  \"");
+            Raw(letters);
+            Raw(rowDigits);
+            Raw("\": ");
             String(text);
             Raw(last ? "\n" : ",\n");
             return;
         }
         char* out = Room(static_cast<std::size_t>(6 * units) + 48);
-        *out++ = ' ';
-        *out++ = ' ';
-        *out++ = '"';
-        out = Letters(out, column);
-        out = Digits(out, row);
-        *out++ = '"';
-        *out++ = ':';
-        *out++ = ' ';
-        *out++ = '"';
-        out = Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), units);
-        *out++ = '"';
-        if (!last) *out++ = ',';
-        *out++ = '\n';
-        used_ = static_cast<std::size_t>(out - buffer_);
-    }
-
-    // The same line for a text already encoded (see EncodedTexts), with the row's digits ready.
-    void CellEncoded(std::string_view letters, std::string_view rowDigits, std::string_view text, bool last) {
-        if (text.size() + 48 > sizeof buffer_) {
-            Raw("  \"");
-            Raw(letters);
-            Raw(rowDigits);
-            Raw("\": \"");
-            Raw(text);
-            Raw(last ? "\"\n" : "\",\n");
-            return;
-        }
-        char* out = Room(text.size() + 48);
         *out++ = ' ';
         *out++ = ' ';
         *out++ = '"';
@@ -112,20 +86,10 @@ public:
         *out++ = ':';
         *out++ = ' ';
         *out++ = '"';
-        std::memcpy(out, text.data(), text.size());
-        out += text.size();
+        out = Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), units);
         *out++ = '"';
         if (!last) *out++ = ',';
         *out++ = '\n';
-        used_ = static_cast<std::size_t>(out - buffer_);
-    }
-
-    // A cell address as the expected files write it: lower-case column letters, then the row.
-    void Address(int row, int column) {
-        char* out = Room(32);
-        *out++ = '"';
-        out = Digits(Letters(out, column), row);
-        *out++ = '"';
         used_ = static_cast<std::size_t>(out - buffer_);
     }
 
@@ -134,10 +98,6 @@ public:
         used_ = 0;
     }
 
-    // A string's inside, encoded into `out`, which has room for six bytes a unit.
-    static char* EncodeInto(char* out, QStringView text) {
-        return Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), text.size());
-    }
     static std::string_view RowDigits(char (&digits)[24], long long row) {
         return std::string_view(digits, static_cast<std::size_t>(Digits(digits, row) - digits));
     }
@@ -228,42 +188,7 @@ private:
     std::size_t used_ = 0;
 };
 
-// Every text of the sheet encoded once: cells share their texts (a class name, a date), and a
-// line then costs a copy. Made before the first byte is printed, so that running out of memory
-// here still prints nothing; where it cannot be made, each cell's text is encoded as it goes.
-struct EncodedTexts {
-    std::string bytes;
-    std::vector<std::size_t> ends;  // text i is bytes[ends[i - 1], ends[i])
-
-    bool Make(const LoadedSheet& sheet) {
-        try {
-            std::size_t guess = 0;
-            for (const QString& text : sheet.texts) guess += 3 * static_cast<std::size_t>(text.size());
-            bytes.reserve(guess);
-            ends.reserve(sheet.texts.size());
-            for (const QString& text : sheet.texts) {
-                const std::size_t at = bytes.size();
-                bytes.resize(at + 6 * static_cast<std::size_t>(text.size()));
-                bytes.resize(static_cast<std::size_t>(JsonOut::EncodeInto(bytes.data() + at, text) - bytes.data()));
-                ends.push_back(bytes.size());
-            }
-            return true;
-        } catch (const std::bad_alloc&) {
-            bytes = std::string();
-            ends = std::vector<std::size_t>();
-            return false;
-        }
-    }
-
-    std::string_view operator[](std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(bytes.data() + begin, ends[i] - begin);
-    }
-};
-
 void Print(const QString& fileName, const LoadedSheet& sheet) {
-    EncodedTexts encoded;
-    const bool haveEncoded = encoded.Make(sheet);
     JsonOut out;
     out.Raw("{\n \"workbook\": ");
     out.String(fileName);
@@ -291,13 +216,9 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
         for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
             const LoadedSheet::Cell& cell = sheet.cells[i];
             const bool last = i + 1 == sheet.cells.size();
-            if (!haveEncoded) {
-                out.Cell(static_cast<int>(cell.row), static_cast<int>(cell.column), sheet.texts[cell.text], last);
-                continue;
-            }
             if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
             if (cell.column != lastColumn) columnLetters = JsonOut::ColumnLetters(letters, static_cast<int>(lastColumn = cell.column));
-            out.CellEncoded(columnLetters, rowDigits, encoded[cell.text], last);
+            out.Cell(columnLetters, rowDigits, sheet.texts[cell.text], last);
         }
         out.Raw(" }\n");
     }

@@ -693,6 +693,9 @@ struct NumberFormat::Section {
     bool fraction = false;
     long long fixedDenominator = 0;  // 0: the best denominator with denominatorPlaces digits
     int denominatorPlaces = 0;
+    // Nothing but '0' placeholders before any point ("000000"): a whole number is its digits
+    // with zeros in front up to their count.
+    bool zeroPadded = false;
 };
 
 namespace {
@@ -788,6 +791,11 @@ NumberFormat::Section BuildSection(const QString& raw) {
             (t.part == 0 ? section.integerKinds : t.part == 1 ? section.fractionKinds : section.exponentKinds)
                 .push_back(t.digit);
     if (!section.exponent) section.engineering = false;
+    section.zeroPadded = !section.tokens.empty() && !section.grouping && section.powerOfTen == 0 &&
+                         !section.exponent && !section.fraction && !section.hasAt && !section.general &&
+                         section.fractionPlaces == 0;
+    for (const Token& t : section.tokens)
+        if (t.kind != Kind::Digit || t.part != 0 || t.digit != u'0') section.zeroPadded = false;
     return section;
 }
 
@@ -982,6 +990,19 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
     // this reader does not make.
     if (section.hasAt || section.general) return NumberFormats::GeneralText(magnitude);
     if (section.fraction) return FormatFractionSection(section, magnitude);
+    if (section.zeroPadded && magnitude < 1e15 && magnitude == std::trunc(magnitude)) {
+        // Student numbers and the like: the whole number's digits, zeros in front.
+        char16_t units[32];
+        char16_t* p = units + 32;
+        for (auto n = static_cast<long long>(magnitude); n != 0; n /= 10) *--p = static_cast<char16_t>(u'0' + n % 10);
+        const qsizetype digits = units + 32 - p;
+        const qsizetype zeros = std::max<qsizetype>(0, section.integerPlaces - digits);
+        QString text(digits + zeros, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        std::fill(out, out + zeros, u'0');
+        std::copy(p, units + 32, out + zeros);
+        return text;
+    }
     Decimal value = Decimal::From(magnitude);
     if (!value.IsZero()) value.point += section.powerOfTen;
     int exponentValue = 0;

@@ -2,20 +2,14 @@
 // Collects a sheet's cell records while a reader walks the file, keeping the limits, and turns
 // them into the indexed LoadedSheet at the end.
 //
-// Cells and texts are kept in fixed-size chunks while the file is read, not in vectors that
-// double: a growing vector copies everything it holds each time and, at its last doubling,
-// holds nearly twice what the sheet needs. At the end each is moved, chunk by chunk, into a
-// vector of exactly its size. The chunks are pages of their own, given back to the system as
-// soon as they are moved, and the vector's pages are only touched as it fills, so the memory in
-// use stays about one chunk above the sheet itself, never twice it.
+// Cells and texts go straight into the sheet's arrays (see MappedArray): each is written once,
+// where it stays, and the memory in use never holds any of them twice.
 
 #include "workbook/CellAddress.h"
 #include "workbook/Workbook.h"
 
 #include <cstdint>
 #include <memory>
-#include <new>
-#include <vector>
 
 class SheetBuilder {
 public:
@@ -26,10 +20,8 @@ public:
 
     // Stores a text and gives its index; 0 for the empty text. Fails past the text limits.
     bool AddText(QString text, std::uint32_t& index);
-    std::uint32_t textCount() const { return static_cast<std::uint32_t>(textCount_); }
-    const QString& text(std::uint32_t index) const {
-        return (*textChunks_[index >> ChunkBits])[index & (ChunkSize - 1)];
-    }
+    std::uint32_t textCount() const { return static_cast<std::uint32_t>(sheet_->texts.size()); }
+    const QString& text(std::uint32_t index) const { return sheet_->texts[index]; }
 
     // A cell record at (row, column), 1-based, with the index of its displayed text (0 for none).
     // False, with failure() set, for an address outside the sheet or past the cell limit.
@@ -51,9 +43,9 @@ public:
         if (ordered_) {
             if (r == lastRow_ && c == lastColumn_) {
                 // The same address again: the later record wins.
-                if (cellCount_ > 0) {
-                    const LoadedSheet::Cell& last = cell(cellCount_ - 1);
-                    if (last.row == r && last.column == c) --cellCount_;
+                if (!s.cells.empty()) {
+                    const LoadedSheet::Cell& last = s.cells.back();
+                    if (last.row == r && last.column == c) s.cells.pop_back();
                 }
             } else if (r < lastRow_ || (r == lastRow_ && c < lastColumn_)) {
                 ordered_ = false;  // sorted at the end; empty records are kept so they can override
@@ -62,47 +54,19 @@ public:
             lastColumn_ = c;
         }
         if (text == 0 && ordered_) return true;
-        if (static_cast<std::int64_t>(cellCount_) >= limits_.cells) return Fail(WorkbookFailure::TooLarge);
-        if ((cellCount_ & (ChunkSize - 1)) == 0 && (cellCount_ >> ChunkBits) == cellChunks_.size())
-            cellChunks_.push_back(std::make_unique<Chunk<LoadedSheet::Cell>>());
-        cellChunks_[cellCount_ >> ChunkBits]->Construct(cellCount_ & (ChunkSize - 1), {r, c, text});
-        ++cellCount_;
+        if (static_cast<std::int64_t>(s.cells.size()) >= limits_.cells) return Fail(WorkbookFailure::TooLarge);
+        s.cells.push_back({r, c, text});
         return true;
     }
 
     // Cells with a text so far (records of the same address counted once while in order).
-    std::size_t cellCount() const { return cellCount_; }
+    std::size_t cellCount() const { return sheet_->cells.size(); }
 
     // Sorts the cells into row-major order (the last record of an address wins) and indexes
     // the rows.
     std::shared_ptr<LoadedSheet> Finish();
 
 private:
-    static constexpr unsigned ChunkBits = 15;
-    static constexpr std::size_t ChunkSize = std::size_t{1} << ChunkBits;
-
-    // ChunkSize objects of T in pages of their own: constructed when stored, destroyed and the
-    // pages unmapped at once when the chunk goes, whatever the allocator did with smaller blocks.
-    template <typename T>
-    class Chunk {
-    public:
-        Chunk();
-        ~Chunk();
-        Chunk(const Chunk&) = delete;
-        Chunk& operator=(const Chunk&) = delete;
-        T& operator[](std::size_t i) { return items_[i]; }
-        const T& operator[](std::size_t i) const { return items_[i]; }
-        void Construct(std::size_t i, T value) {
-            new (items_ + i) T(std::move(value));
-            constructed_ = i + 1;
-        }
-
-    private:
-        T* items_;
-        std::size_t constructed_ = 0;  // items are stored in order: [0, constructed_) live
-    };
-
-    LoadedSheet::Cell& cell(std::size_t i) { return (*cellChunks_[i >> ChunkBits])[i & (ChunkSize - 1)]; }
     bool Fail(WorkbookFailure failure) {
         if (failure_ == WorkbookFailure::None) failure_ = failure;
         return false;
@@ -114,8 +78,4 @@ private:
     std::int64_t textUnits_ = 0;
     bool ordered_ = true;
     std::uint32_t lastRow_ = 0, lastColumn_ = 0;
-    std::vector<std::unique_ptr<Chunk<LoadedSheet::Cell>>> cellChunks_;
-    std::size_t cellCount_ = 0;
-    std::vector<std::unique_ptr<Chunk<QString>>> textChunks_;
-    std::size_t textCount_ = 0;
 };

@@ -3,6 +3,8 @@
 // used range and the text a spreadsheet program shows for each cell. Everything after loading
 // is answered from here.
 
+#include "workbook/MappedArray.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,8 +49,8 @@ struct LoadedSheet {
     int lastValueRow = 0;
 
     // Cells whose text is not empty, in row-major order; texts[0] is the empty text.
-    std::vector<Cell> cells;
-    std::vector<QString> texts;
+    MappedArray<Cell> cells;
+    MappedArray<QString> texts;
     // For row firstValueRow + k, its cells are cells[rowStarts[k] .. rowStarts[k + 1]).
     int firstValueRow = 0;
     std::vector<std::uint32_t> rowStarts;

@@ -334,10 +334,18 @@ enum class Ahead {
     Other,     // anything else: the pull reader reads it
 };
 
+// The bytes at `at` are the name's. Names here are a few letters: compared in place, not by a
+// call to the library for each tag.
+inline bool NameAt(const char* at, std::string_view name) {
+    for (std::size_t k = 0; k < name.size(); ++k)
+        if (at[k] != name[k]) return false;
+    return true;
+}
+
 // "</name>" (blanks allowed before the '>') at w[i]; the position after it in `end`.
 Ahead EndTagAt(std::string_view w, std::size_t i, std::string_view name, std::size_t& end) {
     const std::size_t nameEnd = i + 2 + name.size();
-    if (nameEnd < w.size() && w[i] == '<' && w[i + 1] == '/' && std::memcmp(w.data() + i + 2, name.data(), name.size()) == 0) {
+    if (nameEnd < w.size() && w[i] == '<' && w[i + 1] == '/' && NameAt(w.data() + i + 2, name)) {
         if (w[nameEnd] == '>') {
             end = nameEnd + 1;
             return Ahead::Read;
@@ -377,7 +385,7 @@ Ahead TextElementAt(std::string_view w, std::size_t i, XmlStartTag& tag, std::st
                     std::string_view& text, std::size_t& end) {
     // Mostly <v> or <t> without attributes.
     const std::size_t bareEnd = i + 1 + name.size();
-    if (bareEnd < w.size() && w[bareEnd] == '>' && std::memcmp(w.data() + i + 1, name.data(), name.size()) == 0) {
+    if (bareEnd < w.size() && w[bareEnd] == '>' && NameAt(w.data() + i + 1, name)) {
         if (const Ahead a = TextAt(w, bareEnd + 1, text, i); a != Ahead::Read) return a;
         return EndTagAt(w, i, name, end);
     }
