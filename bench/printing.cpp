@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <fstream>
 
 #include <cmath>
 
@@ -100,9 +99,8 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
                      "\" t=\"inlineStr\"><is><t>学生" + std::to_string(r) + "</t></is></c></row>";
     WorkbookWriters::XlsxBook book;
     book.sheets.push_back({"名单", WorkbookWriters::WorksheetXml(sheetData), "", ""});
-    const std::string bytes = WorkbookWriters::BuildXlsx(book);
     const QString workbook = scratch.filePath(QStringLiteral("名单.xlsx"));
-    std::ofstream(workbook.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WorkbookWriters::WriteXlsx(QFile::encodeName(workbook).toStdString(), book);
 
     QtPrinterServices printer;
     printer.SetDialogSkipped(true);
@@ -153,8 +151,7 @@ QString HundredThousandRowWorkbook() {
     XlsxBook book;
     book.sheets.push_back({"名单", WorksheetXml(sheetData), "", ""});
     book.sharedStrings = SharedStringsXml(strings, count);
-    const std::string bytes = BuildXlsx(book);
-    std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteXlsx(QFile::encodeName(path).toStdString(), book);
     return path;
 }
 

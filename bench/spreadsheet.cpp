@@ -15,7 +15,6 @@
 #include <QRadioButton>
 #include <QTimer>
 
-#include <fstream>
 #include <string>
 
 #include "app/Application.h"
@@ -69,8 +68,7 @@ QString WorkbookPath() {
     XlsxBook book;
     book.sheets.push_back({"名单", WorksheetXml(sheetData), "", ""});
     book.sharedStrings = SharedStringsXml(strings, count);
-    const std::string bytes = BuildXlsx(book);
-    std::ofstream(path.toStdString(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    WriteXlsx(QFile::encodeName(path).toStdString(), book);
     return path;
 }
 

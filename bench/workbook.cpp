@@ -141,9 +141,7 @@ void MakeXlsx(const QString& path, int rows) {
                             "<numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
                             "<numFmt numFmtId=\"166\" formatCode=\"000000\"/>",
                             {0, 0, 164, 165, 166});
-    const std::string bytes = BuildXlsx(book);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    WriteXlsx(QFile::encodeName(path).toStdString(), book);
 }
 
 void MakeXls(const QString& path, int rows) {

@@ -11,6 +11,24 @@ int TruncateToPageUnits(double value) {
     return static_cast<int>(truncated);
 }
 
+int RoundToPageUnits(double value) {
+    if (std::isnan(value)) return 0;
+    const double rounded = std::round(value);
+    if (rounded >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (rounded <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(rounded);
+}
+
+int ConvertPageUnits(int value, int mode, double dotsPerInchX, double dotsPerInchY) {
+    switch (mode) {
+    case 1: return RoundToPageUnits(value * dotsPerInchX / PageUnitsPerInch);
+    case 2: return RoundToPageUnits(value * dotsPerInchY / PageUnitsPerInch);
+    case 3: return RoundToPageUnits(value * PageUnitsPerInch / dotsPerInchX);
+    case 4: return RoundToPageUnits(value * PageUnitsPerInch / dotsPerInchY);
+    default: return 0;
+    }
+}
+
 namespace {
 PageRect Truncated(const QRectF& rect) {
     return {TruncateToPageUnits(rect.left()), TruncateToPageUnits(rect.top()), TruncateToPageUnits(rect.width()),

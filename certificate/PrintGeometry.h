@@ -29,6 +29,14 @@ struct PageRect {
 // The printer's ConvertPrintUnits: modes 1/2 PageUnits to device pixels across/down, 3/4 back.
 using PrintUnitConverter = std::function<int(int value, int mode)>;
 
+// 254 PageUnits to the inch.
+constexpr double PageUnitsPerInch = 254.0;
+// ConvertPrintUnits for a device of these resolutions (dots per inch across and down), rounded
+// to the nearest; 0 for an unknown mode.
+int ConvertPageUnits(int value, int mode, double dotsPerInchX, double dotsPerInchY);
+// Rounding to the nearest into the int range; a value that is not a number becomes 0.
+int RoundToPageUnits(double value);
+
 // The certificate's size and the canvas it was laid out on.
 struct PrintFrame {
     int WidthMm = 0;

@@ -80,6 +80,10 @@ QString PaperRefusalMessage(const CertificateJob& job, int widthMm, int heightMm
     return {};
 }
 
+QString InvalidCertificateSizeMessage() {
+    return QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。");
+}
+
 QString PrintFailureMessage(const QString& failure) {
     return QStringLiteral("打印失败：") + failure;
 }

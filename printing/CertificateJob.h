@@ -49,6 +49,9 @@ CertificateJob StartBatchCertificateJob(PrinterServices& printer, int widthMm, i
                                         const CalibrationLookup& calibrations, QWidget* dialogParent,
                                         const QString& jobName, int& copies);
 
+// What to tell the user about a certificate too small to make a page (PrintableCertificateSize).
+QString InvalidCertificateSizeMessage();
+
 // What to tell the user about a refused job ("证书尺寸超出纸张：…" with both sizes); empty for
 // a job that opened or was cancelled.
 QString PaperRefusalMessage(const CertificateJob& job, int widthMm, int heightMm);

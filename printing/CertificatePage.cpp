@@ -10,18 +10,6 @@
 #include "printing/PrintCertificate.h"
 #include "printing/PrinterServices.h"
 
-namespace {
-// 254 PageUnits to the inch.
-constexpr double PageUnitsPerInch = 254.0;
-
-int RoundToInt(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);
-    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(rounded);
-}
-}  // namespace
 
 namespace {
 PrintFrame FrameOf(const CertificateDocument& document) {
@@ -37,18 +25,7 @@ CertificateOnPage PlaceCertificate(const CertificateDocument& document, const La
 }
 
 PrintUnitConverter ConverterForResolution(double dotsPerInch) {
-    return [dotsPerInch](int value, int mode) {
-        switch (mode) {
-            case 1:
-            case 2:
-                return RoundToInt(value * dotsPerInch / PageUnitsPerInch);
-            case 3:
-            case 4:
-                return RoundToInt(value * PageUnitsPerInch / dotsPerInch);
-            default:
-                return 0;
-        }
-    };
+    return [dotsPerInch](int value, int mode) { return ConvertPageUnits(value, mode, dotsPerInch, dotsPerInch); };
 }
 
 void DrawCertificateOnPage(PrinterServices& printer, const CertificateDocument& document,
@@ -115,8 +92,8 @@ void CertificatePagePainter::Paint(QPainter& painter, const CertificateDocument&
         PlaceCertificate(document, layout.Result, ConverterForResolution(dotsPerInch_), NoCalibration);
     if (at.Seal.Width > 0 && at.Seal.Height > 0) {
         const double sealDots = std::min(dotsPerInch_, SealPrintDotsPerInch) / PageUnitsPerInch;
-        const QSize pixels(std::max(1, RoundToInt(at.Seal.Width * sealDots)),
-                           std::max(1, RoundToInt(at.Seal.Height * sealDots)));
+        const QSize pixels(std::max(1, RoundToPageUnits(at.Seal.Width * sealDots)),
+                           std::max(1, RoundToPageUnits(at.Seal.Height * sealDots)));
         const QImage& seal = Seal(document, pixels);
         if (!seal.isNull()) painter.drawImage(QRectF(at.Seal.Left, at.Seal.Top, at.Seal.Width, at.Seal.Height), seal);
     }

@@ -21,6 +21,7 @@
 
 #include "certificate/Layout.h"
 #include "certificate/PrintGeometry.h"
+#include "printing/CertificateJob.h"
 #include "printing/LayoutFit.h"
 #include "printing/OutputNames.h"
 #include "printing/PrinterCalibrationStore.h"
@@ -406,18 +407,23 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::
             .arg(lines.join(QLatin1Char('\n'))));
 }
 
-void BatchPrintWindow::StartPrinting() {
-    if (running_) return;
-    const Choice choice = ChosenRecords();
+bool BatchPrintWindow::ChoiceCanPrint(const Choice& choice) {
     if (!choice.Error.isEmpty()) {
         window_.Services_().Messages->Information(this, choice.Error);
-        return;
+        return false;
     }
     if (!PrintableCertificateSize(snapshot_->Document.PaperWidthMm, snapshot_->Document.PaperHeightMm)) {
         window_.Services_().Messages->Information(
-            this, QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
-        return;
+            this, InvalidCertificateSizeMessage());
+        return false;
     }
+    return true;
+}
+
+void BatchPrintWindow::StartPrinting() {
+    if (running_) return;
+    const Choice choice = ChosenRecords();
+    if (!ChoiceCanPrint(choice)) return;
     // A run that is not started after all leaves what a stopped run offered.
     const bool couldContinue = !controls_.Continue->isHidden();
     BatchOrder order;
@@ -588,15 +594,7 @@ void BatchPrintWindow::Report(int from, bool failed) {
 
 void BatchPrintWindow::ShowPreview() {
     const Choice choice = ChosenRecords();
-    if (!choice.Error.isEmpty()) {
-        window_.Services_().Messages->Information(this, choice.Error);
-        return;
-    }
-    if (!PrintableCertificateSize(snapshot_->Document.PaperWidthMm, snapshot_->Document.PaperHeightMm)) {
-        window_.Services_().Messages->Information(
-            this, QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
-        return;
-    }
+    if (!ChoiceCanPrint(choice)) return;
     const bool toPdf = !controls_.ToPrinter->isChecked();
     const bool eCertificate = toPdf && controls_.PaperPicture->isChecked();
     const Snapshot* snapshot = snapshot_.get();

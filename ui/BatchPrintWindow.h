@@ -81,6 +81,9 @@ private:
 
     void Build();
     Choice ChosenRecords() const;
+    // Says what keeps the choice from printing (a wrong list, a certificate of no size); true
+    // when nothing does.
+    bool ChoiceCanPrint(const Choice& choice);
     void UpdateSummary();
     void UpdateDestination();
     void ChoosePdfFile();

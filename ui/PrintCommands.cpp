@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "certificate/PrintGeometry.h"
+#include "printing/CertificateJob.h"
 #include "printing/PrintCertificate.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "printing/PrinterServices.h"
@@ -27,7 +28,7 @@ Printed PrintShownCertificate(MainWindow& window, QString& failure) {
     const Services& services = window.Services_();
     if (!PrintableCertificateSize(document.PaperWidthMm, document.PaperHeightMm)) {
         services.Messages->Information(&window,
-                                       QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
+                                       InvalidCertificateSizeMessage());
         return Printed::Refused;
     }
     if (!services.Printer) return Printed::Yes;

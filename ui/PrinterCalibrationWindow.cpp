@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "certificate/PrintGeometry.h"
+#include "printing/CertificateJob.h"
 #include "printing/PrintAlignmentPage.h"
 #include "printing/PrinterServices.h"
 #include "templates/TemplateStore.h"
@@ -152,7 +153,7 @@ void PrinterCalibrationWindow::PrintAlignmentPage() {
     if (!services.Printer || shownPrinter_.isEmpty()) return;
     const CertificateDocument& document = mainWindow_.Document();
     if (!PrintableCertificateSize(document.PaperWidthMm, document.PaperHeightMm)) {
-        services.Messages->Information(this, QStringLiteral("证书尺寸无效：宽度必须大于10毫米，高度必须大于15毫米。"));
+        services.Messages->Information(this, InvalidCertificateSizeMessage());
         return;
     }
     const QString chosen = shownPrinter_;

@@ -32,17 +32,6 @@ namespace {
 // banners ...) in this engine property, as name/value pairs.
 const auto CupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
-// 254 PageUnits to the inch.
-constexpr double PageUnitsPerInch = 254.0;
-
-int RoundToInt(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);
-    if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(rounded);
-}
-
 // Paper kinds as the callers number them.
 QPageSize PageSizeOfKind(int paperKind, int customWidth, int customHeight, const QPrinter& printer) {
     switch (paperKind) {
@@ -375,15 +364,7 @@ bool QtPrinterServices::Begin() {
 
 int QtPrinterServices::ConvertPrintUnits(int value, int mode) {
     if (!painter_) return 0;
-    const double dpiX = printer_->logicalDpiX();
-    const double dpiY = printer_->logicalDpiY();
-    switch (mode) {
-    case 1: return RoundToInt(value * dpiX / PageUnitsPerInch);
-    case 2: return RoundToInt(value * dpiY / PageUnitsPerInch);
-    case 3: return RoundToInt(value * PageUnitsPerInch / dpiX);
-    case 4: return RoundToInt(value * PageUnitsPerInch / dpiY);
-    default: return 0;
-    }
+    return ConvertPageUnits(value, mode, printer_->logicalDpiX(), printer_->logicalDpiY());
 }
 
 void QtPrinterServices::DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,

@@ -68,13 +68,8 @@ void TemplateEditWindow::SaveTemplateChanges() {
     const QString newName = SavedTemplateName(nameBox_->text());
     const bool renamed = newName != editedTemplateName_;
     if (renamed) {
-        // An empty name would be stored as Null, which no query by name finds again.
-        if (newName.isEmpty()) {
-            services_.Messages->Information(this, QStringLiteral("请输入模板名称！"));
-            return;
-        }
-        if (CountTemplates(records_, newName) > 0) {
-            services_.Messages->Information(this, QStringLiteral("当前已有同名模板，请更换模板名称！"));
+        if (const QString refused = RefusedTemplateName(records_, newName); !refused.isEmpty()) {
+            services_.Messages->Information(this, refused);
             return;
         }
     }

@@ -32,6 +32,13 @@ QString SaveFailedMessage(DatabaseFailure failure, const QString& databasePath) 
     return WithReason(QStringLiteral("模板保存失败！"), failure, databasePath);
 }
 
+QString RefusedTemplateName(RecordSet& records, const QString& name) {
+    // An empty name would be stored as Null, which no query by name finds again.
+    if (name.isEmpty()) return QStringLiteral("请输入模板名称！");
+    if (CountTemplates(records, name) > 0) return QStringLiteral("当前已有同名模板，请更换模板名称！");
+    return {};
+}
+
 QString DamagedTemplateFileMessage(const QString& databasePath) {
     return QStringLiteral("模板文件“%1”已损坏，无法读出其中的模板。文件没有被改动。")
         .arg(QDir::toNativeSeparators(databasePath));

@@ -13,5 +13,10 @@ QString WithReason(const QString& message, DatabaseFailure failure, const QStrin
 // "模板保存失败！" with its reason.
 QString SaveFailedMessage(DatabaseFailure failure, const QString& databasePath);
 
+// Why a template cannot be saved under `name` (already the saved form of the typed name): it is
+// empty, or another template has it; empty when it can. A file that cannot be read is no
+// refusal here: the save that follows fails and says why.
+QString RefusedTemplateName(RecordSet& records, const QString& name);
+
 // The list of templates cannot be read because the file is damaged; nothing was changed in it.
 QString DamagedTemplateFileMessage(const QString& databasePath);

@@ -28,23 +28,17 @@ TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& sta
 void TemplateNameWindow::SaveAsTemplate() {
     // A name of spaces only is as empty as no name at all, so the spaces go before the check.
     const QString name = SavedTemplateName(nameBox_->text());
-    if (name.isEmpty()) {
-        services_.Messages->Information(this, QStringLiteral("请输入模板名称！"));
+    if (const QString refused = RefusedTemplateName(records_, name); !refused.isEmpty()) {
+        services_.Messages->Information(this, refused);
         return;
     }
-    // -1 (the file cannot be read) is no duplicate; the save below then fails and says so.
-    if (CountTemplates(records_, name) > 0) {
-        services_.Messages->Information(this, QStringLiteral("当前已有同名模板，请更换模板名称！"));
-        return;
-    }
-    const bool added = AddTemplate(records_, {name, ReadMainWindowTexts(mainWindow_)});
-    const DatabaseFailure failure = FailureOf(connection_, records_);
     // Only a row found again in the file counts as saved; a failed query is no success either.
-    if (added && CountTemplates(records_, name) > 0) {
+    if (AddTemplate(records_, {name, ReadMainWindowTexts(mainWindow_)}) && CountTemplates(records_, name) > 0) {
         connection_.CloseDatabase();
         accept();
         return;
     }
-    services_.Messages->Information(
-        this, SaveFailedMessage(added ? FailureOf(connection_, records_) : failure, services_.TemplateDatabase));
+    // Why the add, or else the query that looked for the row, failed.
+    services_.Messages->Information(this,
+                                    SaveFailedMessage(FailureOf(connection_, records_), services_.TemplateDatabase));
 }

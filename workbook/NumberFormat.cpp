@@ -409,28 +409,17 @@ std::vector<Token> LexDateSection(QStringView s) {
         }
         const char16_t c = s[i].unicode();
         const char16_t lower = Lower(c);
-        if (StartsWithNoCase(s, i, u"AM/PM")) {
-            Token t;
-            t.kind = Kind::AmPm;
-            t.text = s.mid(i, 5).toString();
-            tokens.push_back(std::move(t));
-            i += 5;
-            continue;
-        }
-        if (StartsWithNoCase(s, i, u"A/P")) {
-            Token t;
-            t.kind = Kind::AmPm;
-            t.text = s.mid(i, 3).toString();
-            tokens.push_back(std::move(t));
-            i += 3;
-            continue;
-        }
-        if (s.mid(i).startsWith(u"上午/下午")) {
-            Token t;
-            t.kind = Kind::AmPm;
-            t.text = QStringLiteral("上午/下午");
-            tokens.push_back(std::move(t));
-            i += 5;
+        // The morning/afternoon markers keep the case they are written in.
+        qsizetype marker = 0;
+        for (const QStringView word : {QStringView(u"AM/PM"), QStringView(u"A/P"), QStringView(u"上午/下午")})
+            if (StartsWithNoCase(s, i, word)) {
+                marker = word.size();
+                break;
+            }
+        if (marker > 0) {
+            AppendToken(tokens, Kind::AmPm);
+            tokens.back().text = s.mid(i, marker).toString();
+            i += marker;
             continue;
         }
         if (StartsWithNoCase(s, i, u"General")) {

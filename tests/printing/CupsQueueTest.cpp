@@ -250,10 +250,7 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     // The seal's red where the geometry puts it, 40 mm square.
     const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1373, 1035, 400, 400), Dpi));
     const QRectF red = BoundsOf(page, page.rect(), IsRed);
-    EXPECT_NEAR(red.left(), seal.left(), tolerance);
-    EXPECT_NEAR(red.top(), seal.top(), tolerance);
-    EXPECT_NEAR(red.right(), seal.right(), tolerance);
-    EXPECT_NEAR(red.bottom(), seal.bottom(), tolerance);
+    ExpectEdgesNear(red, seal, tolerance);
 
     // The texts' black where the print canvas has its texts, the canvas stretched onto
     // (21, 60) 2350 x 1550 PageUnits (conversions of a 1200 dpi printer).
@@ -263,10 +260,7 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     const QRectF text = onSheet(CanvasToPagePixels(canvasText, QRectF(21, 60, 2350, 1550), canvas.size(), Dpi));
     const QRectF black = BoundsOf(page, page.rect(), IsBlack);
     const double textTolerance = tolerance + 2350.0 / 600 * Dpi / 254;  // and one canvas pixel
-    EXPECT_NEAR(black.left(), text.left(), textTolerance);
-    EXPECT_NEAR(black.top(), text.top(), textTolerance);
-    EXPECT_NEAR(black.right(), text.right(), textTolerance);
-    EXPECT_NEAR(black.bottom(), text.bottom(), textTolerance);
+    ExpectEdgesNear(black, text, textTolerance);
     QFile::remove(output);
 }
 
@@ -414,10 +408,7 @@ TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
               << (red.left() - seal.left()) * 254 / Dpi << ", " << (red.top() - seal.top()) * 254 / Dpi << ", "
               << (red.right() - seal.right()) * 254 / Dpi << ", " << (red.bottom() - seal.bottom()) * 254 / Dpi
               << " PageUnits" << std::endl;
-    EXPECT_NEAR(red.left(), seal.left(), tolerance);
-    EXPECT_NEAR(red.top(), seal.top(), tolerance);
-    EXPECT_NEAR(red.right(), seal.right(), tolerance);
-    EXPECT_NEAR(red.bottom(), seal.bottom(), tolerance);
+    ExpectEdgesNear(red, seal, tolerance);
 
     const QImage canvas = program.Window().PrintCanvas()->Surface().Image().convertToFormat(QImage::Format_RGB32);
     const QRectF canvasText = BoundsOf(canvas, canvas.rect(), IsBlack);
@@ -429,10 +420,7 @@ TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
               << (black.right() - text.right()) * 254 / Dpi << ", " << (black.bottom() - text.bottom()) * 254 / Dpi
               << " PageUnits" << std::endl;
     const double textTolerance = tolerance + 2373.0 / 600 * Dpi / 254;  // and one canvas pixel
-    EXPECT_NEAR(black.left(), text.left(), textTolerance);
-    EXPECT_NEAR(black.top(), text.top(), textTolerance);
-    EXPECT_NEAR(black.right(), text.right(), textTolerance);
-    EXPECT_NEAR(black.bottom(), text.bottom(), textTolerance);
+    ExpectEdgesNear(black, text, textTolerance);
 
     // The correction was kept for the queue, in the run directory's own database.
     EXPECT_EQ(PrinterCalibrationStore(run.DatabasePath()).Read(queue_), (PrinterCalibration{15, 20, 1010, 990}));

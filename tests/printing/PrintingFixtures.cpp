@@ -1,5 +1,7 @@
 #include "tests/printing/PrintingFixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +105,13 @@ QRectF CanvasToPagePixels(const QRectF& canvasRect, const QRectF& pictureOnPage,
                                     pictureOnPage.top() + canvasRect.top() * down, canvasRect.width() * across,
                                     canvasRect.height() * down),
                              dotsPerInch);
+}
+
+void ExpectEdgesNear(const QRectF& found, const QRectF& expected, double tolerance, const char* what) {
+    EXPECT_NEAR(found.left(), expected.left(), tolerance) << what;
+    EXPECT_NEAR(found.top(), expected.top(), tolerance) << what;
+    EXPECT_NEAR(found.right(), expected.right(), tolerance) << what;
+    EXPECT_NEAR(found.bottom(), expected.bottom(), tolerance) << what;
 }
 
 namespace {

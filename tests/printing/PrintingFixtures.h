@@ -97,3 +97,6 @@ QRectF BoundsOf(const QImage& image, const QRectF& within, Test test) {
 // A rectangle of the print canvas as pixels of the rasterised page, the canvas picture drawn at
 // `pictureOnPage` (PageUnits).
 QRectF CanvasToPagePixels(const QRectF& canvasRect, const QRectF& pictureOnPage, QSize canvasSize, int dotsPerInch);
+
+// Each of the four edges of `found` within `tolerance` of the same edge of `expected`.
+void ExpectEdgesNear(const QRectF& found, const QRectF& expected, double tolerance, const char* what = "");

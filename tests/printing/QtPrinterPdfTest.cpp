@@ -99,13 +99,6 @@ bool Around(const QImage& canvas, QPointF at, Test test) {
             if (!canvas.valid(x, y) || !test(canvas.pixel(x, y))) return false;
     return true;
 }
-
-void ExpectNear(const QRectF& found, const QRectF& expected, double tolerance, const char* what) {
-    EXPECT_NEAR(found.left(), expected.left(), tolerance) << what;
-    EXPECT_NEAR(found.top(), expected.top(), tolerance) << what;
-    EXPECT_NEAR(found.right(), expected.right(), tolerance) << what;
-    EXPECT_NEAR(found.bottom(), expected.bottom(), tolerance) << what;
-}
 }  // namespace
 
 TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
@@ -148,7 +141,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     // The seal's red fills the 40 mm square the geometry gives, from the paper's corner.
     const QRectF sealPixels = PageUnitsToPixels(SealOnPage, RasterDpi);
     const QRectF redBounds = BoundsOf(page, page.rect(), IsRed);
-    ExpectNear(redBounds, sealPixels, Tolerance, "seal");
+    ExpectEdgesNear(redBounds, sealPixels, Tolerance, "seal");
 
     // The texts' black lies where the print canvas has its texts, scaled onto the page.
     const QImage canvas = program.Window().PrintCanvas()->Surface().Image().convertToFormat(QImage::Format_RGB32);
@@ -157,7 +150,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     const QRectF expectedText(CanvasToRaster(canvasText.topLeft()), CanvasToRaster(canvasText.bottomRight()));
     const QRectF blackBounds = BoundsOf(page, page.rect(), IsBlack);
     // One canvas pixel is 0.39 mm on this page, so its anti-aliased edge may add that much.
-    ExpectNear(blackBounds, expectedText, Tolerance + CanvasToRaster({1, 0}).x() - CanvasToRaster({0, 0}).x(),
+    ExpectEdgesNear(blackBounds, expectedText, Tolerance + CanvasToRaster({1, 0}).x() - CanvasToRaster({0, 0}).x(),
                "texts");
 
     // Inside the seal's disc, which is red throughout, nothing white covers the red, and the

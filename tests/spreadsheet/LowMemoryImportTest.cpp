@@ -6,15 +6,13 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QProcess>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "ui/MainWindow.h"
 #include "tests/support/TestProgram.h"
-#include "tests/support/XlsxWriter.h"
+#include "tests/support/Workbooks.h"
 
 namespace {
 const char* const WorkbookVariable = "TESSALY_LOW_MEMORY_WORKBOOK";
@@ -22,15 +20,15 @@ const QString UnsavedWording = QStringLiteral("在本学年运动会中成绩优
 
 // A roster of `rows` pupils with ten columns each.
 TestSheet Roster(int rows) {
-    TestSheet sheet;
-    for (int column = 0; column < 10; ++column) {
-        const QString letter(QChar(u'a' + column));
-        sheet.Cells.emplace(letter + QStringLiteral("1"), QStringLiteral("项目%1").arg(column + 1));
-        for (int row = 2; row <= rows + 1; ++row)
-            sheet.Cells.emplace(letter + QString::number(row), column == 0 ? QStringLiteral("学生%1号").arg(row - 1)
-                                                                          : QStringLiteral("%1-%2").arg(row).arg(column));
+    QStringList columns;
+    for (int column = 1; column <= 10; ++column) columns << QStringLiteral("项目%1").arg(column);
+    std::vector<QStringList> pupils(static_cast<std::size_t>(rows));
+    for (int row = 1; row <= rows; ++row) {
+        QStringList& pupil = pupils[static_cast<std::size_t>(row - 1)];
+        pupil << QStringLiteral("学生%1号").arg(row);
+        for (int column = 1; column < 10; ++column) pupil << QStringLiteral("%1-%2").arg(row + 1).arg(column);
     }
-    return sheet;
+    return SheetOf(columns, pupils);
 }
 
 struct ImportRun {
@@ -67,15 +65,7 @@ TEST(ImportUnderAMemoryLimit, ProgramSide) {
     if (workbook.isEmpty()) GTEST_SKIP() << "run by ImportUnderAMemoryLimit.TakesTheRosterOrSaysSoAndGoesOn";
     TestProgram program;
     program.Box(u"编辑框_主体1")->setText(UnsavedWording);
-    QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_外部")), Qt::LeftButton);
-    program.Dialogs.Next.push_back(workbook);
-    WhenModalOpens([](QWidget* window) {
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_选择")), Qt::LeftButton);
-        window->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_确定")), Qt::LeftButton);
-        if (window->isVisible()) window->close();
-    });
-    program.Click(u"按钮_导入EXCLE");
+    ImportThroughWindow(program.Window(), program.Dialogs, workbook);
     // And the window still answers: one more event round after the import.
     QTest::qWait(20);
     const bool wordingKept = program.Box(u"编辑框_主体1")->text() == UnsavedWording;

@@ -52,10 +52,7 @@ QString WriteRoster(const QString& path, int rows) {
     XlsxBook book;
     book.sheets.push_back({"名单", WorksheetXml(sheet), "", ""});
     book.sharedStrings = SharedStringsXml(items, rows);
-    const std::string bytes = BuildXlsx(book);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes.data(), static_cast<qint64>(bytes.size())) < 0) return {};
-    return path;
+    return WriteXlsx(QFile::encodeName(path).toStdString(), book) ? path : QString();
 }
 }  // namespace
 
@@ -115,12 +112,9 @@ TEST(WorkbookDump, EscapesWhatJsonMustAndWritesTheRestAsUtf8) {
         SharedStringsXml("<si><t>\"引号\"\\\t_x0001_</t></si><si><t>\xF0\x9F\x8F\x86_xD800_</t></si>", 2);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile file(dir.filePath(QStringLiteral("转义.xlsx")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const std::string bytes = BuildXlsx(book);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    file.close();
-    const DumpRun run = Dump({file.fileName()});
+    const QString path = dir.filePath(QStringLiteral("转义.xlsx"));
+    ASSERT_TRUE(WriteXlsx(QFile::encodeName(path).toStdString(), book));
+    const DumpRun run = Dump({path});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_NE(run.out.indexOf("\"workbook\": \"转义.xlsx\""), -1) << run.out.toStdString();
     EXPECT_NE(run.out.indexOf("\"a1\": \"\\\"引号\\\"\\\\\\t\\u0001\""), -1) << run.out.toStdString();

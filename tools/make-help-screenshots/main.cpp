@@ -18,7 +18,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <functional>
 
 #include "app/Application.h"
@@ -143,10 +142,7 @@ bool WriteClassList(const QString& path) {
     }
     XlsxBook book;
     book.sheets.push_back({"名单", WorksheetXml(sheetData), "", ""});
-    const std::string bytes = BuildXlsx(book);
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return WriteXlsx(QFile::encodeName(path).toStdString(), book);
 }
 
 void ChooseColumn(MainWindow& window, BindableField field, int column) {

@@ -4,6 +4,7 @@
 
 #include "tools/workbook-writers/ZipWriter.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,16 @@ inline std::vector<ZipEntry> XlsxEntries(const XlsxBook& book) {
 
 inline std::string BuildXlsx(const XlsxBook& book) {
     return BuildZip(XlsxEntries(book));
+}
+
+// Writes the workbook to the file `path` (a name in the file system's encoding); false when it
+// could not be written whole.
+inline bool WriteXlsx(const std::string& path, const XlsxBook& book) {
+    const std::string bytes = BuildXlsx(book);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
 }
 
 }  // namespace WorkbookWriters
