@@ -63,7 +63,7 @@ public:
     // the row's digits ready. Reserved and written in one go for the texts a sheet mostly has
     // (encoding a short text costs less than looking it up anywhere), through String() for very
     // long ones.
-    void Cell(std::string_view letters, std::string_view rowDigits, const QString& text, bool last) {
+    void Cell(std::string_view letters, std::string_view rowDigits, QStringView text, bool last) {
         const qsizetype units = text.size();
         if (units > Slice) {
             Raw("  \"");
@@ -218,7 +218,7 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
             const bool last = i + 1 == sheet.cells.size();
             if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
             if (cell.column != lastColumn) columnLetters = JsonOut::ColumnLetters(letters, static_cast<int>(lastColumn = cell.column));
-            out.Cell(columnLetters, rowDigits, sheet.texts[cell.text], last);
+            out.Cell(columnLetters, rowDigits, sheet.TextViewAt(cell.text), last);
         }
         out.Raw(" }\n");
     }

@@ -3,22 +3,24 @@
 #include <algorithm>
 
 SheetBuilder::SheetBuilder(const WorkbookLimits& limits) : limits_(limits), sheet_(std::make_shared<LoadedSheet>()) {
-    sheet_->texts.push_back(QString());  // texts[0], the empty text
+    // Text 0, the empty text.
+    sheet_->textStarts.push_back(0);
+    sheet_->textUnits.append(QChar(0));
 }
 
-bool SheetBuilder::AddText(QString text, std::uint32_t& index) {
+bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     if (text.isEmpty()) {
         index = 0;
         return true;
     }
-    MappedArray<QString>& texts = sheet_->texts;
-    if (static_cast<std::int64_t>(texts.size()) > limits_.cells) return Fail(WorkbookFailure::TooLarge);
+    LoadedSheet& s = *sheet_;
+    if (static_cast<std::int64_t>(s.textStarts.size()) > limits_.cells) return Fail(WorkbookFailure::TooLarge);
     textUnits_ += text.size();
     if (textUnits_ > limits_.textUnits) return Fail(WorkbookFailure::TooLarge);
-    // Texts are kept for the life of the sheet: none holds room it will never use.
-    if (text.capacity() > text.size()) text.squeeze();
-    index = static_cast<std::uint32_t>(texts.size());
-    texts.push_back(std::move(text));
+    index = static_cast<std::uint32_t>(s.textStarts.size());
+    s.textStarts.push_back(static_cast<std::uint32_t>(s.textUnits.size()));
+    s.textUnits.append(text);
+    s.textUnits.append(QChar(0));
     return true;
 }
 
@@ -39,7 +41,8 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
         cells.truncate(out);
     }
     cells.shrink_to_fit();
-    s.texts.shrink_to_fit();
+    s.textStarts.shrink_to_fit();
+    s.textUnits.squeeze();
     s.rowStarts.clear();
     if (!cells.empty()) {
         s.firstValueRow = static_cast<int>(cells.front().row);

@@ -19,9 +19,10 @@ public:
     WorkbookFailure failure() const { return failure_; }
 
     // Stores a text and gives its index; 0 for the empty text. Fails past the text limits.
-    bool AddText(QString text, std::uint32_t& index);
-    std::uint32_t textCount() const { return static_cast<std::uint32_t>(sheet_->texts.size()); }
-    const QString& text(std::uint32_t index) const { return sheet_->texts[index]; }
+    bool AddText(QStringView text, std::uint32_t& index);
+    std::uint32_t textCount() const { return static_cast<std::uint32_t>(sheet_->textCount()); }
+    // A text stored before; the view holds only until the next AddText.
+    QStringView text(std::uint32_t index) const { return sheet_->TextViewAt(index); }
 
     // A cell record at (row, column), 1-based, with the index of its displayed text (0 for none).
     // False, with failure() set, for an address outside the sheet or past the cell limit.

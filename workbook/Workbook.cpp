@@ -8,16 +8,26 @@
 #include <cstring>
 #include <new>
 
-const QString& LoadedSheet::Text(int row, int column) const {
-    static const QString empty;
-    if (cells.empty() || row < firstValueRow || row > lastValueRow || column < 1) return empty;
+QString LoadedSheet::TextAt(std::uint32_t index) const {
+    const qsizetype length = TextLength(index);
+    if (length <= 0) return QString();
+    // Another reference to the block, pointing at the text: what QString itself does when a
+    // copy is taken, only narrowed to this text. The NUL after it keeps it a proper QString.
+    QString::DataPointer shared = textUnits.data_ptr();
+    shared.ptr += textStarts[index];
+    shared.size = length;
+    return QString(std::move(shared));
+}
+
+QString LoadedSheet::Text(int row, int column) const {
+    if (cells.empty() || row < firstValueRow || row > lastValueRow || column < 1) return QString();
     const std::size_t k = static_cast<std::size_t>(row - firstValueRow);
     const auto first = cells.begin() + rowStarts[k];
     const auto last = cells.begin() + rowStarts[k + 1];
     const auto it = std::lower_bound(first, last, static_cast<std::uint32_t>(column),
                                      [](const Cell& cell, std::uint32_t c) { return cell.column < c; });
-    if (it == last || it->column != static_cast<std::uint32_t>(column)) return empty;
-    return texts[it->text];
+    if (it == last || it->column != static_cast<std::uint32_t>(column)) return QString();
+    return TextAt(it->text);
 }
 
 QString WorkbookFailureText(WorkbookFailure failure) {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <memory>
@@ -48,9 +49,14 @@ struct LoadedSheet {
     // The last row holding a cell whose text is not empty; 0 when there is none.
     int lastValueRow = 0;
 
-    // Cells whose text is not empty, in row-major order; texts[0] is the empty text.
+    // Cells whose text is not empty, in row-major order.
     MappedArray<Cell> cells;
-    MappedArray<QString> texts;
+    // The texts of the cells, one block for them all: text i is the units from textStarts[i],
+    // followed by a NUL that ends it, and the next text starts after that NUL. Text 0 is the empty
+    // text. One block instead of a QString each: a sheet has hundreds of thousands of short
+    // texts, and an allocation each cost more than reading them.
+    QString textUnits;
+    MappedArray<std::uint32_t> textStarts;
     // For row firstValueRow + k, its cells are cells[rowStarts[k] .. rowStarts[k + 1]).
     int firstValueRow = 0;
     std::vector<std::uint32_t> rowStarts;
@@ -58,8 +64,23 @@ struct LoadedSheet {
     bool isEmpty() const { return lastRow == 0; }
     int rowCount() const { return lastRow == 0 ? 0 : lastRow - firstRow + 1; }
     int columnCount() const { return lastColumn == 0 ? 0 : lastColumn - firstColumn + 1; }
+    std::size_t textCount() const { return textStarts.size(); }
+    // Text `index` as a QString sharing the block: no copy is made, and the text stays valid after
+    // the sheet is gone (the block lives as long as any text taken from it).
+    QString TextAt(std::uint32_t index) const;
+    QStringView TextViewAt(std::uint32_t index) const {
+        const std::uint32_t start = textStarts[index];
+        return QStringView(textUnits.constData() + start, TextLength(index));
+    }
     // The displayed text of a cell; empty for a cell without one or outside the sheet.
-    const QString& Text(int row, int column) const;
+    QString Text(int row, int column) const;
+
+private:
+    qsizetype TextLength(std::uint32_t index) const {
+        const std::size_t next = index + 1;
+        const std::uint32_t end = next < textStarts.size() ? textStarts[next] : static_cast<std::uint32_t>(textUnits.size());
+        return static_cast<qsizetype>(end - textStarts[index]) - 1;
+    }
 };
 
 struct WorkbookLoad {

@@ -557,7 +557,7 @@ bool XlsReader::CellRecord(const Record& r) {
             const std::uint32_t index = U32(p + 6);
             const std::uint32_t text = index < sst_.size() ? sst_[index] : 0;
             const NumberFormat& format = StyleFormat(U16(p + 4));
-            if (text != 0 && !format.showsTextAsStored()) return AddString(row, column, format, builder_.text(text));
+            if (text != 0 && !format.showsTextAsStored()) return AddString(row, column, format, builder_.text(text).toString());
             if (!builder_.AddCell(row, column, text)) return Refuse();
             return true;
         }

@@ -832,7 +832,7 @@ bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool 
         long long index = -1;
         if (ParseIndex(value, index) && index >= 0 && index < static_cast<long long>(sharedStrings_.size())) {
             text = sharedStrings_[static_cast<std::size_t>(index)];
-            if (text != 0 && !format.showsTextAsStored() && !addString(builder_.text(text))) return false;
+            if (text != 0 && !format.showsTextAsStored() && !addString(builder_.text(text).toString())) return false;
         }
     } else if (type == "inlineStr") {
         if (hasInline && !addString(TextOf(inlineText, scratch_))) return false;

@@ -78,7 +78,7 @@ TEST_P(Corpus, FirstSheetMatchesExpectedFile) {
             const bool known = expectedCells.count({static_cast<int>(cell.row), static_cast<int>(cell.column)}) > 0;
             EXPECT_TRUE(known) << workbook << ": unexpected text in "
                                << CellAddress::Format(static_cast<int>(cell.row), static_cast<int>(cell.column)).toStdString()
-                               << ": " << sheet.texts[cell.text].toStdString();
+                               << ": " << sheet.TextAt(cell.text).toStdString();
         }
     }
 }

@@ -282,8 +282,37 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
             const LoadedSheet::Cell& a = ahead->cells[i];
             const LoadedSheet::Cell& b = byEvents->cells[i];
             EXPECT_EQ(std::make_pair(a.row, a.column), std::make_pair(b.row, b.column)) << spoil << " cell " << i;
-            EXPECT_EQ(ahead->texts[a.text], byEvents->texts[b.text])
+            EXPECT_EQ(ahead->TextAt(a.text), byEvents->TextAt(b.text))
                 << spoil << " " << CellAddress::Format(static_cast<int>(a.row), static_cast<int>(a.column)).toStdString();
         }
     }
+}
+
+// The sheet's texts share one block: a text taken from it must outlive the sheet, and changing
+// a copy must change neither the sheet nor the texts stored after it.
+TEST(XlsxReader, TextsTakenFromTheSheetAreIndependentOfIt) {
+    XlsxBook book = OneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+                             "<c r=\"C1\"><v>42</v></c></row>");
+    book.sharedStrings = SharedStringsXml("<si><t>张三</t></si><si><t>李四</t></si>", 2);
+    auto sheet = Load(book);
+    ASSERT_TRUE(sheet);
+    QString first = sheet->Text(1, 1);
+    // A text ends where its cell's text ends, for the functions that read up to a NUL too.
+    EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const char16_t*>(first.utf16())), QStringLiteral("张三"));
+    QString changed = first;
+    changed.append(QStringLiteral("同学"));
+    changed[0] = u'王';
+    EXPECT_EQ(changed, QStringLiteral("王三同学"));
+    EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("张三"));
+    EXPECT_EQ(CellText(*sheet, "b1"), QStringLiteral("李四"));
+
+    QString last = sheet->Text(1, 3);
+    sheet.reset();
+    EXPECT_EQ(first, QStringLiteral("张三"));
+    EXPECT_EQ(last, QStringLiteral("42"));
+    // Now the only holder of the block: changing it in place must still give the right text.
+    last.clear();
+    first.append(QStringLiteral("同学"));
+    first.chop(1);
+    EXPECT_EQ(first, QStringLiteral("张三同"));
 }

@@ -64,17 +64,23 @@ inline QByteArray XlsFuzzBytes(std::string_view input) {
 inline const char* SheetInvariantBreach(const WorkbookLoad& load) {
     if (!load.sheet) return load.failure == WorkbookFailure::None || load.reason.isEmpty() ? "a failure without a reason" : nullptr;
     const LoadedSheet& s = *load.sheet;
-    if (s.texts.empty() || !s.texts[0].isEmpty()) return "text 0 is not the empty text";
+    if (s.textCount() == 0 || !s.TextViewAt(0).isEmpty()) return "text 0 is not the empty text";
+    for (std::uint32_t i = 0; i < s.textCount(); ++i) {
+        const QStringView text = s.TextViewAt(i);
+        if (i > 0 && text.isEmpty()) return "an empty text besides text 0";
+        if (text.data()[text.size()] != QChar(0)) return "a text not ended by a NUL";
+    }
     if (!s.cells.empty() && s.isEmpty()) return "cells in an empty used range";
     const LoadedSheet::Cell* previous = nullptr;
     for (const LoadedSheet::Cell& cell : s.cells) {
-        if (cell.text == 0 || cell.text >= s.texts.size()) return "a cell without a valid text";
+        if (cell.text == 0 || cell.text >= s.textCount()) return "a cell without a valid text";
         if (static_cast<int>(cell.row) < s.firstRow || static_cast<int>(cell.row) > s.lastRow ||
             static_cast<int>(cell.column) < s.firstColumn || static_cast<int>(cell.column) > s.lastColumn)
             return "a cell outside the used range";
         if (previous && (previous->row > cell.row || (previous->row == cell.row && previous->column >= cell.column)))
             return "cells out of row-major order";
-        if (&s.Text(static_cast<int>(cell.row), static_cast<int>(cell.column)) != &s.texts[cell.text])
+        const QString found = s.Text(static_cast<int>(cell.row), static_cast<int>(cell.column));
+        if (found.constData() != s.TextViewAt(cell.text).data() || found.size() != s.TextViewAt(cell.text).size())
             return "a cell that lookup does not find";
         previous = &cell;
     }
