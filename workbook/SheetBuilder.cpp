@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 SheetBuilder::SheetBuilder(const WorkbookLimits& limits) : limits_(limits), sheet_(std::make_shared<LoadedSheet>()) {
     // Text 0, the empty text.
     sheet_->textStarts.push_back(0);
@@ -19,9 +22,27 @@ bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     if (textUnits_ > limits_.textUnits) return Fail(WorkbookFailure::TooLarge);
     index = static_cast<std::uint32_t>(s.textStarts.size());
     s.textStarts.push_back(static_cast<std::uint32_t>(s.textUnits.size()));
+    const qsizetype needed = s.textUnits.size() + text.size() + 1;
+    if (needed > textUnitsReady_) PrepareTextUnits(needed);
     s.textUnits.append(text);
     s.textUnits.append(QChar(0));
     return true;
+}
+
+void SheetBuilder::PrepareTextUnits(qsizetype needed) {
+    QString& units = sheet_->textUnits;
+    if (needed > units.capacity()) units.reserve(std::max(needed, units.capacity() + units.capacity() / 2 + 1024));
+    // The block is large and grows where it lies (the C library moves its pages, not its bytes);
+    // its next pages are mapped in a run at a time instead of a fault each, as the cells' are.
+    const qsizetype ready = std::min(units.capacity(), needed + PreparedUnits);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto base = reinterpret_cast<std::uintptr_t>(units.constData());
+    const std::uintptr_t from = (base + static_cast<std::uintptr_t>(std::max(textUnitsReady_, units.size())) * 2 + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (base + static_cast<std::uintptr_t>(ready) * 2) & ~(page - 1);
+#ifdef MADV_POPULATE_WRITE
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+    textUnitsReady_ = ready;
 }
 
 std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
@@ -48,12 +69,25 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
         s.firstValueRow = static_cast<int>(cells.front().row);
         s.lastValueRow = static_cast<int>(cells.back().row);
         s.rowStarts.assign(static_cast<std::size_t>(s.lastValueRow - s.firstValueRow) + 2, 0);
-        std::size_t i = 0;
-        for (int row = s.firstValueRow; row <= s.lastValueRow; ++row) {
-            s.rowStarts[static_cast<std::size_t>(row - s.firstValueRow)] = static_cast<std::uint32_t>(i);
-            while (i < cells.size() && cells[i].row == static_cast<std::uint32_t>(row)) ++i;
+        if (ordered_) {
+            // A row's start is that of the first row noted at or after it. A row noted may have
+            // lost its cells since (a later empty record of the same address): its start is then
+            // the next row's, as it should be.
+            std::size_t k = 0;
+            for (int row = s.firstValueRow; row <= s.lastValueRow; ++row) {
+                while (k < rowFirstCells_.size() && rowFirstCells_[k].row < static_cast<std::uint32_t>(row)) ++k;
+                s.rowStarts[static_cast<std::size_t>(row - s.firstValueRow)] =
+                    k < rowFirstCells_.size() ? rowFirstCells_[k].firstCell : static_cast<std::uint32_t>(cells.size());
+            }
+        } else {
+            std::size_t i = 0;
+            for (int row = s.firstValueRow; row <= s.lastValueRow; ++row) {
+                s.rowStarts[static_cast<std::size_t>(row - s.firstValueRow)] = static_cast<std::uint32_t>(i);
+                while (i < cells.size() && cells[i].row == static_cast<std::uint32_t>(row)) ++i;
+            }
         }
         s.rowStarts.back() = static_cast<std::uint32_t>(cells.size());
+        rowFirstCells_ = {};
     } else {
         s.firstValueRow = s.lastValueRow = 0;
     }

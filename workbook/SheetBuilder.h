@@ -56,6 +56,12 @@ public:
         }
         if (text == 0 && ordered_) return true;
         if (static_cast<std::int64_t>(s.cells.size()) >= limits_.cells) return Fail(WorkbookFailure::TooLarge);
+        // While in order, where each row starts is noted as it comes, so that the rows are indexed
+        // without reading every cell back at the end.
+        if (ordered_ && r != lastStartedRow_) {
+            rowFirstCells_.push_back({r, static_cast<std::uint32_t>(s.cells.size())});
+            lastStartedRow_ = r;
+        }
         s.cells.push_back({r, c, text});
         return true;
     }
@@ -73,10 +79,22 @@ private:
         return false;
     }
 
+    // Makes room in the text block for `needed` units and maps in the pages ahead of them.
+    void PrepareTextUnits(qsizetype needed);
+    static constexpr qsizetype PreparedUnits = 128 * 1024;
+    qsizetype textUnitsReady_ = 0;  // units of the text block known to have room and pages
+
     WorkbookLimits limits_;
     std::shared_ptr<LoadedSheet> sheet_;
     WorkbookFailure failure_ = WorkbookFailure::None;
     std::int64_t textUnits_ = 0;
     bool ordered_ = true;
     std::uint32_t lastRow_ = 0, lastColumn_ = 0;
+    // Each row with a text, and the index its first cell was stored at (while in order).
+    struct RowStart {
+        std::uint32_t row;
+        std::uint32_t firstCell;
+    };
+    MappedArray<RowStart> rowFirstCells_;
+    std::uint32_t lastStartedRow_ = 0;
 };

@@ -623,10 +623,14 @@ WorkbookFailure XlsxReader::StreamFailure(const XmlPullReader&) const {
 
 // Items read ahead are at most this long; a longer one goes to the pull reader in pieces.
 constexpr std::size_t MaxAhead = 1u << 20;
+// What is asked of the window before an item is read: room for a usual row or item, doubled for a
+// longer one. Whenever less is left, the rest is moved to the front of the window and more read
+// behind it, so a small figure moves few bytes.
+constexpr std::size_t FirstAhead = 4 * 1024;
 
 template <typename ReadOne>
 WorkbookFailure XlsxReader::ReadAhead(XmlPullReader& reader, ReadOne readOne) {
-    std::size_t want = 64 * 1024;
+    std::size_t want = FirstAhead;
     while (reader.CanReadAhead()) {
         const std::string_view w = reader.Unread(want);
         const std::size_t start = SkipXmlSpace(w, 0);
@@ -641,7 +645,7 @@ WorkbookFailure XlsxReader::ReadAhead(XmlPullReader& reader, ReadOne readOne) {
             case Ahead::Read:
                 if (failure != WorkbookFailure::None) return failure;
                 reader.Skip(length);
-                want = 64 * 1024;
+                want = FirstAhead;
                 break;
             case Ahead::NeedMore:
                 // The part ends inside the item, or the item is long: the pull reader reads it.
