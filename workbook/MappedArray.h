@@ -85,17 +85,54 @@ private:
     static constexpr std::size_t Page = 4096;
     static constexpr std::size_t FirstBytes = 64 * 1024;
     static constexpr std::size_t PopulateBytes = 256 * 1024;
+    static constexpr std::size_t HugePage = 2 * 1024 * 1024;
+    // Smaller arrays keep to small pages: a huge page mostly unused would hold more than it saves.
+    static constexpr std::size_t HugeFromBytes = HugePage;
 
     static std::size_t RoundToPages(std::size_t bytes) { return (bytes + Page - 1) & ~(Page - 1); }
 
     void Grow() {
-        const std::size_t wanted = bytes_ == 0 ? FirstBytes : RoundToPages(bytes_ + bytes_ / 2);
-        void* pages = bytes_ == 0 ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                                  : mremap(items_, bytes_, wanted, MREMAP_MAYMOVE);
+        std::size_t wanted = bytes_ == 0 ? FirstBytes : RoundToPages(bytes_ + bytes_ / 2);
+        // Whole huge pages from then on, so that every one past the items is in the mapping.
+        if (wanted >= HugeFromBytes) wanted = (wanted + HugePage - 1) & ~(HugePage - 1);
+        void* pages = MAP_FAILED;
+        if (bytes_ == 0) {
+            pages = mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        } else {
+            if (wanted >= HugeFromBytes) pages = MoveToHugePageBoundary(wanted);
+            if (pages == MAP_FAILED) pages = mremap(items_, bytes_, wanted, MREMAP_MAYMOVE);
+        }
         if (pages == MAP_FAILED) throw std::bad_alloc();
         items_ = static_cast<T*>(pages);
         bytes_ = wanted;
         capacity_ = bytes_ / sizeof(T);
+    }
+
+    // Moves the pages to a place of `wanted` bytes that starts on a huge-page boundary and asks
+    // for huge pages there. The system gives huge pages only to whole aligned 2 MiB ranges, which
+    // a place chosen by mremap seldom has; with them the pages still to come are mapped in 2 MiB
+    // at a time: one fault instead of 512 (and under a hypervisor, which backs each page of the
+    // guest on first touch, one of its faults instead of 512 too). MAP_FAILED where it cannot;
+    // the array then grows the ordinary way.
+    void* MoveToHugePageBoundary(std::size_t wanted) {
+        const std::size_t spaceBytes = wanted + HugePage;
+        void* space = mmap(nullptr, spaceBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (space == MAP_FAILED) return MAP_FAILED;
+        const auto spaceStart = reinterpret_cast<std::uintptr_t>(space);
+        const std::uintptr_t start = (spaceStart + HugePage - 1) & ~(HugePage - 1);
+        // Into the middle of the space, replacing that part of it: the array stays one mapping.
+        void* moved = mremap(items_, bytes_, wanted, MREMAP_MAYMOVE | MREMAP_FIXED, reinterpret_cast<void*>(start));
+        if (moved == MAP_FAILED) {
+            munmap(space, spaceBytes);
+            return MAP_FAILED;
+        }
+        if (start > spaceStart) munmap(space, start - spaceStart);
+        const std::uintptr_t end = start + wanted, spaceEnd = spaceStart + spaceBytes;
+        if (spaceEnd > end) munmap(reinterpret_cast<void*>(end), spaceEnd - end);
+#ifdef MADV_HUGEPAGE
+        madvise(moved, wanted, MADV_HUGEPAGE);
+#endif
+        return moved;
     }
 
     // Maps in the next run of pages, those the coming items will fill. Only a hint: where the
