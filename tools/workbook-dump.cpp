@@ -210,15 +210,31 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
         out.Raw(" \"cells\": {}\n");
     } else {
         out.Raw(" \"cells\": {\n");
-        char digits[24], letters[8];
-        std::string_view rowDigits, columnLetters;
-        std::uint32_t lastRow = 0, lastColumn = 0;
+        // Every column's letters once: in row-major order the column changes with every cell.
+        static char columnLetters[CellAddress::MaxColumn + 1][4];
+        static std::uint8_t columnLetterCount[CellAddress::MaxColumn + 1];
+        for (int column = sheet.firstColumn; column <= sheet.lastColumn; ++column) {
+            char letters[8];
+            const std::string_view written = JsonOut::ColumnLetters(letters, column);
+            std::memcpy(columnLetters[column], written.data(), written.size());
+            columnLetterCount[column] = static_cast<std::uint8_t>(written.size());
+        }
+        constexpr std::size_t Ahead = 64;
+        char digits[24];
+        std::string_view rowDigits;
+        std::uint32_t lastRow = 0;
         for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
             const LoadedSheet::Cell& cell = sheet.cells[i];
             const bool last = i + 1 == sheet.cells.size();
+            // The cells and the texts' starts are read from memory the load wrote long before:
+            // they are asked for ahead, so that the waits overlap instead of adding up.
+            if (i + Ahead < sheet.cells.size()) {
+                __builtin_prefetch(&sheet.cells[i + Ahead]);
+                __builtin_prefetch(&sheet.textStarts[sheet.cells[i + Ahead / 2].text]);
+            }
             if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
-            if (cell.column != lastColumn) columnLetters = JsonOut::ColumnLetters(letters, static_cast<int>(lastColumn = cell.column));
-            out.Cell(columnLetters, rowDigits, sheet.TextViewAt(cell.text), last);
+            out.Cell(std::string_view(columnLetters[cell.column], columnLetterCount[cell.column]), rowDigits,
+                     sheet.TextViewAt(cell.text), last);
         }
         out.Raw(" }\n");
     }
