@@ -49,8 +49,8 @@ const QByteArray& A3Scan() {
     return bytes;
 }
 
-// The same scan written progressive: libjpeg must keep every coefficient of the picture until its
-// last scan, whatever size it is decoded at.
+// The same scan written progressive: every coefficient has to be kept until the last scan is in;
+// at the preview's 1/8 scale the luma's are kept compact (DC and which are nonzero).
 const QByteArray& ProgressiveA3Scan() {
     static const QByteArray bytes = Fixture::JpegFromRows(A3Width, A3Height, A3ScanRow, 85, true);
     return bytes;

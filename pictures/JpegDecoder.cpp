@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "pictures/JpegCompactCoefficients.h"
 #include "pictures/PictureDecoders.h"
 #include "pictures/PictureReducer.h"
 
@@ -250,6 +251,8 @@ bool Decode(const QByteArray& bytes, QSize atMost, Job* job) {
         // Straight into QImage's ARGB32 byte order; libjpeg fills the alpha bytes with 255.
         cinfo.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
     }
+    // At 1/8 a progressive picture's luma needs a tenth of the memory libjpeg would keep for it.
+    if (cinfo.progressive_mode && eighths == 1) UseCompactCoefficients(&cinfo);
     // A file of several scans (progressive ones among them) is read whole here.
     jpeg_start_decompress(&cinfo);
     errors.endOfFileHarmless = true;

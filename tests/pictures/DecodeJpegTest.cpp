@@ -1,9 +1,16 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include "AllocationProbe.h"
 #include "Encoders.h"
 #include "PictureChecks.h"
 #include "pictures/Pictures.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
 
 namespace {
 // Six flat 16 x 16 patches, aligned with the encoder's blocks so that each patch centre decodes
@@ -69,4 +76,88 @@ TEST(DecodeJpeg, TrailingBytesAfterTheLastScanDoNotMatter) {
     EXPECT_EQ(LoadPicture(bytes + QByteArray(100, 'z')), reference);
     bytes.chop(2);  // the end marker
     EXPECT_EQ(LoadPicture(bytes), reference);
+}
+
+namespace {
+// What libjpeg itself gives for the file at 1/8 scale, with every coefficient kept.
+QImage LibjpegAtAnEighth(const QByteArray& bytes) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    QImage picture(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), QImage::Format_ARGB32);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row[1] = {picture.scanLine(static_cast<int>(cinfo.output_scanline))};
+        jpeg_read_scanlines(&cinfo, row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return picture;
+}
+}  // namespace
+
+// At 1/8 scale a progressive picture is decoded keeping only what that scale uses: the pixels
+// must be exactly libjpeg's own with every coefficient kept, however the file orders, refines or
+// codes its scans (the same coefficients as one baseline scan give the same pixels too, where no
+// smoothing of unfinished coefficients comes in), and without a whole buffer of luma blocks.
+TEST(DecodeJpeg, ProgressiveAtAnEighthIsExactlyLibjpegsOwnPicture) {
+    constexpr int Width = 648, Height = 488;  // 81 x 61 blocks: partial 16 x 16 colour units
+    // Detail in every block (so that the refinement scans have nonzero coefficients to follow),
+    // over colour gradients.
+    QImage busy(Width, Height, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int n = static_cast<int>(noise >> 24) % 64;
+            busy.setPixel(x, y, qRgb((x * 255 / Width + n) % 256, (y * 255 / Height + 2 * n) % 256, (x + y + 3 * n) % 256));
+        }
+    const struct {
+        const char* name;
+        QByteArray source;
+        bool cmyk;
+    } sources[] = {
+        {"colour 4:2:0", Fixture::JpegFromRows(Width, Height,
+                                               [&](int y, QRgb* row) {
+                                                   std::memcpy(row, busy.constScanLine(y), Width * sizeof(QRgb));
+                                               },
+                                               90),
+         false},
+        {"grayscale", Fixture::Jpeg(busy, Fixture::JpegKind::Gray, 90), false},
+        {"Adobe CMYK", Fixture::Jpeg(busy, Fixture::JpegKind::InvertedCmyk, 90), true},
+    };
+    const QSize eighth(Width / 8, Height / 8);
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        const PictureLoad baseline = LoadPictureFor(Fixture::JpegRewritten(s.source, Fixture::JpegLayout::Baseline), eighth);
+        ASSERT_FALSE(baseline.picture.isNull()) << baseline.reason.toStdString();
+        ASSERT_EQ(baseline.picture.size(), eighth);
+        for (const auto& [layoutName, layout] : {std::pair{"progressive", Fixture::JpegLayout::Progressive},
+                                                 std::pair{"coarse progressive", Fixture::JpegLayout::ProgressiveCoarse},
+                                                 std::pair{"arithmetic progressive", Fixture::JpegLayout::ProgressiveArithmetic}}) {
+            SCOPED_TRACE(layoutName);
+            const QByteArray progressive = Fixture::JpegRewritten(s.source, layout);
+            AllocationProbe::Reset();
+            const PictureLoad load = LoadPictureFor(progressive, eighth);
+            const size_t largest = AllocationProbe::Largest();
+            ASSERT_FALSE(load.picture.isNull()) << load.reason.toStdString();
+            // CMYK is turned into RGB by us, not by libjpeg; its components are all fully sampled
+            // and nothing but DC makes its pixels, so it must match the baseline file exactly.
+            if (s.cmyk)
+                EXPECT_EQ(load.picture, baseline.picture);
+            else
+                EXPECT_EQ(load.picture, LibjpegAtAnEighth(progressive));
+            if (layout != Fixture::JpegLayout::ProgressiveCoarse) EXPECT_EQ(load.picture, baseline.picture);
+            // libjpeg's own buffer for the luma would be one allocation of this; a colour
+            // component is a quarter of it.
+            const size_t lumaBuffer = static_cast<size_t>(eighth.width()) * eighth.height() * 64 * sizeof(short);
+            if (AllocationProbe::Active()) EXPECT_LT(largest, lumaBuffer / 2);
+        }
+    }
 }

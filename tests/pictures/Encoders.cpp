@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -57,6 +58,60 @@ QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality) {
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    std::free(buffer);
+    return out;
+}
+
+QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout) {
+    jpeg_decompress_struct source;
+    jpeg_error_mgr sourceErrors;
+    source.err = jpeg_std_error(&sourceErrors);
+    jpeg_create_decompress(&source);
+    jpeg_mem_src(&source, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&source, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+
+    jpeg_compress_struct target;
+    jpeg_error_mgr targetErrors;
+    target.err = jpeg_std_error(&targetErrors);
+    jpeg_create_compress(&target);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&target, &buffer, &size);
+    jpeg_copy_critical_parameters(&source, &target);
+    std::vector<jpeg_scan_info> scans;
+    switch (layout) {
+        case JpegLayout::Baseline: break;
+        case JpegLayout::Progressive: jpeg_simple_progression(&target); break;
+        case JpegLayout::ProgressiveArithmetic:
+            jpeg_simple_progression(&target);
+            target.arith_code = TRUE;
+            break;
+        case JpegLayout::ProgressiveCoarse: {
+            // DC in two steps; each component's AC in two bands, then one refinement that still
+            // leaves the lowest bit out.
+            const int components = target.num_components;
+            jpeg_scan_info dc{components, {0, 1, 2, 3}, 0, 0, 0, 1};
+            scans.push_back(dc);
+            for (int c = 0; c < components; ++c) {
+                scans.push_back({1, {c}, 1, 5, 0, 2});
+                scans.push_back({1, {c}, 6, 63, 0, 2});
+            }
+            dc.Ah = 1;
+            dc.Al = 0;
+            scans.push_back(dc);
+            for (int c = 0; c < components; ++c) scans.push_back({1, {c}, 1, 63, 2, 1});
+            target.scan_info = scans.data();
+            target.num_scans = static_cast<int>(scans.size());
+            break;
+        }
+    }
+    jpeg_write_coefficients(&target, coefficients);
+    jpeg_finish_compress(&target);
+    jpeg_destroy_compress(&target);
+    jpeg_finish_decompress(&source);
+    jpeg_destroy_decompress(&source);
     QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     std::free(buffer);
     return out;

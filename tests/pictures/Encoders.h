@@ -17,6 +17,16 @@ enum class JpegKind { Baseline, Progressive, Gray, InvertedCmyk, Arithmetic, Res
 // written as the Adobe inverted C, M, Y with K = 255 (no black ink), which decodes back to them.
 QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality = 100);
 
+// The DCT coefficients of `jpeg` written again in another layout: they decode to the same pixels
+// at any scale whose pixel is a block's DC value alone (1/8), and to the same picture otherwise.
+//   Baseline          one sequential scan;
+//   Progressive       libjpeg's own progression, refined to the last bit;
+//   ProgressiveCoarse a progression that leaves the last bit of every AC coefficient unsent, so
+//                     the decoder smooths the blocks;
+//   ProgressiveArithmetic  libjpeg's progression, arithmetic-coded.
+enum class JpegLayout { Baseline, Progressive, ProgressiveCoarse, ProgressiveArithmetic };
+QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout);
+
 // A PNG built from raw samples: `samples` holds width * height * channels values, each within
 // the bit depth, row after row. `palette` (RGB triples) and `transparency` (the tRNS chunk's
 // values: one alpha per palette entry, or the single colour key's samples) are written when given.

@@ -105,8 +105,9 @@ struct QuadrantCase {
     const char* name;
     std::function<QByteArray()> make;
     int tolerance;  // lossy formats drift from the colours they were given
-    // No single allocation reaches this. A progressive JPEG keeps every coefficient of the
-    // picture until its last scan, 2 bytes a luma pixel in one block: that much it must take.
+    // No single allocation reaches this. A progressive JPEG decoded at more than 1/8 scale keeps
+    // every coefficient of the picture until its last scan, 2 bytes a luma pixel in one block:
+    // that much it must take.
     size_t ceiling = FullSizeBytes / 2;
 };
 
