@@ -13,15 +13,37 @@
 
 namespace Fixture {
 
-QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality) {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+namespace {
+// A compressor that writes into memory, and the bytes it wrote once finished.
+struct JpegToMemory {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+
+    JpegToMemory() {
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&cinfo);
+        jpeg_mem_dest(&cinfo, &buffer, &size);
+    }
+    ~JpegToMemory() {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+    JpegToMemory(const JpegToMemory&) = delete;
+    JpegToMemory& operator=(const JpegToMemory&) = delete;
+
+    QByteArray Finish() {
+        jpeg_finish_compress(&cinfo);
+        return QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
+    }
+};
+}  // namespace
+
+QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    JpegToMemory out;
+    jpeg_compress_struct& cinfo = out.cinfo;
     cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
     cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
     const bool gray = kind == JpegKind::Gray;
@@ -56,11 +78,7 @@ QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&cinfo, rows, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return out;
+    return out.Finish();
 }
 
 QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout) {
@@ -72,13 +90,8 @@ QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout) {
     jpeg_read_header(&source, TRUE);
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
 
-    jpeg_compress_struct target;
-    jpeg_error_mgr targetErrors;
-    target.err = jpeg_std_error(&targetErrors);
-    jpeg_create_compress(&target);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&target, &buffer, &size);
+    JpegToMemory out;
+    jpeg_compress_struct& target = out.cinfo;
     jpeg_copy_critical_parameters(&source, &target);
     std::vector<jpeg_scan_info> scans;
     switch (layout) {
@@ -108,13 +121,10 @@ QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout) {
         }
     }
     jpeg_write_coefficients(&target, coefficients);
-    jpeg_finish_compress(&target);
-    jpeg_destroy_compress(&target);
+    const QByteArray bytes = out.Finish();
     jpeg_finish_decompress(&source);
     jpeg_destroy_decompress(&source);
-    QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return out;
+    return bytes;
 }
 
 namespace {
@@ -297,13 +307,8 @@ QByteArray Bmp(const BmpLayout& layout) {
 namespace Fixture {
 
 QByteArray JpegFromRows(int width, int height, const RowSource& rows, int quality, bool progressive) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
+    JpegToMemory out;
+    jpeg_compress_struct& cinfo = out.cinfo;
     cinfo.image_width = static_cast<JDIMENSION>(width);
     cinfo.image_height = static_cast<JDIMENSION>(height);
     // QRgb in memory: blue, green, red, alpha on little-endian machines.
@@ -319,11 +324,7 @@ QByteArray JpegFromRows(int width, int height, const RowSource& rows, int qualit
         JSAMPROW pointers[1] = {reinterpret_cast<JSAMPLE*>(row.data())};
         jpeg_write_scanlines(&cinfo, pointers, 1);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray out(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
-    std::free(buffer);
-    return out;
+    return out.Finish();
 }
 
 QByteArray PngFromRows(int width, int height, const RowSource& rows, bool withAlpha, int level) {
