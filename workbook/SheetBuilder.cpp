@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 SheetBuilder::SheetBuilder(const WorkbookLimits& limits) : limits_(limits), sheet_(std::make_shared<LoadedSheet>()) {
-    // Text 0, the empty text.
-    sheet_->textStarts.push_back(0);
+    // Text 0, the empty text, and where the next one starts.
     sheet_->textUnits.append(QChar(0));
+    sheet_->textStarts.push_back(0);
+    sheet_->textStarts.push_back(1);
 }
 
 bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
@@ -17,15 +18,15 @@ bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
         return true;
     }
     LoadedSheet& s = *sheet_;
-    if (static_cast<std::int64_t>(s.textStarts.size()) > limits_.cells) return Fail(WorkbookFailure::TooLarge);
+    if (static_cast<std::int64_t>(s.textCount()) > limits_.cells) return Fail(WorkbookFailure::TooLarge);
     textUnits_ += text.size();
     if (textUnits_ > limits_.textUnits) return Fail(WorkbookFailure::TooLarge);
-    index = static_cast<std::uint32_t>(s.textStarts.size());
-    s.textStarts.push_back(static_cast<std::uint32_t>(s.textUnits.size()));
+    index = static_cast<std::uint32_t>(s.textCount());
     const qsizetype needed = s.textUnits.size() + text.size() + 1;
     if (needed > textUnitsReady_) PrepareTextUnits(needed);
     s.textUnits.append(text);
     s.textUnits.append(QChar(0));
+    s.textStarts.push_back(static_cast<std::uint32_t>(s.textUnits.size()));
     return true;
 }
 

@@ -52,9 +52,10 @@ struct LoadedSheet {
     // Cells whose text is not empty, in row-major order.
     MappedArray<Cell> cells;
     // The texts of the cells, one block for them all: text i is the units from textStarts[i],
-    // followed by a NUL that ends it, and the next text starts after that NUL. Text 0 is the empty
-    // text. One block instead of a QString each: a sheet has hundreds of thousands of short
-    // texts, and an allocation each cost more than reading them.
+    // followed by a NUL that ends it, and text i + 1 starts after that NUL, at textStarts[i + 1]
+    // (the last entry is where the block ends). Text 0 is the empty text. One block instead of a
+    // QString each: a sheet has hundreds of thousands of short texts, and an allocation each cost
+    // more than reading them.
     QString textUnits;
     MappedArray<std::uint32_t> textStarts;
     // For row firstValueRow + k, its cells are cells[rowStarts[k] .. rowStarts[k + 1]).
@@ -64,22 +65,19 @@ struct LoadedSheet {
     bool isEmpty() const { return lastRow == 0; }
     int rowCount() const { return lastRow == 0 ? 0 : lastRow - firstRow + 1; }
     int columnCount() const { return lastColumn == 0 ? 0 : lastColumn - firstColumn + 1; }
-    std::size_t textCount() const { return textStarts.size(); }
+    std::size_t textCount() const { return textStarts.empty() ? 0 : textStarts.size() - 1; }
     // Text `index` as a QString sharing the block: no copy is made, and the text stays valid after
     // the sheet is gone (the block lives as long as any text taken from it).
     QString TextAt(std::uint32_t index) const;
     QStringView TextViewAt(std::uint32_t index) const {
-        const std::uint32_t start = textStarts[index];
-        return QStringView(textUnits.constData() + start, TextLength(index));
+        return QStringView(textUnits.constData() + textStarts[index], TextLength(index));
     }
     // The displayed text of a cell; empty for a cell without one or outside the sheet.
     QString Text(int row, int column) const;
 
 private:
     qsizetype TextLength(std::uint32_t index) const {
-        const std::size_t next = index + 1;
-        const std::uint32_t end = next < textStarts.size() ? textStarts[next] : static_cast<std::uint32_t>(textUnits.size());
-        return static_cast<qsizetype>(end - textStarts[index]) - 1;
+        return static_cast<qsizetype>(textStarts[index + 1] - textStarts[index]) - 1;
     }
 };
 
