@@ -47,6 +47,7 @@ public:
 
 private:
     friend class ZipPartStream;
+    friend class DeflatedPartStream;
     void Open(zip_source* source, zip_error* error);
 
     QByteArray bytes_;  // libzip reads from this buffer, if any; it must outlive the archive

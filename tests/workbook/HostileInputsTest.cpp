@@ -141,6 +141,82 @@ TEST(HostileInputs, InflatedBytesAreCappedWhateverTheArchiveDeclares) {
     EXPECT_EQ(CellText(*load.sheet, "a1"), QStringLiteral("1"));
 }
 
+// A zip entry's local header and central directory record, by the entry's name.
+struct EntryHeaders {
+    std::size_t local = std::string::npos, central = std::string::npos;
+    std::size_t DataStart(const std::string& zip) const {
+        auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8; };
+        return local + 30 + static_cast<std::size_t>(u16(local + 26)) + static_cast<std::size_t>(u16(local + 28));
+    }
+};
+
+EntryHeaders HeadersOf(const std::string& zip, const std::string& name) {
+    EntryHeaders at;
+    for (std::size_t i = 0; i + 46 + name.size() <= zip.size(); ++i) {
+        if (zip.compare(i, 4, "PK\x03\x04") == 0 && zip.compare(i + 30, name.size(), name) == 0) at.local = i;
+        if (zip.compare(i, 4, "PK\x01\x02") == 0 && zip.compare(i + 46, name.size(), name) == 0) at.central = i;
+    }
+    return at;
+}
+
+void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t Get32(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
+}
+
+TEST(HostileInputs, APartThatDoesNotInflateToWhatTheArchiveDeclaresIsDamaged) {
+    std::string cells;
+    for (int r = 1; r <= 200; ++r) cells += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r * 37) + "</v></c></row>";
+    XlsxBook book;
+    book.sheets.push_back({"S", WorksheetXml(cells), "", ""});
+    const std::string sheetPart = "xl/worksheets/sheet1.xml";
+    std::vector<ZipEntry> entries = XlsxEntries(book);
+    const std::string good = BuildZip(entries);
+    const EntryHeaders sheet = HeadersOf(good, sheetPart);
+    ASSERT_NE(sheet.local, std::string::npos);
+    ASSERT_NE(sheet.central, std::string::npos);
+    ASSERT_TRUE(LoadBytes(good).sheet);
+    const std::uint32_t crc = Get32(good, sheet.central + 16), packed = Get32(good, sheet.central + 20),
+                        size = Get32(good, sheet.central + 24);
+    ASSERT_GT(packed, 16u);
+
+    auto patched = [&](std::size_t localField, std::size_t centralField, std::uint32_t value) {
+        std::string bytes = good;
+        Put32(bytes, sheet.local + localField, value);
+        Put32(bytes, sheet.central + centralField, value);
+        return bytes;
+    };
+    std::string flipped = good;
+    flipped[sheet.DataStart(good) + packed / 2] ^= 0x5A;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"another CRC-32", patched(14, 16, crc ^ 0x1000u)},
+        {"one byte more declared", patched(22, 24, size + 1)},
+        {"one byte fewer declared", patched(22, 24, size - 1)},
+        {"deflated bytes cut short", patched(18, 20, packed - 8)},
+        {"a deflated byte changed", flipped},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadBytes(c.bytes);
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::Damaged) << c.what;
+    }
+
+    // The same part stored rather than deflated reads alike.
+    for (ZipEntry& e : entries)
+        if (e.name == sheetPart) e.store = true;
+    const WorkbookLoad stored = LoadBytes(BuildZip(entries));
+    ASSERT_TRUE(stored.sheet) << stored.reason.toStdString();
+    EXPECT_EQ(CellText(*stored.sheet, "a200"), QStringLiteral("7400"));
+}
+
 TEST(HostileInputs, CellAndStringCountsAreCapped) {
     std::string cells;
     for (int r = 1; r <= 300; ++r) cells += "<row r=\"" + std::to_string(r) + "\"><c><v>1</v></c><c><v>2</v></c></row>";
