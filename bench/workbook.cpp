@@ -42,6 +42,8 @@
 
 #include <malloc.h>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -296,16 +298,19 @@ struct ChildRun {
 };
 
 ChildRun RunDiscardingOutput(const std::vector<std::string>& command) {
+    // Spawned without copying this process's page tables (posix_spawn shares them until the
+    // exec), so the time is the tool's and not that of duplicating the benchmark's memory.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (FILE* null = std::freopen("/dev/null", "w", stdout); !null) _exit(127);
-        std::vector<char*> argv;
-        for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return ChildRun{0, 0, 127};
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);

@@ -3,8 +3,10 @@
 // looking at a user's workbook; the program itself never runs it.
 //
 // The JSON is written straight from the loaded sheet's UTF-16 texts into a fixed buffer that
-// goes to standard output whenever it fills: nothing is converted twice, and after loading no
-// memory is asked for, so a workbook that loads is always printed whole.
+// goes to standard output whenever it fills: nothing is converted twice. The cell lines are
+// written by two threads, a stretch of cells each in turn, the second into a buffer of its own
+// that is written out in its place; when that thread or its buffer cannot be had, one thread
+// writes them all, so a workbook that loads is always printed whole.
 
 #include "workbook/CellAddress.h"
 #include "workbook/Workbook.h"
@@ -16,18 +18,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <semaphore>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace {
 class JsonOut {
 public:
+    // Written to standard output through its own buffer.
+    JsonOut() : buffer_(ownBuffer_), capacity_(sizeof ownBuffer_), toStandardOutput_(true) {}
+    // Kept in `buffer`, which the writer never lets overflow (see Fits).
+    JsonOut(char* buffer, std::size_t capacity) : buffer_(buffer), capacity_(capacity), toStandardOutput_(false) {}
     ~JsonOut() { Flush(); }
+    JsonOut(const JsonOut&) = delete;
+    JsonOut& operator=(const JsonOut&) = delete;
+
+    std::string_view written() const { return std::string_view(buffer_, used_); }
+    void Clear() { used_ = 0; }
+    // Whether a cell line of this many units goes in without writing anything out.
+    bool Fits(qsizetype units) const {
+        return units <= Slice && capacity_ - used_ >= static_cast<std::size_t>(6 * units) + 48;
+    }
 
     void Raw(std::string_view text) {
         while (!text.empty()) {
-            const std::size_t n = std::min(text.size(), sizeof buffer_);
+            const std::size_t n = std::min(text.size(), capacity_);
             std::memcpy(Room(n), text.data(), n);
             used_ += n;
             text.remove_prefix(n);
@@ -94,8 +112,8 @@ public:
     }
 
     void Flush() {
-        if (used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
-        used_ = 0;
+        if (toStandardOutput_ && used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
+        if (toStandardOutput_) used_ = 0;
     }
 
     static std::string_view RowDigits(char (&digits)[24], long long row) {
@@ -110,7 +128,7 @@ private:
 
     // Room for n more bytes (at most the buffer's size) at the end of what is buffered.
     char* Room(std::size_t n) {
-        if (sizeof buffer_ - used_ < n) Flush();
+        if (capacity_ - used_ < n) Flush();
         return buffer_ + used_;
     }
 
@@ -184,8 +202,110 @@ private:
         return out;
     }
 
-    char buffer_[1 << 16];
+    char ownBuffer_[1 << 16];
+    char* const buffer_;
+    const std::size_t capacity_;
+    const bool toStandardOutput_;
     std::size_t used_ = 0;
+};
+
+// The lines of a sheet's cells, any stretch of them, from any thread.
+class CellLines {
+public:
+    explicit CellLines(const LoadedSheet& sheet) : sheet_(sheet) {
+        // Every column's letters once: in row-major order the column changes with every cell.
+        for (int column = sheet.firstColumn; column <= sheet.lastColumn && column > 0; ++column) {
+            char letters[8];
+            const std::string_view written = JsonOut::ColumnLetters(letters, column);
+            std::memcpy(letters_[column], written.data(), written.size());
+            letterCount_[column] = static_cast<std::uint8_t>(written.size());
+        }
+    }
+
+    // Cells [from, to) into out. Into a buffer that is not written out, only while the next
+    // line fits: the index of the first cell not written.
+    std::size_t Write(JsonOut& out, std::size_t from, std::size_t to, bool bounded) const {
+        const auto& cells = sheet_.cells;
+        constexpr std::size_t Ahead = 64;
+        char digits[24];
+        std::string_view rowDigits;
+        std::uint32_t lastRow = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            const LoadedSheet::Cell& cell = cells[i];
+            // The cells and the texts' starts are read from memory the load wrote long before:
+            // they are asked for ahead, so that the waits overlap instead of adding up.
+            if (i + Ahead < to) {
+                __builtin_prefetch(&cells[i + Ahead]);
+                __builtin_prefetch(&sheet_.textStarts[cells[i + Ahead / 2].text]);
+            }
+            const QStringView text = sheet_.TextViewAt(cell.text);
+            if (bounded && !out.Fits(text.size())) return i;
+            if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
+            out.Cell(std::string_view(letters_[cell.column], letterCount_[cell.column]), rowDigits, text,
+                     i + 1 == cells.size());
+        }
+        return to;
+    }
+
+private:
+    const LoadedSheet& sheet_;
+    char letters_[CellAddress::MaxColumn + 1][4];
+    std::uint8_t letterCount_[CellAddress::MaxColumn + 1] = {};
+};
+
+// A second thread writing every other stretch of cells into its own buffer, a stretch ahead of
+// the main thread.
+class StretchWriter {
+public:
+    static constexpr std::size_t StretchCells = 16384;
+    static constexpr std::size_t BufferBytes = 2u << 20;  // a stretch of usual cells takes about 600 KB
+
+    // Nullptr when the thread or the buffer cannot be had.
+    static std::unique_ptr<StretchWriter> Start(const CellLines& lines, std::size_t cellCount) {
+        try {
+            auto writer = std::make_unique<StretchWriter>(lines, cellCount);
+            writer->thread_ = std::thread([w = writer.get()] { w->Run(); });
+            return writer;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+
+    StretchWriter(const CellLines& lines, std::size_t cellCount)
+        : lines_(lines), cellCount_(cellCount), buffer_(new char[BufferBytes]), out_(buffer_.get(), BufferBytes) {}
+    ~StretchWriter() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Writes stretch k (odd) after what `main` holds: the lines the thread made, then any it left
+    // for want of room.
+    void WriteStretch(std::size_t k, JsonOut& main) {
+        written_.acquire();
+        main.Flush();
+        const std::string_view lines = out_.written();
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        const std::size_t stoppedAt = stoppedAt_;
+        free_.release();
+        lines_.Write(main, stoppedAt, std::min((k + 1) * StretchCells, cellCount_), false);
+    }
+
+private:
+    void Run() {
+        for (std::size_t k = 1; k * StretchCells < cellCount_; k += 2) {
+            free_.acquire();
+            out_.Clear();
+            stoppedAt_ = lines_.Write(out_, k * StretchCells, std::min((k + 1) * StretchCells, cellCount_), true);
+            written_.release();
+        }
+    }
+
+    const CellLines& lines_;
+    const std::size_t cellCount_;
+    std::unique_ptr<char[]> buffer_;
+    JsonOut out_;
+    std::size_t stoppedAt_ = 0;
+    std::binary_semaphore free_{1}, written_{0};
+    std::thread thread_;
 };
 
 void Print(const QString& fileName, const LoadedSheet& sheet) {
@@ -210,31 +330,20 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
         out.Raw(" \"cells\": {}\n");
     } else {
         out.Raw(" \"cells\": {\n");
-        // Every column's letters once: in row-major order the column changes with every cell.
-        static char columnLetters[CellAddress::MaxColumn + 1][4];
-        static std::uint8_t columnLetterCount[CellAddress::MaxColumn + 1];
-        for (int column = sheet.firstColumn; column <= sheet.lastColumn; ++column) {
-            char letters[8];
-            const std::string_view written = JsonOut::ColumnLetters(letters, column);
-            std::memcpy(columnLetters[column], written.data(), written.size());
-            columnLetterCount[column] = static_cast<std::uint8_t>(written.size());
-        }
-        constexpr std::size_t Ahead = 64;
-        char digits[24];
-        std::string_view rowDigits;
-        std::uint32_t lastRow = 0;
-        for (std::size_t i = 0; i < sheet.cells.size(); ++i) {
-            const LoadedSheet::Cell& cell = sheet.cells[i];
-            const bool last = i + 1 == sheet.cells.size();
-            // The cells and the texts' starts are read from memory the load wrote long before:
-            // they are asked for ahead, so that the waits overlap instead of adding up.
-            if (i + Ahead < sheet.cells.size()) {
-                __builtin_prefetch(&sheet.cells[i + Ahead]);
-                __builtin_prefetch(&sheet.textStarts[sheet.cells[i + Ahead / 2].text]);
+        const CellLines lines(sheet);
+        const std::size_t count = sheet.cells.size();
+        const std::unique_ptr<StretchWriter> second =
+            count > StretchWriter::StretchCells ? StretchWriter::Start(lines, count) : nullptr;
+        if (second) {
+            for (std::size_t k = 0; k * StretchWriter::StretchCells < count; ++k) {
+                if (k % 2 == 1)
+                    second->WriteStretch(k, out);
+                else
+                    lines.Write(out, k * StretchWriter::StretchCells,
+                                 std::min((k + 1) * StretchWriter::StretchCells, count), false);
             }
-            if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
-            out.Cell(std::string_view(columnLetters[cell.column], columnLetterCount[cell.column]), rowDigits,
-                     sheet.TextViewAt(cell.text), last);
+        } else {
+            lines.Write(out, 0, count, false);
         }
         out.Raw(" }\n");
     }

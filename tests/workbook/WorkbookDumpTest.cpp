@@ -11,6 +11,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 const QString Tool = QStringLiteral(TESSALY_RUN_DIR "/../tools/workbook-dump");
 
@@ -104,12 +106,23 @@ TEST(WorkbookDump, EscapesWhatJsonMustAndWritesTheRestAsUtf8) {
     XlsxBook book;
     book.sheets.push_back({"S",
                            WorksheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"AB1\" t=\"s\"><v>1</v></c>"
-                                        "</row>"),
+                                        "</row>"
+                                        // The same texts again, and texts of every length around
+                                        // and far past what is kept encoded between uses.
+                                        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\" t=\"s\"><v>2</v></c>"
+                                        "<c r=\"C2\" t=\"s\"><v>3</v></c><c r=\"D2\" t=\"s\"><v>4</v></c>"
+                                        "<c r=\"E2\" t=\"s\"><v>5</v></c></row>"
+                                        "<row r=\"3\"><c r=\"AB3\" t=\"s\"><v>1</v></c><c r=\"B3\" t=\"s\"><v>2</v></c>"
+                                        "<c r=\"C3\" t=\"s\"><v>3</v></c><c r=\"D3\" t=\"s\"><v>4</v></c>"
+                                        "<c r=\"E3\" t=\"s\"><v>5</v></c></row>"),
                            "", ""});
     // A quote, a backslash, a tab, a control character, a character outside the basic plane
     // (a surrogate pair) and a lone surrogate.
-    book.sharedStrings =
-        SharedStringsXml("<si><t>\"引号\"\\\t_x0001_</t></si><si><t>\xF0\x9F\x8F\x86_xD800_</t></si>", 2);
+    const std::string nine = "某县某镇初级中学门", ten = "某县某镇初级中学门口", ascii(27, 'x'), longText(9000, 'y');
+    book.sharedStrings = SharedStringsXml("<si><t>\"引号\"\\\t_x0001_</t></si><si><t>\xF0\x9F\x8F\x86_xD800_</t></si>"
+                                          "<si><t>" + nine + "</t></si><si><t>" + ten + "</t></si><si><t>" + ascii +
+                                              "</t></si><si><t>" + longText + "</t></si>",
+                                          6);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("转义.xlsx"));
@@ -122,6 +135,55 @@ TEST(WorkbookDump, EscapesWhatJsonMustAndWritesTheRestAsUtf8) {
     // And it is JSON that reads back to the same texts.
     const QJsonObject cells = QJsonDocument::fromJson(run.out).object().value(QStringLiteral("cells")).toObject();
     EXPECT_EQ(cells.value(QStringLiteral("a1")).toString(), QStringLiteral("\"引号\"\\\t\u0001"));
+    // Each text where it is first printed and where it comes again.
+    const struct {
+        const char *first, *again;
+        QString text;
+    } uses[] = {{"a1", "a2", QStringLiteral("\"引号\"\\\t\u0001")},
+                {"ab1", "ab3", QString::fromUtf8("\xF0\x9F\x8F\x86") + QChar(0xD800)},
+                {"b2", "b3", QString::fromStdString(nine)},
+                {"c2", "c3", QString::fromStdString(ten)},
+                {"d2", "d3", QString::fromStdString(ascii)},
+                {"e2", "e3", QString::fromStdString(longText)}};
+    for (const auto& use : uses) {
+        EXPECT_EQ(cells.value(QLatin1String(use.first)).toString(), use.text) << use.first;
+        EXPECT_EQ(cells.value(QLatin1String(use.again)).toString(), use.text) << use.again;
+    }
+}
+
+TEST(WorkbookDump, PrintsEveryCellOfALargeSheetOnceAndInOrder) {
+    // Enough rows for the cells to be printed in several stretches, and texts long enough that
+    // a stretch's lines take more room than is kept for them ahead of printing.
+    using namespace WorkbookWriters;
+    constexpr int Rows = 40000;
+    auto textOf = [](int r) { return "行" + std::to_string(r) + std::string(static_cast<std::size_t>(40 + r % 500), 'x'); };
+    std::string items, sheet, expected;
+    for (int r = 1; r <= Rows; ++r) {
+        items += "<si><t>" + textOf(r) + "</t></si>";
+        const std::string row = std::to_string(r);
+        sheet += "<row r=\"" + row + "\"><c r=\"A" + row + "\" t=\"s\"><v>" + std::to_string(r - 1) +
+                 "</v></c><c r=\"B" + row + "\"><v>" + row + "</v></c></row>";
+        expected += "  \"a" + row + "\": \"" + textOf(r) + "\",\n  \"b" + row + "\": \"" + row + "\"" +
+                    (r == Rows ? "\n" : ",\n");
+    }
+    XlsxBook book;
+    book.sheets.push_back({"S", WorksheetXml(sheet), "", ""});
+    book.sharedStrings = SharedStringsXml(items, Rows);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("长.xlsx"));
+    ASSERT_TRUE(WriteXlsx(QFile::encodeName(path).toStdString(), book));
+    const DumpRun run = Dump({path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const std::string out = run.out.toStdString();
+    const std::size_t cells = out.find(" \"cells\": {\n");
+    ASSERT_NE(cells, std::string::npos);
+    // Compared whole, shown where they first differ (a diff of megabytes would take gigabytes).
+    const std::string printed = out.substr(cells + 12), wanted = expected + " }\n}\n";
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(printed.begin(), printed.end(), wanted.begin(), wanted.end()).first - printed.begin());
+    EXPECT_TRUE(printed == wanted) << "from byte " << at << ": " << printed.substr(at, 120) << "\ninstead of: "
+                                   << wanted.substr(at, 120);
 }
 
 TEST(WorkbookDump, WithLittleMemoryPrintsTheSheetOrSaysSoButNeverCrashes) {
