@@ -974,6 +974,31 @@ QString FormatFractionSection(const NumberFormat::Section& section, double magni
     return out.ToString();
 }
 
+// A whole number's digits, written right to left so that they end at `end`; where they start.
+char16_t* WholeNumberDigits(long long n, char16_t* end) {
+    do {
+        *--end = static_cast<char16_t>(u'0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    return end;
+}
+
+// A whole magnitude below 1e15 as the section's zero-padded digits (for 0 only the zeros), when
+// they fit in `units`.
+bool ZeroPaddedWholeNumber(const NumberFormat::Section& section, double magnitude, char16_t* units, qsizetype room,
+                           qsizetype& length) {
+    char16_t digits[20];
+    char16_t* const end = digits + 20;
+    const char16_t* p = magnitude == 0 ? end : WholeNumberDigits(static_cast<long long>(magnitude), end);
+    const qsizetype count = end - p;
+    const qsizetype zeros = std::max<qsizetype>(0, section.integerPlaces - count);
+    if (zeros + count > room) return false;
+    std::fill(units, units + zeros, u'0');
+    std::copy(p, static_cast<const char16_t*>(end), units + zeros);
+    length = zeros + count;
+    return true;
+}
+
 QString FormatNumberSection(const NumberFormat::Section& section, double magnitude) {
     // A number under a text section ("@") is shown as General, and so is one under a layout
     // this reader does not make.
@@ -981,15 +1006,10 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
     if (section.fraction) return FormatFractionSection(section, magnitude);
     if (section.zeroPadded && magnitude < 1e15 && magnitude == std::trunc(magnitude)) {
         // Student numbers and the like: the whole number's digits, zeros in front.
-        char16_t units[32];
-        char16_t* p = units + 32;
-        for (auto n = static_cast<long long>(magnitude); n != 0; n /= 10) *--p = static_cast<char16_t>(u'0' + n % 10);
-        const qsizetype digits = units + 32 - p;
-        const qsizetype zeros = std::max<qsizetype>(0, section.integerPlaces - digits);
-        QString text(digits + zeros, Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(text.data());
-        std::fill(out, out + zeros, u'0');
-        std::copy(p, units + 32, out + zeros);
+        QString text(std::max(section.integerPlaces, 0) + 20, Qt::Uninitialized);
+        qsizetype length = 0;
+        ZeroPaddedWholeNumber(section, magnitude, reinterpret_cast<char16_t*>(text.data()), text.size(), length);
+        text.truncate(length);
         return text;
     }
     Decimal value = Decimal::From(magnitude);
@@ -1269,17 +1289,11 @@ QString GeneralText(double value) {
     if (!std::isfinite(value)) return QStringLiteral("#NUM!");
     if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
         // Whole numbers (student numbers, years, counts) written digit by digit, right to left.
-        char16_t digits[20];
-        char16_t* p = digits + 20;
-        long long n = static_cast<long long>(value);
-        const bool negative = n < 0;
-        if (negative) n = -n;
-        do {
-            *--p = static_cast<char16_t>(u'0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        if (negative) *--p = u'-';
-        return QString(reinterpret_cast<const QChar*>(p), digits + 20 - p);
+        char16_t digits[21];
+        const long long n = static_cast<long long>(value);
+        char16_t* p = WholeNumberDigits(n < 0 ? -n : n, digits + 21);
+        if (n < 0) *--p = u'-';
+        return QString(reinterpret_cast<const QChar*>(p), digits + 21 - p);
     }
     // printf's %.15G, by the faster route.
     char buffer[40];
@@ -1309,6 +1323,31 @@ NumberFormat::NumberFormat(QStringView code) {
 NumberFormat::~NumberFormat() = default;
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;
 NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
+
+bool NumberFormat::FormatWholeNumber(double value, char16_t (&units)[WholeNumberUnits], qsizetype& length) const {
+    if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return false;
+    const long long n = static_cast<long long>(value);
+    const qsizetype sign = n < 0 ? 1 : 0;
+    if (general_) {
+        // As GeneralText writes it.
+        char16_t digits[20];
+        const char16_t* p = WholeNumberDigits(n < 0 ? -n : n, digits + 20);
+        if (sign) units[0] = u'-';
+        std::copy(p, static_cast<const char16_t*>(digits + 20), units + sign);
+        length = sign + (digits + 20 - p);
+        return true;
+    }
+    // One section of zero-padded digits, as FormatNumber and FormatNumberSection take it.
+    if (sections_.size() != 1) return false;
+    const Section& section = sections_[0];
+    if (section.empty || section.date || section.hasAt || section.general || section.fraction || !section.zeroPadded)
+        return false;
+    qsizetype count = 0;
+    if (!ZeroPaddedWholeNumber(section, std::fabs(value), units + sign, WholeNumberUnits - sign, count)) return false;
+    if (sign) units[0] = u'-';
+    length = sign + count;
+    return true;
+}
 
 QString NumberFormat::FormatNumber(double value, bool date1904) const {
     if (general_ || !std::isfinite(value)) return NumberFormats::GeneralText(value);
