@@ -374,6 +374,29 @@ Ahead TextAt(std::string_view w, std::size_t i, std::string_view& text, std::siz
     return Ahead::Read;
 }
 
+// What a byte of a value or an attribute value can be to the readers ahead, looked up once per
+// byte instead of compared three ways.
+enum ValueByte : unsigned char { Plain = 0, Decoded = 1, EndsText = 2, EndsAttribute = 4 };
+
+struct ValueBytes {
+    unsigned char of[256] = {};
+    constexpr ValueBytes() {
+        of[static_cast<unsigned char>('&')] = Decoded | EndsAttribute;
+        of[static_cast<unsigned char>('\r')] = Decoded;
+        of[static_cast<unsigned char>('<')] = EndsText | EndsAttribute;
+        of[static_cast<unsigned char>('"')] = EndsAttribute;
+    }
+};
+constexpr ValueBytes ValueBytesOf;
+
+// The row's digits as a plain row number writes them: 1 to 7 digits, the first not 0.
+bool PlainRowDigits(std::string_view digits) {
+    if (digits.empty() || digits.size() > 7 || digits[0] == '0') return false;
+    for (const char c : digits)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 bool NeedsDecoding(std::string_view raw) {
     for (const char c : raw)
         if (c == '&' || c == '\r') return true;
@@ -462,6 +485,9 @@ private:
     // The row read ahead.
     XmlStartTag tag_;
     std::string_view rowReference_;
+    // The row's number as the row wrote it, while its cells are added, when plainly written.
+    std::string_view plainRowDigits_;
+    int plainRow_ = 0;
     bool rowHasReference_ = false;
     std::vector<RawCell> rowCells_;
     std::string decodedValue_, decodedInline_;
@@ -780,21 +806,29 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
         // Mostly one to three capital letters and a row number, read here; anything else as
         // CellAddress reads it.
         std::size_t i = 0;
-        int column = 0, row = 0;
+        int column = 0;
         while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
             column = column * 26 + (reference[i++] - 'A' + 1);
         const std::size_t digitsStart = i;
-        while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
-            row = row * 10 + (reference[i++] - '0');
-        if (i == reference.size() && digitsStart > 0 && i > digitsStart && row >= 1 && row <= CellAddress::MaxRow &&
-            column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
-            cellRow_ = row;
+        if (i > 0 && !plainRowDigits_.empty() && column <= CellAddress::MaxColumn &&
+            reference.substr(i) == plainRowDigits_) {
+            // Mostly the row's own number follows, written as the row wrote it: compared, not read.
+            cellRow_ = plainRow_;
             cellColumn_ = column;
         } else {
-            const CellAddress::Cell cell = CellAddress::Parse(reference);
-            if (!cell.valid()) return WorkbookFailure::Damaged;
-            cellRow_ = cell.row;
-            cellColumn_ = cell.column;
+            int row = 0;
+            while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
+                row = row * 10 + (reference[i++] - '0');
+            if (i == reference.size() && digitsStart > 0 && i > digitsStart && row >= 1 && row <= CellAddress::MaxRow &&
+                column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
+                cellRow_ = row;
+                cellColumn_ = column;
+            } else {
+                const CellAddress::Cell cell = CellAddress::Parse(reference);
+                if (!cell.valid()) return WorkbookFailure::Damaged;
+                cellRow_ = cell.row;
+                cellColumn_ = cell.column;
+            }
         }
     } else {
         cellRow_ = row_ == 0 ? 1 : row_;
@@ -932,6 +966,24 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
             i += tag_.length;
             selfClosing = tag_.selfClosing;
         }
+        // Mostly <v>text</v></c> follows: read in one pass, each byte of the text classed once.
+        if (!selfClosing && i + 3 <= w.size() && std::memcmp(w.data() + i, "<v>", 3) == 0) {
+            const char* const text = w.data() + i + 3;
+            const char* const windowEnd = w.data() + w.size();
+            const char* q = text;
+            unsigned char seen = 0;
+            for (; q != windowEnd; ++q) {
+                const unsigned char k = ValueBytesOf.of[static_cast<unsigned char>(*q)];
+                if (k & EndsText) break;
+                seen |= k;
+            }
+            if (windowEnd - q >= 8 && std::memcmp(q, "</v></c>", 8) == 0) {
+                cell.value = std::string_view(text, static_cast<std::size_t>(q - text));
+                cell.valueNeedsDecoding = (seen & Decoded) != 0;
+                i = static_cast<std::size_t>(q + 8 - w.data());
+                continue;
+            }
+        }
         if (!selfClosing) {
             bool haveValue = false;
             for (;;) {
@@ -998,11 +1050,8 @@ bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, 
         bool* has = name == 'r' ? &cell.hasReference : name == 's' ? &cell.hasStyle : name == 't' ? &cell.hasType : nullptr;
         if (!has || *has) return false;
         std::size_t k = j + 4;
-        while (k < n && p[k] != '"') {
-            if (p[k] == '<' || p[k] == '&') return false;
-            ++k;
-        }
-        if (k >= n) return false;
+        while (k < n && !(ValueBytesOf.of[static_cast<unsigned char>(p[k])] & EndsAttribute)) ++k;
+        if (k >= n || p[k] != '"') return false;
         *has = true;
         (name == 'r' ? cell.reference : name == 's' ? cell.style : cell.type) = std::string_view(p + j + 4, k - j - 4);
         j = k + 1;
@@ -1011,6 +1060,15 @@ bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, 
 
 WorkbookFailure XlsxReader::AddRowAhead() {
     if (const WorkbookFailure f = StartRow(rowHasReference_, rowReference_); f != WorkbookFailure::None) return f;
+    // Held only while this row's cells are added: the view is into the reader's window.
+    struct RowDigitsFor {
+        std::string_view& digits;
+        ~RowDigitsFor() { digits = {}; }
+    } const rowDigits{plainRowDigits_};
+    if (rowHasReference_ && PlainRowDigits(rowReference_)) {
+        plainRowDigits_ = rowReference_;
+        plainRow_ = row_;
+    }
     // The row's plain numbers are read first and their cache sets asked for together.
     for (RawCell& cell : rowCells_) {
         if (!cell.type.empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;

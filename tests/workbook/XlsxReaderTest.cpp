@@ -245,6 +245,13 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
         "<c r='P%' s=\"1\" cm=\"1\"><v>3</v></c>",
         "<c  r = \"Q%\"\tt=\"s\"><v>1</v></c>",
         "<c r=\"R%\" r=\"Z%\" s=\"1\"><v>4</v></c>",
+        // A value with references, an end tag with a blank, a cell of another row before one of
+        // its own row, and a row number written with a zero in front.
+        "<c r=\"S%\" t=\"str\"><v>甲&amp;乙&#13;丙</v></c>",
+        "<c r=\"T%\"><v>5</v></c >",
+        "<c r=\"U1%\"><v>6</v></c>",
+        "<c r=\"V%\"><v>7</v></c>",
+        "<c r=\"W0%\"><v>8</v></c>",
     };
     auto sheetXml = [&](const char* spoil) {
         std::string data;
@@ -273,6 +280,9 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
     ASSERT_TRUE(ahead);
     EXPECT_EQ(CellText(*ahead, "d1"), QStringLiteral("行内 & \n文本"));
     EXPECT_EQ(CellText(*ahead, "o1"), QStringLiteral("名：王五"));
+    EXPECT_EQ(CellText(*ahead, "s1"), QStringLiteral("甲&乙\r丙"));
+    EXPECT_EQ(CellText(*ahead, "u11"), QStringLiteral("6"));
+    EXPECT_EQ(CellText(*ahead, "v1"), QStringLiteral("7"));
     for (const auto& [spoil, itemSpoil] : {std::pair{"<!-- 注释 -->", "<!-- -->"}, std::pair{"<x:n xmlns:x=\"y\"/>", "<rPh/>"}}) {
         const auto byEvents = load(sheetXml(spoil), itemSpoil);
         ASSERT_TRUE(byEvents) << spoil;
