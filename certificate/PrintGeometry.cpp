@@ -3,20 +3,22 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+// A whole value as an int, held to int's range; 0 for NaN.
+int ClampedToInt(double whole) {
+    if (std::isnan(whole)) return 0;
+    if (whole >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (whole <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(whole);
+}
+}  // namespace
+
 int TruncateToPageUnits(double value) {
-    if (std::isnan(value)) return 0;
-    const double truncated = std::trunc(value);
-    if (truncated >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (truncated <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(truncated);
+    return ClampedToInt(std::trunc(value));
 }
 
 int RoundToPageUnits(double value) {
-    if (std::isnan(value)) return 0;
-    const double rounded = std::round(value);
-    if (rounded >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (rounded <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(rounded);
+    return ClampedToInt(std::round(value));
 }
 
 int ConvertPageUnits(int value, int mode, double dotsPerInchX, double dotsPerInchY) {

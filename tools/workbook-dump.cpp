@@ -112,8 +112,9 @@ public:
     }
 
     void Flush() {
-        if (toStandardOutput_ && used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
-        if (toStandardOutput_) used_ = 0;
+        if (!toStandardOutput_) return;
+        if (used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
+        used_ = 0;
     }
 
     static std::string_view RowDigits(char (&digits)[24], long long row) {
@@ -260,6 +261,11 @@ public:
     static constexpr std::size_t StretchCells = 16384;
     static constexpr std::size_t BufferBytes = 2u << 20;  // a stretch of usual cells takes about 600 KB
 
+    // Stretch k is cells [k * StretchCells, StretchEnd(k, cellCount)).
+    static std::size_t StretchEnd(std::size_t k, std::size_t cellCount) {
+        return std::min((k + 1) * StretchCells, cellCount);
+    }
+
     // Nullptr when the thread or the buffer cannot be had.
     static std::unique_ptr<StretchWriter> Start(const CellLines& lines, std::size_t cellCount) {
         try {
@@ -286,7 +292,7 @@ public:
         std::fwrite(lines.data(), 1, lines.size(), stdout);
         const std::size_t stoppedAt = stoppedAt_;
         free_.release();
-        lines_.Write(main, stoppedAt, std::min((k + 1) * StretchCells, cellCount_), false);
+        lines_.Write(main, stoppedAt, StretchEnd(k, cellCount_), false);
     }
 
 private:
@@ -294,7 +300,7 @@ private:
         for (std::size_t k = 1; k * StretchCells < cellCount_; k += 2) {
             free_.acquire();
             out_.Clear();
-            stoppedAt_ = lines_.Write(out_, k * StretchCells, std::min((k + 1) * StretchCells, cellCount_), true);
+            stoppedAt_ = lines_.Write(out_, k * StretchCells, StretchEnd(k, cellCount_), true);
             written_.release();
         }
     }
@@ -334,16 +340,11 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
         const std::size_t count = sheet.cells.size();
         const std::unique_ptr<StretchWriter> second =
             count > StretchWriter::StretchCells ? StretchWriter::Start(lines, count) : nullptr;
-        if (second) {
-            for (std::size_t k = 0; k * StretchWriter::StretchCells < count; ++k) {
-                if (k % 2 == 1)
-                    second->WriteStretch(k, out);
-                else
-                    lines.Write(out, k * StretchWriter::StretchCells,
-                                 std::min((k + 1) * StretchWriter::StretchCells, count), false);
-            }
-        } else {
-            lines.Write(out, 0, count, false);
+        for (std::size_t k = 0; k * StretchWriter::StretchCells < count; ++k) {
+            if (second && k % 2 == 1)
+                second->WriteStretch(k, out);
+            else
+                lines.Write(out, k * StretchWriter::StretchCells, StretchWriter::StretchEnd(k, count), false);
         }
         out.Raw(" }\n");
     }

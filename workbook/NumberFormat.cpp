@@ -974,13 +974,23 @@ QString FormatFractionSection(const NumberFormat::Section& section, double magni
     return out.ToString();
 }
 
-// A whole number's digits, written right to left so that they end at `end`; where they start.
+// A whole number's digits, and its minus sign, written right to left so that they end at `end`
+// (room for 20 units); where they start.
 char16_t* WholeNumberDigits(long long n, char16_t* end) {
+    const bool negative = n < 0;
+    if (negative) n = -n;
     do {
         *--end = static_cast<char16_t>(u'0' + n % 10);
         n /= 10;
     } while (n != 0);
+    if (negative) *--end = u'-';
     return end;
+}
+
+// Whole numbers under this section are written as zero-padded digits (student numbers and the
+// like), after the layouts that take precedence over that one.
+bool ZeroPaddedLayout(const NumberFormat::Section& section) {
+    return !section.hasAt && !section.general && !section.fraction && section.zeroPadded;
 }
 
 // A whole magnitude below 1e15 as the section's zero-padded digits (for 0 only the zeros), when
@@ -1004,7 +1014,7 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
     // this reader does not make.
     if (section.hasAt || section.general) return NumberFormats::GeneralText(magnitude);
     if (section.fraction) return FormatFractionSection(section, magnitude);
-    if (section.zeroPadded && magnitude < 1e15 && magnitude == std::trunc(magnitude)) {
+    if (ZeroPaddedLayout(section) && magnitude < 1e15 && magnitude == std::trunc(magnitude)) {
         // Student numbers and the like: the whole number's digits, zeros in front.
         QString text(std::max(section.integerPlaces, 0) + 20, Qt::Uninitialized);
         qsizetype length = 0;
@@ -1289,11 +1299,9 @@ QString GeneralText(double value) {
     if (!std::isfinite(value)) return QStringLiteral("#NUM!");
     if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
         // Whole numbers (student numbers, years, counts) written digit by digit, right to left.
-        char16_t digits[21];
-        const long long n = static_cast<long long>(value);
-        char16_t* p = WholeNumberDigits(n < 0 ? -n : n, digits + 21);
-        if (n < 0) *--p = u'-';
-        return QString(reinterpret_cast<const QChar*>(p), digits + 21 - p);
+        char16_t digits[20];
+        const char16_t* p = WholeNumberDigits(static_cast<long long>(value), digits + 20);
+        return QString(reinterpret_cast<const QChar*>(p), digits + 20 - p);
     }
     // printf's %.15G, by the faster route.
     char buffer[40];
@@ -1326,22 +1334,19 @@ NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 
 bool NumberFormat::FormatWholeNumber(double value, char16_t (&units)[WholeNumberUnits], qsizetype& length) const {
     if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return false;
-    const long long n = static_cast<long long>(value);
-    const qsizetype sign = n < 0 ? 1 : 0;
     if (general_) {
         // As GeneralText writes it.
         char16_t digits[20];
-        const char16_t* p = WholeNumberDigits(n < 0 ? -n : n, digits + 20);
-        if (sign) units[0] = u'-';
-        std::copy(p, static_cast<const char16_t*>(digits + 20), units + sign);
-        length = sign + (digits + 20 - p);
+        const char16_t* p = WholeNumberDigits(static_cast<long long>(value), digits + 20);
+        length = digits + 20 - p;
+        std::copy(p, static_cast<const char16_t*>(digits + 20), units);
         return true;
     }
     // One section of zero-padded digits, as FormatNumber and FormatNumberSection take it.
     if (sections_.size() != 1) return false;
     const Section& section = sections_[0];
-    if (section.empty || section.date || section.hasAt || section.general || section.fraction || !section.zeroPadded)
-        return false;
+    if (section.empty || section.date || !ZeroPaddedLayout(section)) return false;
+    const qsizetype sign = value < 0 ? 1 : 0;
     qsizetype count = 0;
     if (!ZeroPaddedWholeNumber(section, std::fabs(value), units + sign, WholeNumberUnits - sign, count)) return false;
     if (sign) units[0] = u'-';

@@ -376,7 +376,7 @@ Ahead TextAt(std::string_view w, std::size_t i, std::string_view& text, std::siz
 
 // What a byte of a value or an attribute value can be to the readers ahead, looked up once per
 // byte instead of compared three ways.
-enum ValueByte : unsigned char { Plain = 0, Decoded = 1, EndsText = 2, EndsAttribute = 4 };
+enum ValueByte : unsigned char { Decoded = 1, EndsText = 2, EndsAttribute = 4 };
 
 struct ValueBytes {
     unsigned char of[256] = {};
@@ -389,7 +389,13 @@ struct ValueBytes {
 };
 constexpr ValueBytes ValueBytesOf;
 
-// The row's digits as a plain row number writes them: 1 to 7 digits, the first not 0.
+// A row's number as the row's reference writes it, when plainly written (1 to 7 digits, the
+// first not 0): its cells' references mostly end in the same digits.
+struct PlainRow {
+    std::string_view digits;
+    int number = 0;
+};
+
 bool PlainRowDigits(std::string_view digits) {
     if (digits.empty() || digits.size() > 7 || digits[0] == '0') return false;
     for (const char c : digits)
@@ -399,7 +405,7 @@ bool PlainRowDigits(std::string_view digits) {
 
 bool NeedsDecoding(std::string_view raw) {
     for (const char c : raw)
-        if (c == '&' || c == '\r') return true;
+        if (ValueBytesOf.of[static_cast<unsigned char>(c)] & Decoded) return true;
     return false;
 }
 
@@ -459,7 +465,8 @@ private:
     WorkbookFailure AddRowAhead();
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
     WorkbookFailure StartRow(bool hasReference, std::string_view reference);
-    WorkbookFailure StartCell(bool hasReference, std::string_view reference, bool hasStyle, std::string_view style);
+    WorkbookFailure StartCell(bool hasReference, std::string_view reference, bool hasStyle, std::string_view style,
+                              const PlainRow& row = {});
     bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
                     const double* number = nullptr);
     // Reads what the pull reader would: whole items of the usual shape, straight from its window.
@@ -485,9 +492,6 @@ private:
     // The row read ahead.
     XmlStartTag tag_;
     std::string_view rowReference_;
-    // The row's number as the row wrote it, while its cells are added, when plainly written.
-    std::string_view plainRowDigits_;
-    int plainRow_ = 0;
     bool rowHasReference_ = false;
     std::vector<RawCell> rowCells_;
     std::string decodedValue_, decodedInline_;
@@ -801,7 +805,7 @@ WorkbookFailure XlsxReader::StartRow(bool hasReference, std::string_view referen
 }
 
 WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, bool hasStyle,
-                                      std::string_view style) {
+                                      std::string_view style, const PlainRow& row) {
     if (hasReference) {
         // Mostly one to three capital letters and a row number, read here; anything else as
         // CellAddress reads it.
@@ -810,18 +814,17 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
         while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
             column = column * 26 + (reference[i++] - 'A' + 1);
         const std::size_t digitsStart = i;
-        if (i > 0 && !plainRowDigits_.empty() && column <= CellAddress::MaxColumn &&
-            reference.substr(i) == plainRowDigits_) {
+        if (i > 0 && !row.digits.empty() && column <= CellAddress::MaxColumn && reference.substr(i) == row.digits) {
             // Mostly the row's own number follows, written as the row wrote it: compared, not read.
-            cellRow_ = plainRow_;
+            cellRow_ = row.number;
             cellColumn_ = column;
         } else {
-            int row = 0;
+            int number = 0;
             while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
-                row = row * 10 + (reference[i++] - '0');
-            if (i == reference.size() && digitsStart > 0 && i > digitsStart && row >= 1 && row <= CellAddress::MaxRow &&
-                column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
-                cellRow_ = row;
+                number = number * 10 + (reference[i++] - '0');
+            if (i == reference.size() && digitsStart > 0 && i > digitsStart && number >= 1 &&
+                number <= CellAddress::MaxRow && column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
+                cellRow_ = number;
                 cellColumn_ = column;
             } else {
                 const CellAddress::Cell cell = CellAddress::Parse(reference);
@@ -1060,15 +1063,7 @@ bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, 
 
 WorkbookFailure XlsxReader::AddRowAhead() {
     if (const WorkbookFailure f = StartRow(rowHasReference_, rowReference_); f != WorkbookFailure::None) return f;
-    // Held only while this row's cells are added: the view is into the reader's window.
-    struct RowDigitsFor {
-        std::string_view& digits;
-        ~RowDigitsFor() { digits = {}; }
-    } const rowDigits{plainRowDigits_};
-    if (rowHasReference_ && PlainRowDigits(rowReference_)) {
-        plainRowDigits_ = rowReference_;
-        plainRow_ = row_;
-    }
+    const PlainRow row = rowHasReference_ && PlainRowDigits(rowReference_) ? PlainRow{rowReference_, row_} : PlainRow{};
     // The row's plain numbers are read first and their cache sets asked for together.
     for (RawCell& cell : rowCells_) {
         if (!cell.type.empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;
@@ -1078,7 +1073,7 @@ WorkbookFailure XlsxReader::AddRowAhead() {
         if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(static_cast<std::size_t>(style)), cell.number);
     }
     for (const RawCell& cell : rowCells_) {
-        if (const WorkbookFailure f = StartCell(cell.hasReference, cell.reference, cell.hasStyle, cell.style);
+        if (const WorkbookFailure f = StartCell(cell.hasReference, cell.reference, cell.hasStyle, cell.style, row);
             f != WorkbookFailure::None)
             return f;
         std::string_view value = cell.value, inlineText = cell.inlineText;

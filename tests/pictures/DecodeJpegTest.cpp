@@ -7,10 +7,7 @@
 #include "pictures/Pictures.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
 
 namespace {
 // Six flat 16 x 16 patches, aligned with the encoder's blocks so that each patch centre decodes
@@ -78,29 +75,6 @@ TEST(DecodeJpeg, TrailingBytesAfterTheLastScanDoNotMatter) {
     EXPECT_EQ(LoadPicture(bytes), reference);
 }
 
-namespace {
-// What libjpeg itself gives for the file at 1/8 scale, with every coefficient kept.
-QImage LibjpegAtAnEighth(const QByteArray& bytes) {
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 8;
-    cinfo.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&cinfo);
-    QImage picture(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), QImage::Format_ARGB32);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row[1] = {picture.scanLine(static_cast<int>(cinfo.output_scanline))};
-        jpeg_read_scanlines(&cinfo, row, 1);
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    return picture;
-}
-}  // namespace
 
 // At 1/8 scale a progressive picture is decoded keeping only what that scale uses: the pixels
 // must be exactly libjpeg's own with every coefficient kept, however the file orders, refines or
@@ -152,7 +126,7 @@ TEST(DecodeJpeg, ProgressiveAtAnEighthIsExactlyLibjpegsOwnPicture) {
             if (s.cmyk)
                 EXPECT_EQ(load.picture, baseline.picture);
             else
-                EXPECT_EQ(load.picture, LibjpegAtAnEighth(progressive));
+                EXPECT_EQ(load.picture, Fixture::LibjpegAtAnEighth(progressive));
             if (layout != Fixture::JpegLayout::ProgressiveCoarse) EXPECT_EQ(load.picture, baseline.picture);
             // libjpeg's own buffer for the luma would be one allocation of this; a colour
             // component is a quarter of it.

@@ -38,6 +38,23 @@ struct JpegToMemory {
         return QByteArray(reinterpret_cast<const char*>(buffer), static_cast<qsizetype>(size));
     }
 };
+
+// A decompressor reading from memory, its header read.
+struct JpegFromMemory {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+
+    explicit JpegFromMemory(const QByteArray& jpeg) {
+        cinfo.err = jpeg_std_error(&errors);
+        jpeg_create_decompress(&cinfo);
+        jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                     static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&cinfo, TRUE);
+    }
+    ~JpegFromMemory() { jpeg_destroy_decompress(&cinfo); }
+    JpegFromMemory(const JpegFromMemory&) = delete;
+    JpegFromMemory& operator=(const JpegFromMemory&) = delete;
+};
 }  // namespace
 
 QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality) {
@@ -82,12 +99,8 @@ QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality) {
 }
 
 QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout) {
-    jpeg_decompress_struct source;
-    jpeg_error_mgr sourceErrors;
-    source.err = jpeg_std_error(&sourceErrors);
-    jpeg_create_decompress(&source);
-    jpeg_mem_src(&source, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&source, TRUE);
+    JpegFromMemory in(jpeg);
+    jpeg_decompress_struct& source = in.cinfo;
     jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
 
     JpegToMemory out;
@@ -123,8 +136,23 @@ QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout) {
     jpeg_write_coefficients(&target, coefficients);
     const QByteArray bytes = out.Finish();
     jpeg_finish_decompress(&source);
-    jpeg_destroy_decompress(&source);
     return bytes;
+}
+
+QImage LibjpegAtAnEighth(const QByteArray& jpeg) {
+    JpegFromMemory in(jpeg);
+    jpeg_decompress_struct& cinfo = in.cinfo;
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = 8;
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    QImage picture(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height), QImage::Format_ARGB32);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row[1] = {picture.scanLine(static_cast<int>(cinfo.output_scanline))};
+        jpeg_read_scanlines(&cinfo, row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    return picture;
 }
 
 namespace {

@@ -27,6 +27,9 @@ QByteArray Jpeg(const QImage& picture, JpegKind kind, int quality = 100);
 enum class JpegLayout { Baseline, Progressive, ProgressiveCoarse, ProgressiveArithmetic };
 QByteArray JpegRewritten(const QByteArray& jpeg, JpegLayout layout);
 
+// What libjpeg itself gives for `jpeg` at 1/8 scale (ARGB32), with every coefficient kept.
+QImage LibjpegAtAnEighth(const QByteArray& jpeg);
+
 // A PNG built from raw samples: `samples` holds width * height * channels values, each within
 // the bit depth, row after row. `palette` (RGB triples) and `transparency` (the tRNS chunk's
 // values: one alpha per palette entry, or the single colour key's samples) are written when given.

@@ -33,6 +33,17 @@ DumpRun Dump(const QStringList& arguments) {
     return Run(Tool, arguments);
 }
 
+// The tool on `book`, written as `name` in a folder of its own.
+DumpRun DumpBook(const WorkbookWriters::XlsxBook& book, const QString& name) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (!dir.isValid() || !WorkbookWriters::WriteXlsx(QFile::encodeName(path).toStdString(), book)) {
+        ADD_FAILURE() << "cannot write " << name.toStdString();
+        return {};
+    }
+    return Dump({path});
+}
+
 // The tool under an address-space limit, as on a machine with little memory.
 DumpRun DumpWithin(std::int64_t bytes, const QString& workbook) {
     return Run(QStringLiteral("prlimit"), {QStringLiteral("--as=%1").arg(bytes), Tool, workbook});
@@ -123,11 +134,7 @@ TEST(WorkbookDump, EscapesWhatJsonMustAndWritesTheRestAsUtf8) {
                                           "<si><t>" + nine + "</t></si><si><t>" + ten + "</t></si><si><t>" + ascii +
                                               "</t></si><si><t>" + longText + "</t></si>",
                                           6);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("转义.xlsx"));
-    ASSERT_TRUE(WriteXlsx(QFile::encodeName(path).toStdString(), book));
-    const DumpRun run = Dump({path});
+    const DumpRun run = DumpBook(book, QStringLiteral("转义.xlsx"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_NE(run.out.indexOf("\"workbook\": \"转义.xlsx\""), -1) << run.out.toStdString();
     EXPECT_NE(run.out.indexOf("\"a1\": \"\\\"引号\\\"\\\\\\t\\u0001\""), -1) << run.out.toStdString();
@@ -169,11 +176,7 @@ TEST(WorkbookDump, PrintsEveryCellOfALargeSheetOnceAndInOrder) {
     XlsxBook book;
     book.sheets.push_back({"S", WorksheetXml(sheet), "", ""});
     book.sharedStrings = SharedStringsXml(items, Rows);
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("长.xlsx"));
-    ASSERT_TRUE(WriteXlsx(QFile::encodeName(path).toStdString(), book));
-    const DumpRun run = Dump({path});
+    const DumpRun run = DumpBook(book, QStringLiteral("长.xlsx"));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const std::string out = run.out.toStdString();
     const std::size_t cells = out.find(" \"cells\": {\n");
