@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 class JsonOut {
@@ -77,33 +78,49 @@ public:
         ++used_;
     }
 
-    // One line of the cells: "  \"b3\": \"text\"," with its line end, the column's letters and
-    // the row's digits ready. Reserved and written in one go for the texts a sheet mostly has
-    // (encoding a short text costs less than looking it up anywhere), through String() for very
-    // long ones.
-    void Cell(std::string_view letters, std::string_view rowDigits, QStringView text, bool last) {
+    // A cell line's start, "  \"" and the column's letters, and its middle, the row's digits and
+    // "\": \"", each padded to a fixed size: copied whole and the cursor moved by their length,
+    // so a line costs no call to copy a few bytes.
+    struct LineStart {
+        char bytes[8] = {};
+        std::uint8_t length = 0;
+    };
+    struct LineMiddle {
+        char bytes[16] = {};
+        std::uint8_t length = 0;
+    };
+    static LineStart StartOf(int column) {
+        LineStart start;
+        char* end = Letters(std::copy_n("  \"", 3, start.bytes), column);
+        start.length = static_cast<std::uint8_t>(end - start.bytes);
+        return start;
+    }
+    static LineMiddle MiddleOf(std::uint32_t row) {
+        LineMiddle middle;
+        char* end = std::copy_n("\": \"", 4, Digits(middle.bytes, row));
+        middle.length = static_cast<std::uint8_t>(end - middle.bytes);
+        return middle;
+    }
+
+    // One line of the cells: "  \"b3\": \"text\"," with its line end. Reserved and written in
+    // one go for the texts a sheet mostly has (encoding a short text costs less than looking it
+    // up anywhere), through String() for very long ones.
+    void Cell(const LineStart& start, const LineMiddle& middle, QStringView text, bool last) {
         const qsizetype units = text.size();
         if (units > Slice) {
-            Raw("  \"");
-            Raw(letters);
-            Raw(rowDigits);
-            Raw("\": ");
+            Raw(std::string_view(start.bytes, start.length));
+            Raw(std::string_view(middle.bytes, middle.length - 1));
             String(text);
             Raw(last ? "\n" : ",\n");
             return;
         }
+        // The padded copies reach at most 22 bytes in, well inside the slack reserved past the
+        // encoded text.
         char* out = Room(static_cast<std::size_t>(6 * units) + 48);
-        *out++ = ' ';
-        *out++ = ' ';
-        *out++ = '"';
-        std::memcpy(out, letters.data(), letters.size());
-        out += letters.size();
-        std::memcpy(out, rowDigits.data(), rowDigits.size());
-        out += rowDigits.size();
-        *out++ = '"';
-        *out++ = ':';
-        *out++ = ' ';
-        *out++ = '"';
+        std::memcpy(out, start.bytes, sizeof start.bytes);
+        out += start.length;
+        std::memcpy(out, middle.bytes, sizeof middle.bytes);
+        out += middle.length;
         out = Encode(out, reinterpret_cast<const char16_t*>(text.utf16()), units);
         *out++ = '"';
         if (!last) *out++ = ',';
@@ -115,13 +132,6 @@ public:
         if (!toStandardOutput_) return;
         if (used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
         used_ = 0;
-    }
-
-    static std::string_view RowDigits(char (&digits)[24], long long row) {
-        return std::string_view(digits, static_cast<std::size_t>(Digits(digits, row) - digits));
-    }
-    static std::string_view ColumnLetters(char (&letters)[8], int column) {
-        return std::string_view(letters, static_cast<std::size_t>(Letters(letters, column) - letters));
     }
 
 private:
@@ -213,14 +223,10 @@ private:
 // The lines of a sheet's cells, any stretch of them, from any thread.
 class CellLines {
 public:
-    explicit CellLines(const LoadedSheet& sheet) : sheet_(sheet) {
-        // Every column's letters once: in row-major order the column changes with every cell.
-        for (int column = sheet.firstColumn; column <= sheet.lastColumn && column > 0; ++column) {
-            char letters[8];
-            const std::string_view written = JsonOut::ColumnLetters(letters, column);
-            std::memcpy(letters_[column], written.data(), written.size());
-            letterCount_[column] = static_cast<std::uint8_t>(written.size());
-        }
+    explicit CellLines(const LoadedSheet& sheet) : sheet_(sheet), starts_(CellAddress::MaxColumn + 1) {
+        // Every column's line start once: in row-major order the column changes with every cell.
+        for (int column = sheet.firstColumn; column <= sheet.lastColumn && column > 0; ++column)
+            starts_[static_cast<std::size_t>(column)] = JsonOut::StartOf(column);
     }
 
     // Cells [from, to) into out. Into a buffer that is not written out, only while the next
@@ -228,8 +234,7 @@ public:
     std::size_t Write(JsonOut& out, std::size_t from, std::size_t to, bool bounded) const {
         const auto& cells = sheet_.cells;
         constexpr std::size_t Ahead = 64;
-        char digits[24];
-        std::string_view rowDigits;
+        JsonOut::LineMiddle middle;
         std::uint32_t lastRow = 0;
         for (std::size_t i = from; i < to; ++i) {
             const LoadedSheet::Cell& cell = cells[i];
@@ -241,17 +246,15 @@ public:
             }
             const QStringView text = sheet_.TextViewAt(cell.text);
             if (bounded && !out.Fits(text.size())) return i;
-            if (cell.row != lastRow) rowDigits = JsonOut::RowDigits(digits, lastRow = cell.row);
-            out.Cell(std::string_view(letters_[cell.column], letterCount_[cell.column]), rowDigits, text,
-                     i + 1 == cells.size());
+            if (cell.row != lastRow) middle = JsonOut::MiddleOf(lastRow = cell.row);
+            out.Cell(starts_[cell.column], middle, text, i + 1 == cells.size());
         }
         return to;
     }
 
 private:
     const LoadedSheet& sheet_;
-    char letters_[CellAddress::MaxColumn + 1][4];
-    std::uint8_t letterCount_[CellAddress::MaxColumn + 1] = {};
+    std::vector<JsonOut::LineStart> starts_;
 };
 
 // A second thread writing every other stretch of cells into its own buffer, a stretch ahead of

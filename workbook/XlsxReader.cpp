@@ -5,6 +5,7 @@
 
 #include "workbook/CellAddress.h"
 #include "workbook/FormatTable.h"
+#include "workbook/MappedArray.h"
 #include "workbook/NumberTextCache.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/WorkbookFormats.h"
@@ -478,7 +479,7 @@ private:
     SheetBuilder builder_;
     FormatTable formats_;
     NumberTextCache numbers_;
-    std::vector<std::uint32_t> sharedStrings_;  // shared string -> text index
+    MappedArray<std::uint32_t> sharedStrings_;  // shared string -> text index, grown in place
     std::u16string scratch_;                     // for decoding UTF-8
 
     // Where the last row and cell were, for records that do not say where they are.

@@ -4,7 +4,9 @@
 #include <cstring>
 
 namespace {
-constexpr std::size_t ReadChunk = 256 * 1024;
+// Enough to make a refill rare next to the reading, small enough that the window's pages, each
+// a fault on first touch, are few.
+constexpr std::size_t ReadChunk = 64 * 1024;
 constexpr std::size_t TextPiece = 1024 * 1024;
 
 bool IsSpace(char c) {

@@ -6,6 +6,8 @@
 // closing tag that does not match, a token past the size limit, a document type declaration.
 // Element and attribute names are reported without their namespace prefix.
 
+#include "workbook/UninitialisedAllocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -90,7 +92,7 @@ private:
 
     ByteStream& source_;
     std::size_t maxToken_;
-    std::vector<char> buffer_;
+    std::vector<char, UninitialisedAllocator<char>> buffer_;
     std::size_t begin_ = 0, end_ = 0;
     bool streamEnded_ = false;
     bool streamFailed_ = false;

@@ -4,6 +4,8 @@
 
 #include <isa-l/igzip_lib.h>
 
+#include "workbook/UninitialisedAllocator.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -118,7 +120,7 @@ private:
     zip_file_t* file_;
     const std::uint64_t declaredSize_;
     const std::uint32_t declaredCrc_;
-    std::vector<std::uint8_t> input_;
+    std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> input_;
     inflate_state state_;
     std::uint64_t inflated_ = 0;
     bool inputEnded_ = false, finished_ = false, failed_ = false;
