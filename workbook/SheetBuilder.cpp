@@ -1,6 +1,7 @@
 #include "workbook/SheetBuilder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,9 +25,15 @@ bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     index = static_cast<std::uint32_t>(s.textCount());
     const qsizetype needed = s.textUnits.size() + text.size() + 1;
     if (needed > textUnitsReady_) PrepareTextUnits(needed);
-    s.textUnits.append(text);
-    s.textUnits.append(QChar(0));
-    s.textStarts.push_back(static_cast<std::uint32_t>(s.textUnits.size()));
+    // Written in place, its NUL with it: the room is there (see PrepareTextUnits), and a resize
+    // within it leaves the new units for us to fill, where two appends would cost far more than
+    // the copy of a short text.
+    const qsizetype at = s.textUnits.size();
+    s.textUnits.resize(needed);
+    char16_t* units = reinterpret_cast<char16_t*>(s.textUnits.data()) + at;
+    std::memcpy(units, text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));
+    units[text.size()] = u'\0';
+    s.textStarts.push_back(static_cast<std::uint32_t>(needed));
     return true;
 }
 

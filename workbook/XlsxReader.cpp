@@ -198,7 +198,7 @@ QString TextOf(std::string_view utf8, std::u16string& scratch) {
     return text;
 }
 
-bool ParseInt(std::string_view text, long long& value) {
+[[gnu::noinline]] bool ParseInt(std::string_view text, long long& value) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
@@ -252,8 +252,9 @@ bool ParseNumberFast(std::string_view text, double& value) {
     return true;
 }
 
-// A non-negative index written as plain digits; anything else as ParseInt reads it.
-bool ParseIndex(std::string_view text, long long& value) {
+// A non-negative index written as plain digits; anything else as ParseInt reads it. Read for
+// nearly every cell (its style, its shared string): kept small enough to go inline.
+[[gnu::always_inline]] inline bool ParseIndex(std::string_view text, long long& value) {
     if (text.empty() || text.size() > 15) return ParseInt(text, value);
     long long result = 0;
     for (const char c : text) {
@@ -397,6 +398,21 @@ struct PlainRow {
     int number = 0;
 };
 
+// A cell's style as its s attribute gives it; 0 (the default style) without one or for one that
+// is not an index.
+inline std::size_t StyleIndex(bool hasStyle, std::string_view style) {
+    long long s = 0;
+    return hasStyle && ParseIndex(style, s) && s >= 0 ? static_cast<std::size_t>(s) : 0;
+}
+
+// Compared in place: the few digits of a row number, where a call to compare would cost more.
+inline bool SameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (a[k] != b[k]) return false;
+    return true;
+}
+
 bool PlainRowDigits(std::string_view digits) {
     if (digits.empty() || digits.size() > 7 || digits[0] == '0') return false;
     for (const char c : digits)
@@ -449,7 +465,8 @@ private:
         std::string_view reference, style, type, value, inlineText;
         bool hasReference = false, hasStyle = false, hasType = false, hasInline = false;
         bool valueNeedsDecoding = false;
-        bool isNumber = false;  // a plain number, already read into `number`
+        std::size_t styleIndex = 0;  // the style read from `style`
+        bool isNumber = false;       // a plain number, already read into `number`
         double number = 0;
     };
 
@@ -466,7 +483,7 @@ private:
     WorkbookFailure AddRowAhead();
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
     WorkbookFailure StartRow(bool hasReference, std::string_view reference);
-    WorkbookFailure StartCell(bool hasReference, std::string_view reference, bool hasStyle, std::string_view style,
+    WorkbookFailure StartCell(bool hasReference, std::string_view reference, std::size_t style,
                               const PlainRow& row = {});
     bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
                     const double* number = nullptr);
@@ -805,8 +822,8 @@ WorkbookFailure XlsxReader::StartRow(bool hasReference, std::string_view referen
     return WorkbookFailure::None;
 }
 
-WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, bool hasStyle,
-                                      std::string_view style, const PlainRow& row) {
+WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, std::size_t style,
+                                      const PlainRow& row) {
     if (hasReference) {
         // Mostly one to three capital letters and a row number, read here; anything else as
         // CellAddress reads it.
@@ -815,7 +832,7 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
         while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
             column = column * 26 + (reference[i++] - 'A' + 1);
         const std::size_t digitsStart = i;
-        if (i > 0 && !row.digits.empty() && column <= CellAddress::MaxColumn && reference.substr(i) == row.digits) {
+        if (i > 0 && !row.digits.empty() && column <= CellAddress::MaxColumn && SameBytes(reference.substr(i), row.digits)) {
             // Mostly the row's own number follows, written as the row wrote it: compared, not read.
             cellRow_ = row.number;
             cellColumn_ = column;
@@ -841,9 +858,7 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
     }
     row_ = cellRow_;
     column_ = cellColumn_;
-    cellStyle_ = 0;
-    long long s = 0;
-    if (hasStyle && ParseIndex(style, s) && s >= 0) cellStyle_ = static_cast<std::size_t>(s);
+    cellStyle_ = style;
     return WorkbookFailure::None;
 }
 
@@ -1065,16 +1080,15 @@ bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, 
 WorkbookFailure XlsxReader::AddRowAhead() {
     if (const WorkbookFailure f = StartRow(rowHasReference_, rowReference_); f != WorkbookFailure::None) return f;
     const PlainRow row = rowHasReference_ && PlainRowDigits(rowReference_) ? PlainRow{rowReference_, row_} : PlainRow{};
-    // The row's plain numbers are read first and their cache sets asked for together.
+    // The row's styles and plain numbers are read first and their cache sets asked for together.
     for (RawCell& cell : rowCells_) {
+        cell.styleIndex = StyleIndex(cell.hasStyle, cell.style);
         if (!cell.type.empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;
-        long long style = 0;
-        if (cell.hasStyle && (!ParseIndex(cell.style, style) || style < 0)) style = 0;
         cell.isNumber = ParseNumberFast(cell.value, cell.number);
-        if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(static_cast<std::size_t>(style)), cell.number);
+        if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(cell.styleIndex), cell.number);
     }
     for (const RawCell& cell : rowCells_) {
-        if (const WorkbookFailure f = StartCell(cell.hasReference, cell.reference, cell.hasStyle, cell.style, row);
+        if (const WorkbookFailure f = StartCell(cell.hasReference, cell.reference, cell.styleIndex, row);
             f != WorkbookFailure::None)
             return f;
         std::string_view value = cell.value, inlineText = cell.inlineText;
@@ -1132,7 +1146,7 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
                     std::string reference, style;
                     const bool hasReference = reader.Attribute("r", reference);
                     const bool hasStyle = reader.Attribute("s", style);
-                    if (const WorkbookFailure f = StartCell(hasReference, reference, hasStyle, style);
+                    if (const WorkbookFailure f = StartCell(hasReference, reference, StyleIndex(hasStyle, style));
                         f != WorkbookFailure::None)
                         return f;
                     if (!reader.Attribute("t", cellType_)) cellType_.clear();
