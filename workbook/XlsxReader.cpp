@@ -15,6 +15,9 @@
 #include <pugixml.hpp>
 
 #include <cctype>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <charconv>
 #include <cmath>
@@ -224,30 +227,30 @@ bool ParseNumber(std::string_view text, double& value) {
 // exact power of ten rounds correctly, so the value is the one from_chars gives. Anything else
 // (exponents, blanks, more digits) goes to from_chars.
 bool ParseNumberFast(std::string_view text, double& value) {
-    static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* p = text.data();
     const char* const end = p + text.size();
     const bool negative = p != end && *p == '-';
     if (negative) ++p;
+    const char* const start = p;
+    // At most 15 digits and a point.
+    if (end - start > 16) return ParseNumber(text, value);
     std::uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool point = false, any = false;
+    const char* point = nullptr;
     for (; p != end; ++p) {
-        const char c = *p;
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            any = true;
-            if (++digits > 15) return ParseNumber(text, value);
-            if (point) ++decimals;
-        } else if (c == '.' && !point) {
-            point = true;
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
+        if (digit < 10) {
+            mantissa = mantissa * 10 + digit;
+        } else if (*p == '.' && !point) {
+            point = p;
         } else {
             return ParseNumber(text, value);
         }
     }
-    if (!any) return ParseNumber(text, value);
-    const double magnitude = static_cast<double>(mantissa) / PowersOfTen[decimals];
+    const auto digits = (end - start) - (point ? 1 : 0);
+    if (digits == 0 || digits > 15) return ParseNumber(text, value);
+    const double magnitude = static_cast<double>(mantissa) / PowersOfTen[point ? end - point - 1 : 0];
     value = negative ? -magnitude : magnitude;
     return true;
 }
@@ -390,6 +393,36 @@ struct ValueBytes {
     }
 };
 constexpr ValueBytes ValueBytesOf;
+
+// Where the bytes from `from` first hold one of the classes in `ends`, or `end`; the classes of
+// the bytes before it in `seen`. Sixteen bytes are classed at a time while sixteen are left: the
+// values and attributes of a sheet are mostly a few bytes, found in one step.
+inline const char* FindValueEnd(const char* from, const char* end, unsigned char ends, unsigned char& seen) {
+    const char* p = from;
+#ifdef __SSE2__
+    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                  cr = _mm_set1_epi8('\r');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned ltMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt)));
+        const unsigned ampMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, amp)));
+        const unsigned quoteMask = (ends & EndsAttribute) ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))) : 0u;
+        const unsigned crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+        // '<' ends both; '"' and '&' end an attribute; '&' and CR are what decoding is for.
+        const unsigned endMask = ltMask | quoteMask | ((ends & EndsAttribute) ? ampMask : 0u);
+        const unsigned before = endMask ? (1u << __builtin_ctz(endMask)) - 1 : 0xFFFFu;
+        if ((ampMask | crMask) & before) seen |= Decoded;
+        if (endMask) return p + __builtin_ctz(endMask);
+        p += 16;
+    }
+#endif
+    for (; p != end; ++p) {
+        const unsigned char k = ValueBytesOf.of[static_cast<unsigned char>(*p)];
+        if (k & ends) break;
+        seen |= k;
+    }
+    return p;
+}
 
 // A row's number as the row's reference writes it, when plainly written (1 to 7 digits, the
 // first not 0): its cells' references mostly end in the same digits.
@@ -989,13 +1022,8 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
         if (!selfClosing && i + 3 <= w.size() && std::memcmp(w.data() + i, "<v>", 3) == 0) {
             const char* const text = w.data() + i + 3;
             const char* const windowEnd = w.data() + w.size();
-            const char* q = text;
             unsigned char seen = 0;
-            for (; q != windowEnd; ++q) {
-                const unsigned char k = ValueBytesOf.of[static_cast<unsigned char>(*q)];
-                if (k & EndsText) break;
-                seen |= k;
-            }
+            const char* const q = FindValueEnd(text, windowEnd, EndsText, seen);
             if (windowEnd - q >= 8 && std::memcmp(q, "</v></c>", 8) == 0) {
                 cell.value = std::string_view(text, static_cast<std::size_t>(q - text));
                 cell.valueNeedsDecoding = (seen & Decoded) != 0;
@@ -1068,8 +1096,8 @@ bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, 
         const char name = p[j + 1];
         bool* has = name == 'r' ? &cell.hasReference : name == 's' ? &cell.hasStyle : name == 't' ? &cell.hasType : nullptr;
         if (!has || *has) return false;
-        std::size_t k = j + 4;
-        while (k < n && !(ValueBytesOf.of[static_cast<unsigned char>(p[k])] & EndsAttribute)) ++k;
+        unsigned char seen = 0;
+        const std::size_t k = static_cast<std::size_t>(FindValueEnd(p + j + 4, p + n, EndsAttribute, seen) - p);
         if (k >= n || p[k] != '"') return false;
         *has = true;
         (name == 'r' ? cell.reference : name == 's' ? cell.style : cell.type) = std::string_view(p + j + 4, k - j - 4);

@@ -252,6 +252,9 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
         "<c r=\"U1%\"><v>6</v></c>",
         "<c r=\"V%\"><v>7</v></c>",
         "<c r=\"W0%\"><v>8</v></c>",
+        // References and a CR past the first sixteen bytes of a value, and at its sixteenth.
+        "<c r=\"X%\" t=\"str\"><v>一二三四五六七八&amp;九\r十</v></c>",
+        "<c r=\"Y%\" t=\"str\"><v>abcdefghijklmno&lt;p</v></c>",
     };
     auto sheetXml = [&](const char* spoil) {
         std::string data;
@@ -283,6 +286,8 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
     EXPECT_EQ(CellText(*ahead, "s1"), QStringLiteral("甲&乙\r丙"));
     EXPECT_EQ(CellText(*ahead, "u11"), QStringLiteral("6"));
     EXPECT_EQ(CellText(*ahead, "v1"), QStringLiteral("7"));
+    EXPECT_EQ(CellText(*ahead, "x1"), QStringLiteral("一二三四五六七八&九\n十"));
+    EXPECT_EQ(CellText(*ahead, "y1"), QStringLiteral("abcdefghijklmno<p"));
     for (const auto& [spoil, itemSpoil] : {std::pair{"<!-- 注释 -->", "<!-- -->"}, std::pair{"<x:n xmlns:x=\"y\"/>", "<rPh/>"}}) {
         const auto byEvents = load(sheetXml(spoil), itemSpoil);
         ASSERT_TRUE(byEvents) << spoil;
