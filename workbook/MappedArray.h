@@ -52,9 +52,10 @@ public:
     T& back() { return items_[size_ - 1]; }
     const T& back() const { return items_[size_ - 1]; }
 
-    void push_back(T value) {
-        if (size_ == capacity_) Grow();
-        if ((size_ + 1) * sizeof(T) > populated_) Populate();
+    // Inline wherever an item is added (once a cell), growing and mapping in out of line.
+    [[gnu::always_inline]] void push_back(T value) {
+        if (__builtin_expect(size_ == capacity_, 0)) Grow();
+        if (__builtin_expect((size_ + 1) * sizeof(T) > populated_, 0)) Populate();
         new (items_ + size_) T(std::move(value));
         ++size_;
     }
@@ -91,7 +92,7 @@ private:
 
     static std::size_t RoundToPages(std::size_t bytes) { return (bytes + Page - 1) & ~(Page - 1); }
 
-    void Grow() {
+    [[gnu::noinline]] void Grow() {
         std::size_t wanted = bytes_ == 0 ? FirstBytes : RoundToPages(bytes_ + bytes_ / 2);
         // Whole huge pages from then on, so that every one past the items is in the mapping.
         if (wanted >= HugeFromBytes) wanted = (wanted + HugePage - 1) & ~(HugePage - 1);
@@ -137,7 +138,7 @@ private:
 
     // Maps in the next run of pages, those the coming items will fill. Only a hint: where the
     // system cannot, the pages come a fault at a time.
-    void Populate() {
+    [[gnu::noinline]] void Populate() {
         const std::size_t from = populated_;
         populated_ = std::min(bytes_, from + PopulateBytes);
 #ifdef MADV_POPULATE_WRITE

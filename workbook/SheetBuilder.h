@@ -25,8 +25,9 @@ public:
     QStringView text(std::uint32_t index) const { return sheet_->TextViewAt(index); }
 
     // A cell record at (row, column), 1-based, with the index of its displayed text (0 for none).
-    // False, with failure() set, for an address outside the sheet or past the cell limit.
-    bool AddCell(int row, int column, std::uint32_t text) {
+    // False, with failure() set, for an address outside the sheet or past the cell limit. Inline
+    // in the readers' loops: it runs once a cell.
+    [[gnu::always_inline]] bool AddCell(int row, int column, std::uint32_t text) {
         if (row < 1 || row > CellAddress::MaxRow || column < 1 || column > CellAddress::MaxColumn)
             return Fail(WorkbookFailure::Damaged);
         LoadedSheet& s = *sheet_;

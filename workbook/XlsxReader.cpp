@@ -424,6 +424,20 @@ inline const char* FindValueEnd(const char* from, const char* end, unsigned char
     return p;
 }
 
+// The attributes of a cell tag that the reader takes, by the one letter of their names.
+enum CellAttribute : int { Reference, Style, Type, CellAttributeCount };
+
+struct CellAttributeSlots {
+    signed char of[256] = {};
+    constexpr CellAttributeSlots() {
+        for (signed char& slot : of) slot = -1;
+        of[static_cast<unsigned char>('r')] = Reference;
+        of[static_cast<unsigned char>('s')] = Style;
+        of[static_cast<unsigned char>('t')] = Type;
+    }
+};
+constexpr CellAttributeSlots CellAttributeOf;
+
 // A row's number as the row's reference writes it, when plainly written (1 to 7 digits, the
 // first not 0): its cells' references mostly end in the same digits.
 struct PlainRow {
@@ -495,8 +509,10 @@ public:
 private:
     // A cell as read ahead of the pull reader: views into its window, references undecoded.
     struct RawCell {
-        std::string_view reference, style, type, value, inlineText;
-        bool hasReference = false, hasStyle = false, hasType = false, hasInline = false;
+        std::string_view attribute[CellAttributeCount];  // r, s and t as written, where `has`
+        bool has[CellAttributeCount] = {};
+        std::string_view value, inlineText;
+        bool hasInline = false;
         bool valueNeedsDecoding = false;
         std::size_t styleIndex = 0;  // the style read from `style`
         bool isNumber = false;       // a plain number, already read into `number`
@@ -519,6 +535,9 @@ private:
     WorkbookFailure StartCell(bool hasReference, std::string_view reference, std::size_t style,
                               const PlainRow& row = {});
     bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
+                    const double* number = nullptr);
+    [[gnu::noinline]] bool FinishOtherCell(std::string_view type, std::string_view value, bool hasInline,
+                                           std::string_view inlineText,
                     const double* number = nullptr);
     // Reads what the pull reader would: whole items of the usual shape, straight from its window.
     template <typename ReadOne>
@@ -895,9 +914,27 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
     return WorkbookFailure::None;
 }
 
-// `number`, when given, is the value already read as a number.
+// `number`, when given, is the value already read as a number. The two kinds of cell that fill
+// a sheet, a number already read and a shared string shown as it is, are finished here; every
+// other kind by FinishOtherCell.
 bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool hasInline,
                             std::string_view inlineText, const double* number) {
+    const NumberFormat& format = formats_.ForStyle(cellStyle_);
+    std::uint32_t text = 0;
+    if (number && type.empty()) {
+        if (!numbers_.Text(builder_, format, *number, text)) return false;
+    } else if (type.size() == 1 && type[0] == 's' && format.showsTextAsStored()) {
+        long long index = -1;
+        if (ParseIndex(value, index) && index >= 0 && index < static_cast<long long>(sharedStrings_.size()))
+            text = sharedStrings_[static_cast<std::size_t>(index)];
+    } else {
+        return FinishOtherCell(type, value, hasInline, inlineText, number);
+    }
+    return builder_.AddCell(cellRow_, cellColumn_, text);
+}
+
+bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, bool hasInline,
+                                 std::string_view inlineText, const double* number) {
     std::uint32_t text = 0;
     const NumberFormat& format = formats_.ForStyle(cellStyle_);
     auto addString = [&](QString shown) {
@@ -1001,18 +1038,10 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
             for (const XmlRawAttribute& a : tag_.attributes) {
                 if (a.name.size() != 1) continue;
                 // The first of each, as Find takes it.
-                if (a.name[0] == 'r' && !cell.hasReference) {
-                    cell.hasReference = true;
-                    cell.reference = a.value;
-                } else if (a.name[0] == 's' && !cell.hasStyle) {
-                    cell.hasStyle = true;
-                    cell.style = a.value;
-                } else if (a.name[0] == 't' && !cell.hasType) {
-                    cell.hasType = true;
-                    cell.type = a.value;
-                } else {
-                    continue;
-                }
+                const int slot = CellAttributeOf.of[static_cast<unsigned char>(a.name[0])];
+                if (slot < 0 || cell.has[slot]) continue;
+                cell.has[slot] = true;
+                cell.attribute[slot] = a.value;
                 if (std::memchr(a.value.data(), '&', a.value.size())) return Ahead::Other;
             }
             i += tag_.length;
@@ -1093,14 +1122,13 @@ bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, 
             return true;
         }
         if (p[j] != ' ' || j + 4 >= n || p[j + 2] != '=' || p[j + 3] != '"') return false;
-        const char name = p[j + 1];
-        bool* has = name == 'r' ? &cell.hasReference : name == 's' ? &cell.hasStyle : name == 't' ? &cell.hasType : nullptr;
-        if (!has || *has) return false;
+        const int slot = CellAttributeOf.of[static_cast<unsigned char>(p[j + 1])];
+        if (slot < 0 || cell.has[slot]) return false;
         unsigned char seen = 0;
         const std::size_t k = static_cast<std::size_t>(FindValueEnd(p + j + 4, p + n, EndsAttribute, seen) - p);
         if (k >= n || p[k] != '"') return false;
-        *has = true;
-        (name == 'r' ? cell.reference : name == 's' ? cell.style : cell.type) = std::string_view(p + j + 4, k - j - 4);
+        cell.has[slot] = true;
+        cell.attribute[slot] = std::string_view(p + j + 4, k - j - 4);
         j = k + 1;
     }
 }
@@ -1110,13 +1138,13 @@ WorkbookFailure XlsxReader::AddRowAhead() {
     const PlainRow row = rowHasReference_ && PlainRowDigits(rowReference_) ? PlainRow{rowReference_, row_} : PlainRow{};
     // The row's styles and plain numbers are read first and their cache sets asked for together.
     for (RawCell& cell : rowCells_) {
-        cell.styleIndex = StyleIndex(cell.hasStyle, cell.style);
-        if (!cell.type.empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;
+        cell.styleIndex = StyleIndex(cell.has[Style], cell.attribute[Style]);
+        if (!cell.attribute[Type].empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;
         cell.isNumber = ParseNumberFast(cell.value, cell.number);
         if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(cell.styleIndex), cell.number);
     }
     for (const RawCell& cell : rowCells_) {
-        if (const WorkbookFailure f = StartCell(cell.hasReference, cell.reference, cell.styleIndex, row);
+        if (const WorkbookFailure f = StartCell(cell.has[Reference], cell.attribute[Reference], cell.styleIndex, row);
             f != WorkbookFailure::None)
             return f;
         std::string_view value = cell.value, inlineText = cell.inlineText;
@@ -1130,7 +1158,7 @@ WorkbookFailure XlsxReader::AddRowAhead() {
             AppendXmlText(inlineText, decodedInline_);
             inlineText = decodedInline_;
         }
-        if (!FinishCell(cell.type, value, cell.hasInline, inlineText, cell.isNumber ? &cell.number : nullptr))
+        if (!FinishCell(cell.attribute[Type], value, cell.hasInline, inlineText, cell.isNumber ? &cell.number : nullptr))
             return builder_.failure();
     }
     return WorkbookFailure::None;
