@@ -528,6 +528,8 @@ private:
     bool AddSharedString(std::string_view utf8, WorkbookFailure& failure);
     WorkbookFailure ReadSheet(const std::string& part);
     Ahead ScanRowAhead(std::string_view w, std::size_t& length);
+    static bool PlainRowTag(std::string_view w, std::string_view& reference, bool& hasReference, bool& selfClosing,
+                            std::size_t& end);
     static bool PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, bool& selfClosing, std::size_t& end);
     WorkbookFailure AddRowAhead();
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
@@ -1002,16 +1004,21 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
 // (comments, prefixes, rich text, phonetic guides, stray text) leaves the row to the pull reader.
 Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
     rowCells_.clear();
-    switch (tag_.Scan(w.data(), w.size())) {
-        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-        case XmlStartTag::Result::Malformed: return Ahead::Other;
-        case XmlStartTag::Result::Read: break;
+    std::size_t i = 0;
+    bool rowClosed = false;
+    if (!PlainRowTag(w, rowReference_, rowHasReference_, rowClosed, i)) {
+        switch (tag_.Scan(w.data(), w.size())) {
+            case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+            case XmlStartTag::Result::Malformed: return Ahead::Other;
+            case XmlStartTag::Result::Read: break;
+        }
+        if (tag_.fullName != "row") return Ahead::Other;
+        rowHasReference_ = tag_.Find("r", rowReference_);
+        if (rowHasReference_ && rowReference_.find('&') != std::string_view::npos) return Ahead::Other;
+        i = tag_.length;
+        rowClosed = tag_.selfClosing;
     }
-    if (tag_.fullName != "row") return Ahead::Other;
-    rowHasReference_ = tag_.Find("r", rowReference_);
-    if (rowHasReference_ && rowReference_.find('&') != std::string_view::npos) return Ahead::Other;
-    std::size_t i = tag_.length;
-    if (tag_.selfClosing) {
+    if (rowClosed) {
         length = i;
         return Ahead::Read;
     }
@@ -1104,6 +1111,47 @@ Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
                 }
             }
         }
+    }
+}
+
+// <row r="7" spans="1:10" x14ac:dyDescent="0.25"> (or "/>") in its plainest form: a single blank
+// before each attribute, names of letters, digits and "_.-:", values in double quotes without
+// references; the reference is the first attribute whose local name is r, as Find takes it.
+// False for anything else, which the full tag scanner then reads; what this accepts, that would
+// read alike.
+bool XlsxReader::PlainRowTag(std::string_view w, std::string_view& reference, bool& hasReference, bool& selfClosing,
+                             std::size_t& end) {
+    const char* p = w.data();
+    const std::size_t n = w.size();
+    if (n < 5 || std::memcmp(p, "<row", 4) != 0) return false;
+    hasReference = false;
+    for (std::size_t j = 4;;) {
+        if (j >= n) return false;
+        if (p[j] == '>' || (p[j] == '/' && j + 1 < n && p[j + 1] == '>')) {
+            selfClosing = p[j] == '/';
+            end = j + (selfClosing ? 2 : 1);
+            return true;
+        }
+        if (p[j] != ' ') return false;
+        std::size_t k = j + 1, local = k;
+        for (; k < n; ++k) {
+            const char c = p[k];
+            if (c == ':') {
+                local = k + 1;
+            } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                         c == '.' || c == '-')) {
+                break;
+            }
+        }
+        if (k == j + 1 || k + 1 >= n || p[k] != '=' || p[k + 1] != '"') return false;
+        unsigned char seen = 0;
+        const std::size_t close = static_cast<std::size_t>(FindValueEnd(p + k + 2, p + n, EndsAttribute, seen) - p);
+        if (close >= n || p[close] != '"') return false;
+        if (!hasReference && k - local == 1 && p[local] == 'r') {
+            hasReference = true;
+            reference = std::string_view(p + k + 2, close - k - 2);
+        }
+        j = close + 1;
     }
 }
 

@@ -117,6 +117,14 @@ TEST(XlsxReader, CellsWithoutReferencesFollowTheirNeighbours) {
     EXPECT_EQ(CellText(*sheet, "c4"), QStringLiteral("4"));
     EXPECT_EQ(CellText(*sheet, "a5"), QStringLiteral("5"));
     EXPECT_EQ(UsedRange(*sheet), "a1:c5");
+    // The row's own number whatever the form of its tag: r after other attributes, prefixed
+    // names, single quotes, blanks around '='.
+    for (const char* rowTag : {"<row spans=\"1:2\" r=\"3\">", "<row x14ac:dyDescent=\"0.25\" r=\"3\" spans=\"1:2\">",
+                               "<row r='3'>", "<row r = \"3\">", "<row r=\"3\" ht=\"20\" customHeight=\"1\">"}) {
+        const auto one = Load(OneSheet(std::string("<row r=\"1\"/>") + rowTag + "<c><v>7</v></c></row>"));
+        ASSERT_TRUE(one) << rowTag;
+        EXPECT_EQ(CellText(*one, "a3"), QStringLiteral("7")) << rowTag;
+    }
 }
 
 TEST(XlsxReader, CellsOutOfOrderAreSortedAndTheLastRecordOfAnAddressWins) {
@@ -256,10 +264,16 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
         "<c r=\"X%\" t=\"str\"><v>一二三四五六七八&amp;九\r十</v></c>",
         "<c r=\"Y%\" t=\"str\"><v>abcdefghijklmno&lt;p</v></c>",
     };
+    // Row tags in the usual form and in others: more attributes, r not first, a prefixed name,
+    // single quotes.
+    const std::pair<int, std::string> rows[] = {{1, "<row r=\"1\">"},
+                                                {2, "<row r=\"2\" spans=\"1:25\">"},
+                                                {5, "<row spans=\"1:25\" r=\"5\" x14ac:dyDescent=\"0.25\">"},
+                                                {7, "<row r='7' ht=\"20\">"}};
     auto sheetXml = [&](const char* spoil) {
         std::string data;
-        for (int row = 1; row <= 4; ++row) {
-            data += "<row r=\"" + std::to_string(row) + "\">";
+        for (const auto& [row, rowTag] : rows) {
+            data += rowTag;
             if (row % 2 == 0) data += spoil;
             for (std::string cell : cells) {
                 if (const std::size_t at = cell.find('%'); at != std::string::npos) cell.replace(at, 1, std::to_string(row));
