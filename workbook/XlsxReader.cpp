@@ -146,26 +146,15 @@ bool Continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-// The text of UTF-8 bytes, holding exactly its characters (Qt's own conversion keeps room for
-// one character per byte, three times what Chinese text needs). Well-formed UTF-8 is decoded
-// here; a byte order mark or anything malformed is left to Qt, which drops the one and replaces
-// the other, so the result is Qt's in every case.
-QString Utf8Text(std::string_view utf8, std::u16string& scratch) {
+// Well-formed UTF-8 decoded into scratch, its units in `units`; false for a byte order mark or
+// anything malformed, which only Qt's own reading gives as it should (see Utf8Text).
+bool DecodeUtf8(std::string_view utf8, std::u16string& scratch, QStringView& units) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const std::size_t n = utf8.size();
-    std::size_t i = 0;
-    while (i < n && p[i] < 0x80) ++i;
-    if (i == n) return QString::fromLatin1(utf8.data(), static_cast<qsizetype>(n));
-    auto byQt = [&] {
-        QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(n));
-        text.squeeze();
-        return text;
-    };
-    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return byQt();
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return false;
     if (scratch.size() < n) scratch.resize(n);
     char16_t* out = scratch.data();
-    for (std::size_t k = 0; k < i; ++k) out[k] = p[k];
-    std::size_t o = i;
+    std::size_t i = 0, o = 0;
     while (i < n) {
         const unsigned char c = p[i];
         if (c < 0x80) {
@@ -176,22 +165,35 @@ QString Utf8Text(std::string_view utf8, std::u16string& scratch) {
             i += 2;
         } else if ((c & 0xF0) == 0xE0 && i + 2 < n && Continuation(p[i + 1]) && Continuation(p[i + 2])) {
             const unsigned u = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
-            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) return byQt();
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) return false;
             out[o++] = static_cast<char16_t>(u);
             i += 3;
         } else if ((c & 0xF8) == 0xF0 && i + 3 < n && Continuation(p[i + 1]) && Continuation(p[i + 2]) &&
                    Continuation(p[i + 3])) {
             const unsigned u = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
                                (p[i + 3] & 0x3Fu);
-            if (u < 0x10000 || u > 0x10FFFF) return byQt();
+            if (u < 0x10000 || u > 0x10FFFF) return false;
             out[o++] = static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
             out[o++] = static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
             i += 4;
         } else {
-            return byQt();
+            return false;
         }
     }
-    return QString(reinterpret_cast<const QChar*>(out), static_cast<qsizetype>(o));
+    units = QStringView(out, static_cast<qsizetype>(o));
+    return true;
+}
+
+// The text of UTF-8 bytes, holding exactly its characters (Qt's own conversion keeps room for
+// one character per byte, three times what Chinese text needs). Well-formed UTF-8 is decoded
+// here; a byte order mark or anything malformed is left to Qt, which drops the one and replaces
+// the other, so the result is Qt's in every case.
+QString Utf8Text(std::string_view utf8, std::u16string& scratch) {
+    QStringView units;
+    if (DecodeUtf8(utf8, scratch, units)) return units.toString();
+    QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    text.squeeze();
+    return text;
 }
 
 // A text of the workbook: UTF-8 with its _xHHHH_ escapes.
@@ -536,6 +538,7 @@ private:
     WorkbookFailure StartRow(bool hasReference, std::string_view reference);
     WorkbookFailure StartCell(bool hasReference, std::string_view reference, std::size_t style,
                               const PlainRow& row = {});
+    bool StartPlainCell(std::string_view reference, std::size_t style, const PlainRow& row);
     bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
                     const double* number = nullptr);
     [[gnu::noinline]] bool FinishOtherCell(std::string_view type, std::string_view value, bool hasInline,
@@ -767,7 +770,11 @@ bool XlsxReader::AddSharedString(std::string_view utf8, WorkbookFailure& failure
         return false;
     }
     std::uint32_t text = 0;
-    if (!builder_.AddText(TextOf(utf8, scratch_), text)) {
+    // Mostly plain UTF-8: decoded straight into the text block, without a string of its own.
+    QStringView units;
+    const bool added = !HasEscapes(utf8) && DecodeUtf8(utf8, scratch_, units) ? builder_.AddText(units, text)
+                                                                             : builder_.AddText(TextOf(utf8, scratch_), text);
+    if (!added) {
         failure = builder_.failure();
         return false;
     }
@@ -777,15 +784,22 @@ bool XlsxReader::AddSharedString(std::string_view utf8, WorkbookFailure& failure
 
 // <si><t>text</t></si>, <si><t/></si> or <si/>: a plain item of the shared strings.
 Ahead XlsxReader::ReadSharedStringAhead(std::string_view w, std::size_t& length, WorkbookFailure& failure) {
-    switch (tag_.Scan(w.data(), w.size())) {
-        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-        case XmlStartTag::Result::Malformed: return Ahead::Other;
-        case XmlStartTag::Result::Read: break;
+    std::size_t i = 0;
+    bool itemClosed = false;
+    if (w.size() >= 4 && std::memcmp(w.data(), "<si>", 4) == 0) {
+        i = 4;  // mostly without attributes
+    } else {
+        switch (tag_.Scan(w.data(), w.size())) {
+            case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
+            case XmlStartTag::Result::Malformed: return Ahead::Other;
+            case XmlStartTag::Result::Read: break;
+        }
+        if (tag_.fullName != "si") return Ahead::Other;
+        i = tag_.length;
+        itemClosed = tag_.selfClosing;
     }
-    if (tag_.fullName != "si") return Ahead::Other;
-    std::size_t i = tag_.length;
     std::string_view text;
-    if (!tag_.selfClosing) {
+    if (!itemClosed) {
         i = SkipXmlSpace(w, i);
         if (i + 1 >= w.size()) return Ahead::NeedMore;
         if (w[i] == '<' && w[i + 1] != '/') {
@@ -876,34 +890,47 @@ WorkbookFailure XlsxReader::StartRow(bool hasReference, std::string_view referen
     return WorkbookFailure::None;
 }
 
+// Mostly a reference is one to three capital letters and then the row's own number, written as
+// the row wrote it: compared, not read. False, with nothing changed, for any other.
+inline bool XlsxReader::StartPlainCell(std::string_view reference, std::size_t style, const PlainRow& row) {
+    if (row.digits.empty() || reference.size() <= row.digits.size()) return false;
+    const std::size_t letters = reference.size() - row.digits.size();
+    if (letters > 3) return false;
+    int column = 0;
+    for (std::size_t i = 0; i < letters; ++i) {
+        if (reference[i] < 'A' || reference[i] > 'Z') return false;
+        column = column * 26 + (reference[i] - 'A' + 1);
+    }
+    if (column > CellAddress::MaxColumn || !SameBytes(reference.substr(letters), row.digits)) return false;
+    row_ = cellRow_ = row.number;
+    column_ = cellColumn_ = column;
+    cellStyle_ = style;
+    return true;
+}
+
 WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, std::size_t style,
                                       const PlainRow& row) {
     if (hasReference) {
-        // Mostly one to three capital letters and a row number, read here; anything else as
-        // CellAddress reads it.
+        if (StartPlainCell(reference, style, row)) return WorkbookFailure::None;
+        // Otherwise mostly one to three capital letters and a row number, read here; anything
+        // else as CellAddress reads it.
         std::size_t i = 0;
         int column = 0;
         while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
             column = column * 26 + (reference[i++] - 'A' + 1);
         const std::size_t digitsStart = i;
-        if (i > 0 && !row.digits.empty() && column <= CellAddress::MaxColumn && SameBytes(reference.substr(i), row.digits)) {
-            // Mostly the row's own number follows, written as the row wrote it: compared, not read.
-            cellRow_ = row.number;
+        int number = 0;
+        while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
+            number = number * 10 + (reference[i++] - '0');
+        if (i == reference.size() && digitsStart > 0 && i > digitsStart && number >= 1 && number <= CellAddress::MaxRow &&
+            column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
+            cellRow_ = number;
             cellColumn_ = column;
         } else {
-            int number = 0;
-            while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
-                number = number * 10 + (reference[i++] - '0');
-            if (i == reference.size() && digitsStart > 0 && i > digitsStart && number >= 1 &&
-                number <= CellAddress::MaxRow && column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
-                cellRow_ = number;
-                cellColumn_ = column;
-            } else {
-                const CellAddress::Cell cell = CellAddress::Parse(reference);
-                if (!cell.valid()) return WorkbookFailure::Damaged;
-                cellRow_ = cell.row;
-                cellColumn_ = cell.column;
-            }
+            const CellAddress::Cell cell = CellAddress::Parse(reference);
+            if (!cell.valid()) return WorkbookFailure::Damaged;
+            cellRow_ = cell.row;
+            cellColumn_ = cell.column;
         }
     } else {
         cellRow_ = row_ == 0 ? 1 : row_;
@@ -1192,9 +1219,10 @@ WorkbookFailure XlsxReader::AddRowAhead() {
         if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(cell.styleIndex), cell.number);
     }
     for (const RawCell& cell : rowCells_) {
-        if (const WorkbookFailure f = StartCell(cell.has[Reference], cell.attribute[Reference], cell.styleIndex, row);
-            f != WorkbookFailure::None)
-            return f;
+        if (!(cell.has[Reference] && StartPlainCell(cell.attribute[Reference], cell.styleIndex, row)))
+            if (const WorkbookFailure f = StartCell(cell.has[Reference], cell.attribute[Reference], cell.styleIndex, row);
+                f != WorkbookFailure::None)
+                return f;
         std::string_view value = cell.value, inlineText = cell.inlineText;
         if (cell.valueNeedsDecoding) {
             decodedValue_.clear();
