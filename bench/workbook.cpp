@@ -25,9 +25,9 @@
 // Targets (medians on the 2-core development machine; tools/workbook-compare.py runs everything
 // and prints the ratios): Xlsx100k LoadOnly at least 20x faster than openpyxl, its CPU time at
 // most twice the inflate floor (UnzipSheet's CPU time; InflateSheet's is shown beside it), at
-// most 400 bytes a row; Xls65k at least 5x faster than xlrd; the
-// over-limit workbook refused within 0.2 s and 50 MB; Dump at most 1.3x the reader alone
-// (LoadOnly; LoadProcess is the same as a process).
+// most 400 bytes a row; Xls65k at least 5x faster than xlrd; the over-limit workbook refused
+// within 0.2 s and 50 MB; Dump at most 1.3x the reader alone, process against process
+// (LoadProcess; LoadOnly and the first load in a process are shown beside it).
 //
 // The workbooks are made once, by a child process (so that making them does not count in this
 // process's peak memory), and kept in the build directory's bench-data folder.

@@ -70,15 +70,15 @@ def main():
         if "BM_Xlsx100kDump" in r:
             dump = r["BM_Xlsx100kDump"]
             line(f"  workbook-dump (process): {ms(dump):8.1f} ms wall {dump['process_cpu_ms']:8.1f} ms CPU"
-                 f"   {ms(dump) / ms(load):.2f}x load wall, {dump['process_cpu_ms'] / ms(load, 'cpu_time'):.2f}x CPU"
-                 f" (target <= 1.3)")
+                 f"   {ms(dump) / ms(load):.2f}x load wall, {dump['process_cpu_ms'] / ms(load, 'cpu_time'):.2f}x CPU")
             line(f"  load, first in a process:{load['first_load_ms']:8.1f} ms wall {load['first_load_cpu_ms']:8.1f} ms CPU"
                  f"   dump {ms(dump) / load['first_load_ms']:.2f}x wall, "
                  f"{dump['process_cpu_ms'] / load['first_load_cpu_ms']:.2f}x CPU of it")
             if "BM_Xlsx100kLoadProcess" in r:
                 alone = r["BM_Xlsx100kLoadProcess"]
                 line(f"  load alone as a process: {ms(alone):8.1f} ms wall {alone['process_cpu_ms']:8.1f} ms CPU"
-                     f"   dump {ms(dump) / ms(alone):.2f}x wall, {dump['process_cpu_ms'] / alone['process_cpu_ms']:.2f}x CPU of it")
+                     f"   dump {ms(dump) / ms(alone):.2f}x wall, {dump['process_cpu_ms'] / alone['process_cpu_ms']:.2f}x CPU of it"
+                     f" (target <= 1.3, process against process)")
     if "BM_Xls65kLoadOnly" in r:
         load = r["BM_Xls65kLoadOnly"]
         line(f"xls 65k x 10, load:        {ms(load):8.1f} ms wall {ms(load, 'cpu_time'):8.1f} ms CPU"
