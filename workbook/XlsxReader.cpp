@@ -516,7 +516,7 @@ private:
         std::string_view value, inlineText;
         bool hasInline = false;
         bool valueNeedsDecoding = false;
-        std::size_t styleIndex = 0;  // the style read from `style`
+        std::size_t styleIndex = 0;  // the style its s attribute gives
         bool isNumber = false;       // a plain number, already read into `number`
         double number = 0;
     };
@@ -536,14 +536,13 @@ private:
     WorkbookFailure AddRowAhead();
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
     WorkbookFailure StartRow(bool hasReference, std::string_view reference);
-    WorkbookFailure StartCell(bool hasReference, std::string_view reference, std::size_t style,
-                              const PlainRow& row = {});
+    WorkbookFailure StartCell(bool hasReference, std::string_view reference, std::size_t style);
     bool StartPlainCell(std::string_view reference, std::size_t style, const PlainRow& row);
     bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
                     const double* number = nullptr);
     [[gnu::noinline]] bool FinishOtherCell(std::string_view type, std::string_view value, bool hasInline,
-                                           std::string_view inlineText,
-                    const double* number = nullptr);
+                                           std::string_view inlineText);
+    std::uint32_t SharedStringText(std::string_view index) const;
     // Reads what the pull reader would: whole items of the usual shape, straight from its window.
     template <typename ReadOne>
     WorkbookFailure ReadAhead(XmlPullReader& reader, ReadOne readOne);
@@ -908,12 +907,10 @@ inline bool XlsxReader::StartPlainCell(std::string_view reference, std::size_t s
     return true;
 }
 
-WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, std::size_t style,
-                                      const PlainRow& row) {
+WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, std::size_t style) {
     if (hasReference) {
-        if (StartPlainCell(reference, style, row)) return WorkbookFailure::None;
-        // Otherwise mostly one to three capital letters and a row number, read here; anything
-        // else as CellAddress reads it.
+        // Mostly one to three capital letters and a row number, read here; anything else as
+        // CellAddress reads it.
         std::size_t i = 0;
         int column = 0;
         while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
@@ -943,6 +940,15 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
     return WorkbookFailure::None;
 }
 
+// The text of the shared string whose index is written in `index`; 0 (no text) for an index that
+// is not one of them.
+inline std::uint32_t XlsxReader::SharedStringText(std::string_view index) const {
+    long long i = -1;
+    return ParseIndex(index, i) && i >= 0 && i < static_cast<long long>(sharedStrings_.size())
+               ? sharedStrings_[static_cast<std::size_t>(i)]
+               : 0;
+}
+
 // `number`, when given, is the value already read as a number. The two kinds of cell that fill
 // a sheet, a number already read and a shared string shown as it is, are finished here; every
 // other kind by FinishOtherCell.
@@ -953,17 +959,15 @@ bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool 
     if (number && type.empty()) {
         if (!numbers_.Text(builder_, format, *number, text)) return false;
     } else if (type.size() == 1 && type[0] == 's' && format.showsTextAsStored()) {
-        long long index = -1;
-        if (ParseIndex(value, index) && index >= 0 && index < static_cast<long long>(sharedStrings_.size()))
-            text = sharedStrings_[static_cast<std::size_t>(index)];
+        text = SharedStringText(value);
     } else {
-        return FinishOtherCell(type, value, hasInline, inlineText, number);
+        return FinishOtherCell(type, value, hasInline, inlineText);
     }
     return builder_.AddCell(cellRow_, cellColumn_, text);
 }
 
 bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, bool hasInline,
-                                 std::string_view inlineText, const double* number) {
+                                 std::string_view inlineText) {
     std::uint32_t text = 0;
     const NumberFormat& format = formats_.ForStyle(cellStyle_);
     auto addString = [&](QString shown) {
@@ -973,23 +977,18 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
     auto fromUtf8 = [](std::string_view bytes) {
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     };
-    if (type.empty()) {  // a number
+    if (type.empty()) {  // a number not read ahead
         double parsed = 0;
-        if (number) {
-            if (!numbers_.Text(builder_, format, *number, text)) return false;
-        } else if (!value.empty()) {
+        if (!value.empty()) {
             if (ParseNumberFast(value, parsed)) {
                 if (!numbers_.Text(builder_, format, parsed, text)) return false;
             } else if (!builder_.AddText(fromUtf8(value), text)) {
                 return false;
             }
         }
-    } else if (type == "s") {
-        long long index = -1;
-        if (ParseIndex(value, index) && index >= 0 && index < static_cast<long long>(sharedStrings_.size())) {
-            text = sharedStrings_[static_cast<std::size_t>(index)];
-            if (text != 0 && !format.showsTextAsStored() && !addString(builder_.text(text).toString())) return false;
-        }
+    } else if (type == "s") {  // under a format with a text section
+        text = SharedStringText(value);
+        if (text != 0 && !format.showsTextAsStored() && !addString(builder_.text(text).toString())) return false;
     } else if (type == "inlineStr") {
         if (hasInline && !addString(TextOf(inlineText, scratch_))) return false;
         if (!hasInline && !value.empty() && !addString(TextOf(value, scratch_))) return false;
@@ -1220,7 +1219,7 @@ WorkbookFailure XlsxReader::AddRowAhead() {
     }
     for (const RawCell& cell : rowCells_) {
         if (!(cell.has[Reference] && StartPlainCell(cell.attribute[Reference], cell.styleIndex, row)))
-            if (const WorkbookFailure f = StartCell(cell.has[Reference], cell.attribute[Reference], cell.styleIndex, row);
+            if (const WorkbookFailure f = StartCell(cell.has[Reference], cell.attribute[Reference], cell.styleIndex);
                 f != WorkbookFailure::None)
                 return f;
         std::string_view value = cell.value, inlineText = cell.inlineText;
