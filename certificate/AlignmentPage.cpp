@@ -39,7 +39,7 @@ QString ScaleText(int tenthsOfPercent) {
 }
 
 PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
-                              const AlignmentPageInfo& info) {
+                              int sealDiameter, const AlignmentPageInfo& info) {
     const PrinterCalibration& calibration = info.Calibration;
     const auto at = [&calibration](double x, double y) { return CalibratedPoint(calibration, QPointF(x, y)); };
     const double width = frame.WidthMm * 10.0;
@@ -79,10 +79,10 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
     }
 
     // The centre of the certificate, and the centre of the seal square exactly as a certificate
-    // prints it (the seal's rectangle is already corrected and truncated).
+    // prints it (through the canvas's rectangle, already corrected and truncated).
     AddCross(marks, calibration, QPointF(width / 2, height / 2));
-    const PageRect seal = SealRectOnPage(frame, layout, convert, calibration);
-    const QRectF square(seal.Left, seal.Top, seal.Width, seal.Height);
+    const PageRect canvas = CanvasPictureRectOnPage(frame, layout, convert, calibration);
+    const QRectF square = SealRectOnPage(canvas, layout, sealDiameter, frame.CanvasWidth, frame.CanvasHeight);
     const QPointF sealCentre = square.center();
     marks.Lines.push_back({sealCentre - QPointF(AlignmentSealCrossArm, 0),
                            sealCentre + QPointF(AlignmentSealCrossArm, 0), AlignmentOutlineWidth});

@@ -60,12 +60,12 @@ struct AlignmentPageInfo {
     PrinterCalibration Calibration;
 };
 
-// The page for a certificate of `frame`'s size whose seal the layout puts at SealLeft/SealTop: the
-// seal's square is drawn with a cross at its centre.
+// The page for a certificate of `frame`'s size whose seal of `sealDiameter` canvas pixels the
+// layout puts at SealLeft/SealTop: the seal's square is drawn with a cross at its centre.
 // The outline's ink lies inside the certificate, so its outer edge is the paper's edge; the ticks
 // run inward from each edge, one per millimetre counted from the certificate's top-left corner.
 PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
-                              const AlignmentPageInfo& info);
+                              int sealDiameter, const AlignmentPageInfo& info);
 
 // Draws the marks on a painter whose coordinates are PageUnits: lines with square caps (a tick
 // starts right at the paper's edge, the outline's corners are whole), texts in the interface's

@@ -1,10 +1,13 @@
 #pragma once
 // One certificate as a plain value: every setting of the settings panel, the texts, the seal and
-// background pictures (encoded bytes) and the certificate's paper size. The main window keeps one
-// up to date from its boxes; printing, batch runs, PDF output, benchmarks and tests take one.
+// background pictures (the user's files, see CertificatePicture), the certificate's paper size and
+// whether the signature is kept while stepping records. CertificateModel holds the one the main
+// window shows; printing, batch runs, PDF output, benchmarks and tests take a copy.
 
 #include <QByteArray>
 #include <QString>
+
+#include "certificate/CertificatePicture.h"
 
 struct CertificateSettings {
     QString Typeface;
@@ -27,10 +30,11 @@ struct CertificateDocument {
     CertificateSettings Settings;
     // The diameter the seal is drawn with and centred by, in canvas pixels.
     int SealDiameter = 0;
-    QByteArray SealImage;        // the seal picture file's bytes, possibly empty
-    QByteArray BackgroundImage;  // the certificate picture under the preview, never printed
+    CertificatePicture SealImage;        // the seal picture file, possibly empty
+    CertificatePicture BackgroundImage;  // the certificate picture: under the preview, an e-certificate's page
     int PaperWidthMm = 0;
     int PaperHeightMm = 0;
+    bool SignatureKept = true;  // 落款保持不变: stepping records leaves the signature as it is
 };
 
 // The document the main window opens with: every box at its default.

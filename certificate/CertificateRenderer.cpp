@@ -4,10 +4,10 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "certificate/Fonts.h"
-#include "pictures/Pictures.h"
 
 namespace {
 bool Raster(const QPainter& painter) {
@@ -15,15 +15,23 @@ bool Raster(const QPainter& painter) {
     return device && device->devType() == QInternal::Image;
 }
 
-// The white of the seal's ground is left out: pure white only, as the seal is keyed on screen.
-void LeaveOutWhite(QImage& image) {
-    for (int row = 0; row < image.height(); ++row) {
-        auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(row));
-        for (int column = 0; column < image.width(); ++column)
-            if ((pixels[column] & 0xFFFFFF) == 0xFFFFFF) pixels[column] = 0;
-    }
+// The device pixels a rectangle of the painter covers, held to what a print of SealPrintDotsPerInch
+// needs on a device of a higher resolution.
+QSize PixelsFor(const QPainter& painter, const QRectF& rect, bool limitToPrint) {
+    QSizeF pixels = painter.deviceTransform().mapRect(rect).size();
+    const QPaintDevice* device = painter.device();
+    if (limitToPrint && !Raster(painter) && device && device->logicalDpiX() > SealPrintDotsPerInch)
+        pixels *= SealPrintDotsPerInch / device->logicalDpiX();
+    return {std::max(1, static_cast<int>(std::lround(pixels.width()))),
+            std::max(1, static_cast<int>(std::lround(pixels.height())))};
 }
+
+const QRectF CanvasRect(0, 0, CertificateCanvasWidth, CertificateCanvasHeight);
 }  // namespace
+
+PagePlacement CanvasPlacement() {
+    return {CanvasRect, CanvasRect};
+}
 
 QFont CertificateRenderer::CanvasFont(const QString& typeface, int typeSize) {
     QFont font;
@@ -68,11 +76,13 @@ void CertificateRenderer::DrawText(QPainter& painter, int x, int y, const QStrin
         if (end < 0) end = text.size();
         qsizetype lineEnd = end;
         if (lineEnd > start && text[lineEnd - 1] == QLatin1Char('\r')) --lineEnd;
-        if (lineEnd > start) {
+        // A line wholly below the canvas shows nothing, and neither do those after it.
+        if (top >= CertificateCanvasHeight) break;
+        if (lineEnd > start && top + lineStep_ > 0) {
             const QString line = text.mid(start, lineEnd - start);
             if (Raster(painter))
                 painter.drawStaticText(QPointF(x, top), Shaped(line));
-            else
+            else if (x + QFontMetricsF(font_).horizontalAdvance(line) > 0)
                 painter.drawText(QPointF(x, top + ascent_), line);
         }
         if (end == text.size()) break;
@@ -88,15 +98,10 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
     painter.save();
     painter.setFont(font_);
     painter.setPen(Qt::black);
-    // Texts wholly outside the device are skipped; the device clips the rest.
-    QRectF visible;
-    if (const QPaintDevice* device = painter.device(); device && painter.worldTransform().isInvertible())
-        visible = painter.worldTransform().inverted().mapRect(
-            QRectF(0, 0, device->width() / device->devicePixelRatioF(), device->height() / device->devicePixelRatioF()));
+    // Texts wholly outside the canvas are not drawn at all: the clip would hide them, but a
+    // PDF's text layer would still hold them.
     auto draw = [&](const PlacedText& placed) {
-        if (placed.Text.isEmpty()) return;
-        if (!visible.isEmpty() && !placed.Text.contains(QLatin1Char('\n')) &&
-            (placed.Y >= visible.bottom() || placed.X >= visible.right() || placed.Y + lineStep_ <= visible.top()))
+        if (placed.Text.isEmpty() || placed.X >= CertificateCanvasWidth || placed.Y >= CertificateCanvasHeight)
             return;
         DrawText(painter, placed.X, placed.Y, placed.Text);
     };
@@ -107,65 +112,42 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
     painter.restore();
 }
 
-QImage CertificateRenderer::DecodedSeal(const QByteArray& sealBytes) {
-    if (!sealDecodedValid_ || sealBytes != sealBytes_) {
-        sealBytes_ = sealBytes;
-        sealDecoded_ = LoadPictureFor(sealBytes, SealPictureSize).picture;
-        sealDecodedValid_ = true;
-        sealKeyed_ = QImage();
+void CertificateRenderer::DrawSeal(QPainter& painter, const CertificateDocument& document, const QRectF& square) {
+    if (document.SealImage.IsEmpty() || square.width() <= 0 || square.height() <= 0) return;
+    const QImage seal = document.SealImage.WhiteLeftOut(SealPictureSize, PixelsFor(painter, square, true));
+    if (!seal.isNull()) painter.drawImage(square, seal);
+}
+
+void CertificateRenderer::DrawBackground(QPainter& painter, const CertificateDocument& document, const QRectF& paper,
+                                         PageBackground background) {
+    if (background == PageBackground::None || document.BackgroundImage.IsEmpty() || paper.isEmpty()) return;
+    // On screen the picture is scaled once to the pixels shown; on a page it goes at its own
+    // resolution, and the PDF or the printer scales it.
+    const QImage picture = Raster(painter)
+                               ? document.BackgroundImage.Opaque(BackgroundPictureSize, PixelsFor(painter, paper, false))
+                               : document.BackgroundImage.Decoded(BackgroundPictureSize);
+    if (picture.isNull()) return;
+    painter.save();
+    if (background == PageBackground::Faint) painter.setOpacity(0.35);
+    painter.drawImage(paper, picture);
+    painter.restore();
+}
+
+void CertificateRenderer::PaintPage(QPainter& painter, const CertificateDocument& document,
+                                    const CertificateLayout& layout, const PagePlacement& placement,
+                                    PageBackground background) {
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    DrawBackground(painter, document, placement.Certificate, background);
+    if (placement.Canvas.width() > 0 && placement.Canvas.height() > 0) {
+        painter.translate(placement.Canvas.topLeft());
+        painter.scale(placement.Canvas.width() / CertificateCanvasWidth,
+                      placement.Canvas.height() / CertificateCanvasHeight);
+        painter.setClipRect(CanvasRect, Qt::IntersectClip);
+        const int diameter = document.SealDiameter;
+        if (diameter > 0)
+            DrawSeal(painter, document, QRectF(layout.Result.SealLeft, layout.Result.SealTop, diameter, diameter));
+        DrawTexts(painter, layout, document.Settings.Typeface, document.Settings.TypeSize);
     }
-    return sealDecoded_;
-}
-
-QImage CertificateRenderer::KeyedSeal(const QByteArray& sealBytes, QSize pixels) {
-    DecodedSeal(sealBytes);
-    if (sealDecoded_.isNull() || pixels.isEmpty()) return {};
-    if (sealKeyed_.size() != pixels) {
-        sealKeyed_ = sealDecoded_.convertToFormat(QImage::Format_ARGB32)
-                         .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        LeaveOutWhite(sealKeyed_);
-    }
-    return sealKeyed_;
-}
-
-void CertificateRenderer::DrawSeal(QPainter& painter, const QByteArray& sealBytes, const QRectF& square) {
-    if (sealBytes.isEmpty() || square.width() <= 0 || square.height() <= 0) return;
-    // The square in device pixels; on paper no more than a 600-per-inch print needs.
-    QSizeF pixels = painter.deviceTransform().mapRect(square).size();
-    const QPaintDevice* device = painter.device();
-    if (!Raster(painter) && device && device->logicalDpiX() > SealPrintDotsPerInch)
-        pixels *= SealPrintDotsPerInch / device->logicalDpiX();
-    const QSize size(std::max(1, static_cast<int>(std::lround(pixels.width()))),
-                     std::max(1, static_cast<int>(std::lround(pixels.height()))));
-    const QImage seal = KeyedSeal(sealBytes, size);
-    if (seal.isNull()) return;
-    painter.drawImage(square, seal);
-}
-
-void CertificateRenderer::DrawBackground(QPainter& painter, const QByteArray& backgroundBytes, const QRectF& canvas) {
-    if (!backgroundDecodedValid_ || backgroundBytes != backgroundBytes_) {
-        backgroundBytes_ = backgroundBytes;
-        backgroundDecoded_ = LoadPictureFor(backgroundBytes, PreviewPictureSize).picture;
-        backgroundDecodedValid_ = true;
-        backgroundScaled_ = QImage();
-    }
-    if (backgroundDecoded_.isNull()) return;
-    const QSize pixels = painter.deviceTransform().mapRect(canvas).size().toSize();
-    if (pixels.isEmpty()) return;
-    if (backgroundScaled_.size() != pixels)
-        backgroundScaled_ = backgroundDecoded_.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                .convertToFormat(QImage::Format_RGB32);
-    painter.drawImage(canvas, backgroundScaled_);
-}
-
-void CertificateRenderer::RenderCertificate(QPainter& painter, const CertificateDocument& document,
-                                            const CertificateLayout& layout, bool withBackground) {
-    const QRectF canvas(0, 0, CertificateCanvasWidth, CertificateCanvasHeight);
-    if (withBackground && !document.BackgroundImage.isEmpty())
-        DrawBackground(painter, document.BackgroundImage, canvas);
-    const int diameter = document.SealDiameter;
-    if (diameter > 0)
-        DrawSeal(painter, document.SealImage,
-                 QRectF(layout.Result.SealLeft, layout.Result.SealTop, diameter, diameter));
-    DrawTexts(painter, layout, document.Settings.Typeface, document.Settings.TypeSize);
+    painter.restore();
 }

@@ -1,18 +1,19 @@
 #pragma once
-// The one drawing routine of a certificate. It places a layout (canvas pixels, 600 x 400 at 96 per
-// inch) on any QPainter whose coordinates are canvas pixels: the preview at its device pixel
-// ratio, a printer page or PDF through the transform the print geometry gives, an image. Texts
-// stay text (glyphs at the device's resolution); the seal is drawn from its decoded picture at
-// the device's resolution with its pure white left out, under the texts.
+// The one page painter of a certificate. Every output - the preview, the print canvas, a printer
+// page, a PDF page, the batch preview, an image in a test - is painted by PaintPage from the
+// document, its layout (canvas pixels, 600 x 400 at 96 per inch) and where that canvas goes on
+// the output. Texts stay text (glyphs at the device's resolution); the seal is drawn from its
+// decoded picture at the device's resolution, pure white left out, under the texts, centred and
+// sized as the layout puts it on the canvas; whatever falls outside the canvas is clipped, on
+// every output alike.
 //
-// The renderer keeps what is costly to make again between draws: shaped texts per font, the
-// decoded background at the size last drawn, and the keyed seal at the size last drawn.
+// The renderer keeps what is costly to make again between draws: shaped texts per font. The
+// pictures keep their own decodes (CertificatePicture).
 
-#include <QByteArray>
 #include <QFont>
 #include <QHash>
-#include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QStaticText>
 #include <QString>
 
@@ -21,28 +22,39 @@
 
 class QPainter;
 
+// What an output shows of the certificate picture.
+enum class PageBackground {
+    None,   // the stock is printed on: texts and seal only
+    Whole,  // the preview and an e-certificate: the picture under everything
+    Faint,  // the batch preview of a print on stock: the picture pale beneath, to judge the fit
+};
+
+// Where the certificate goes on an output, in the painter's coordinates.
+struct PagePlacement {
+    QRectF Canvas;       // the 600 x 400 canvas of the layout: texts and seal, clipped to it
+    QRectF Certificate;  // the certificate paper: the picture goes here
+};
+
+// The preview's and the print canvas's placement: the canvas is the certificate.
+PagePlacement CanvasPlacement();
+
 class CertificateRenderer {
 public:
-    // Background (when asked and present), seal, then every text over it.
-    void RenderCertificate(QPainter& painter, const CertificateDocument& document, const CertificateLayout& layout,
-                           bool withBackground);
-    // The salutation, body cells, signature and date in black.
+    // Background (as asked, when there is one), then the seal, then every text over it.
+    void PaintPage(QPainter& painter, const CertificateDocument& document, const CertificateLayout& layout,
+                   const PagePlacement& placement, PageBackground background);
+
+    // The salutation, body cells, signature and date in black, on a painter whose coordinates
+    // are canvas pixels; texts wholly outside the canvas are left out.
     void DrawTexts(QPainter& painter, const CertificateLayout& layout, const QString& typeface, int typeSize);
-    // The seal picture stretched into `square` (painter coordinates), pure white left out.
-    void DrawSeal(QPainter& painter, const QByteArray& sealBytes, const QRectF& square);
-    // The certificate picture stretched over the canvas.
-    void DrawBackground(QPainter& painter, const QByteArray& backgroundBytes, const QRectF& canvas);
 
     // The font a type size in points gives on the canvas (points to pixels at 96 per inch).
     static QFont CanvasFont(const QString& typeface, int typeSize);
 
-    // The seal as it is drawn into `pixels` device pixels: decoded once per picture, scaled and
-    // keyed once per size. Null when the bytes are not a picture or the size is empty.
-    QImage KeyedSeal(const QByteArray& sealBytes, QSize pixels);
-    // The seal picture as LoadPicture gives it, decoded once per picture.
-    QImage DecodedSeal(const QByteArray& sealBytes);
-
 private:
+    void DrawSeal(QPainter& painter, const CertificateDocument& document, const QRectF& square);
+    void DrawBackground(QPainter& painter, const CertificateDocument& document, const QRectF& paper,
+                        PageBackground background);
     void UseFont(const QString& typeface, int typeSize);
     void DrawText(QPainter& painter, int x, int y, const QString& text);
     const QStaticText& Shaped(const QString& line);
@@ -53,22 +65,13 @@ private:
     qreal ascent_ = 0;
     int lineStep_ = 0;
     QHash<QString, QStaticText> shaped_;
-
-    QByteArray sealBytes_;
-    QImage sealDecoded_;
-    bool sealDecodedValid_ = false;
-    QImage sealKeyed_;
-
-    QByteArray backgroundBytes_;
-    QImage backgroundDecoded_;
-    bool backgroundDecodedValid_ = false;
-    QImage backgroundScaled_;
 };
 
 // The seal never gets more pixels on paper than 600 per inch needs: enough for a sharp print,
 // without a picture of millions of pixels per page.
 constexpr double SealPrintDotsPerInch = 600.0;
-// Pictures are decoded no larger than their uses need: the seal 40 mm at 600 per inch, the
-// certificate picture the 600 x 400 preview on a screen of twice the usual density.
+// Pictures are decoded no larger than their uses need: the seal a 60 mm square at 400 per inch
+// (a seal is 40 to 50 mm), the certificate picture A3 at 300 per inch, so that an e-certificate
+// keeps a scan's own resolution up to what a print shows.
 inline const QSize SealPictureSize(945, 945);
-inline const QSize PreviewPictureSize(1200, 800);
+inline const QSize BackgroundPictureSize(4961, 4961);

@@ -38,17 +38,13 @@ PageRect Truncated(const QRectF& rect) {
 }
 }  // namespace
 
-PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
-                        const PrinterCalibration& calibration) {
-    const double sx = convert(layout.SealLeft, 1);
-    const double cx = convert(frame.CanvasWidth, 1);
-    const double sy = convert(layout.SealTop, 2);
-    const double cy = convert(frame.CanvasHeight, 2);
-    const double w = frame.WidthMm;
-    const double h = frame.HeightMm;
-    const double left = ((sx * w) * 10.0) / cx + (w / 250.0) * 10.0;
-    const double top = ((sy * h) * 10.0) / cy + (h * 10.0) / 18.0 - (400.0 / h) * 10.0;
-    return Truncated(CalibratedRect(calibration, QRectF(left, top, PrintedSealSize, PrintedSealSize)));
+QRectF SealRectOnPage(const PageRect& canvasOnPage, const LayoutResult& layout, int diameter, int canvasWidth,
+                      int canvasHeight) {
+    if (canvasWidth <= 0 || canvasHeight <= 0) return {};
+    const double across = static_cast<double>(canvasOnPage.Width) / canvasWidth;
+    const double down = static_cast<double>(canvasOnPage.Height) / canvasHeight;
+    return {canvasOnPage.Left + layout.SealLeft * across, canvasOnPage.Top + layout.SealTop * down, diameter * across,
+            diameter * down};
 }
 
 PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,

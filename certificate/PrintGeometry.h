@@ -9,6 +9,8 @@
 // of PageUnits. The printer's own correction (PrinterCalibration) is applied here, last, to the
 // unrounded values, before the one truncation: every page of every caller - one certificate, a
 // batch, the alignment page - lands where the printer needs it, and a caller cannot forget it.
+// Whatever the canvas holds - texts and seal alike - goes onto the page through the one canvas
+// rectangle, so the page shows the canvas as the preview does, only larger.
 
 #include <QRectF>
 
@@ -45,17 +47,16 @@ struct PrintFrame {
     int CanvasHeight = 0;
 };
 
-// The seal is always printed as a 40 mm square.
-constexpr int PrintedSealSize = 400;
-
-// The seal square: SealLeft and SealTop scaled to the page plus the fixed corrections, then the
-// printer's correction (the 40 mm square is scaled with the page).
-PageRect SealRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
-                        const PrinterCalibration& calibration);
 // The whole canvas picture, placed by the text origin and stretched to (W - 10) x (H - 15) mm,
 // then the printer's correction.
 PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,
                                  const PrintUnitConverter& convert, const PrinterCalibration& calibration);
+// The seal's square on the page: the square of `diameter` canvas pixels at SealLeft/SealTop,
+// mapped onto the page as the canvas is (`canvasOnPage`, from CanvasPictureRectOnPage), so that
+// it prints centred where the preview centres it and as large as the preview shows it.
+// Unrounded.
+QRectF SealRectOnPage(const PageRect& canvasOnPage, const LayoutResult& layout, int diameter, int canvasWidth,
+                      int canvasHeight);
 // The certificate paper itself, W x H mm from the page's origin, with the printer's correction;
 // unrounded, for the marks of the alignment page.
 QRectF CertificateRectOnPage(const PrintFrame& frame, const PrinterCalibration& calibration);

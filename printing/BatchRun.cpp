@@ -13,7 +13,6 @@
 
 #include "certificate/CertificateRenderer.h"
 #include "certificate/Layout.h"
-#include "pictures/Pictures.h"
 #include "printing/CertificatePage.h"
 #include "printing/OutputNames.h"
 #include "printing/PrinterServices.h"
@@ -55,20 +54,13 @@ public:
     }
 
     bool Page(int, const CertificateDocument& document, const CertificateLayout& layout, QString& failure) override {
-        // The seal is the same picture on every page: decoded once, the same image each time, so
-        // that the printer scales and keys it once and stores it once.
-        if (!sealDecoded_ || document.SealImage != sealBytes_) {
-            sealBytes_ = document.SealImage;
-            seal_ = LoadPictureFor(sealBytes_, SealPictureSize).picture;
-            sealDecoded_ = true;
-        }
         for (int copy = 0; copy < copies_; ++copy) {
             if (pageUsed_ && !printer_.NewPage()) {
                 failure = QStringLiteral("打印作业已中断，没有能开始新的一页。");
                 open_ = false;
                 return false;
             }
-            DrawCertificateOnPage(printer_, document, layout, seal_, calibration_);
+            DrawCertificateOnPage(printer_, renderer_, document, layout, calibration_);
             pageUsed_ = true;
         }
         return true;
@@ -92,9 +84,7 @@ private:
     int copies_ = 1;
     bool open_ = false;
     bool pageUsed_ = false;
-    QByteArray sealBytes_;
-    QImage seal_;
-    bool sealDecoded_ = false;
+    CertificateRenderer renderer_;
 };
 
 // A PDF writer at the printer's resolution whose painter speaks PageUnits. An e-certificate's
@@ -167,7 +157,7 @@ public:
             failure = CannotWriteFileMessage(path_);
             return false;
         }
-        painter_.Paint(file_.Painter(), document, layout, paperPicture_ ? PaperPicture::Whole : PaperPicture::None);
+        painter_.Paint(file_.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None);
         ++pages_;
         return true;
     }
@@ -213,7 +203,7 @@ public:
             failure = CannotWriteFileMessage(path);
             return false;
         }
-        painter_.Paint(file.Painter(), document, layout, paperPicture_ ? PaperPicture::Whole : PaperPicture::None);
+        painter_.Paint(file.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None);
         if (!file.End()) {
             QFile::remove(path);
             failure = CannotWriteFileMessage(path);

@@ -1,11 +1,8 @@
 #pragma once
-// One certificate on a page: the seal where the print geometry puts it, then the texts of the
-// layout over it, the canvas mapped onto the rectangle the geometry gives. The same placement
-// serves a print job's page operations, a PDF page and the print preview, so what the preview
-// shows and what a PDF holds is what the printer gets.
-
-#include <QImage>
-#include <QSize>
+// One certificate on a page: where the print geometry puts the canvas (and with it the texts and
+// the seal) for a device, and the page painter drawing it there. A print job's page, a PDF page
+// and the batch preview all come through here, so what the preview shows and what a PDF holds is
+// what the printer gets.
 
 #include "certificate/CertificateDocument.h"
 #include "certificate/CertificateRenderer.h"
@@ -15,53 +12,33 @@
 class PrinterServices;
 class QPainter;
 
-struct CertificateOnPage {
-    PageRect Seal;
-    PageRect Canvas;  // where the 600 x 400 canvas of the layout goes
-};
-
-// The placement on a device whose unit conversions are `convert`, with a printer's correction.
-CertificateOnPage PlaceCertificate(const CertificateDocument& document, const LayoutResult& layout,
-                                   const PrintUnitConverter& convert, const PrinterCalibration& calibration);
+// Where the certificate goes on a page in PageUnits, on a device whose unit conversions are
+// `convert`, with a printer's correction: the canvas where the print geometry maps it, the
+// certificate paper from the page's origin.
+PagePlacement PlaceCertificateOnPage(const CertificateDocument& document, const LayoutResult& layout,
+                                     const PrintUnitConverter& convert, const PrinterCalibration& calibration);
 
 // The conversions of a device of the given resolution, rounded as a printer's are.
 PrintUnitConverter ConverterForResolution(double dotsPerInch);
 
-// Draws the certificate on the open page of a print job, seal then texts, where the geometry
-// puts them for the job's printer.
-void DrawCertificateOnPage(PrinterServices& printer, const CertificateDocument& document,
-                           const CertificateLayout& layout, const QImage& seal, const PrinterCalibration& calibration);
+// Draws the certificate on the open page of a print job, for the stock (no picture), where the
+// geometry puts it for the job's printer. Nothing without an open job.
+void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& renderer,
+                           const CertificateDocument& document, const CertificateLayout& layout,
+                           const PrinterCalibration& calibration);
 
-// How the certificate picture goes under a page drawn with a painter.
-enum class PaperPicture {
-    None,   // for the stock: texts and seal only
-    Whole,  // an e-certificate: the picture is the page's background
-    Faint,  // the preview: the picture pale beneath, to judge the fit
-};
-
-// Draws certificate pages with a painter whose coordinates are PageUnits (PDF pages, the
-// preview). The seal and the certificate picture are made once and the same image is drawn on
-// every page, so that a PDF file stores each of them once. No printer's correction applies: a
-// PDF file is no printer's, and the preview shows where things land on the certificate, which
-// is what a corrected printer achieves.
+// Certificate pages on a painter whose coordinates are PageUnits (PDF pages, the batch preview).
+// No printer's correction applies: a PDF file is no printer's, and the preview shows where
+// things land on the certificate, which is what a corrected printer achieves.
 class CertificatePagePainter {
 public:
     // dotsPerInch: the device's resolution, for the unit conversions of the print geometry.
     explicit CertificatePagePainter(double dotsPerInch) : dotsPerInch_(dotsPerInch) {}
 
     void Paint(QPainter& painter, const CertificateDocument& document, const CertificateLayout& layout,
-               PaperPicture picture);
+               PageBackground background);
 
 private:
-    const QImage& Seal(const CertificateDocument& document, QSize pixels);
-    const QImage& Paper(const CertificateDocument& document);
-
     double dotsPerInch_;
     CertificateRenderer renderer_;
-    QByteArray sealBytes_;
-    QSize sealPixels_;
-    QImage seal_;
-    QByteArray paperBytes_;
-    QImage paper_;
-    bool paperValid_ = false;
 };

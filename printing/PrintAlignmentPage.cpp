@@ -1,5 +1,7 @@
 #include "printing/PrintAlignmentPage.h"
 
+#include <QPainter>
+
 #include "certificate/AlignmentPage.h"
 #include "certificate/Layout.h"
 #include "printing/PrinterServices.h"
@@ -16,8 +18,9 @@ CertificateJob PrintAlignmentPage(PrinterServices& printer, const CertificateDoc
         return printer.ConvertPrintUnits(value, mode);
     };
     const CertificateLayout layout = LayOutCertificate(document);
-    printer.DrawMarksOnPage(
-        LayOutAlignmentPage(frame, layout.Result, convert, {job.PrinterName, date, job.Calibration}));
+    const PageMarks marks = LayOutAlignmentPage(frame, layout.Result, convert, document.SealDiameter,
+                                                {job.PrinterName, date, job.Calibration});
+    if (QPainter* painter = printer.PagePainter()) DrawPageMarks(*painter, marks);
     printer.EndPrintJob(job.Failure);
     return job;
 }

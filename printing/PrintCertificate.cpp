@@ -1,19 +1,16 @@
 #include "printing/PrintCertificate.h"
 
-#include <QImage>
-
 #include "printing/CertificatePage.h"
 #include "printing/PrinterServices.h"
 
-CertificateJob PrintCertificate(PrinterServices& printer, const CertificateDocument& document,
-                                const CertificateLayout& layout, const QImage& seal,
+CertificateJob PrintCertificate(PrinterServices& printer, CertificateRenderer& renderer,
+                                const CertificateDocument& document, const CertificateLayout& layout,
                                 const CalibrationLookup& calibrations, QWidget* dialogParent) {
-    const int widthMm = document.PaperWidthMm;
-    const int heightMm = document.PaperHeightMm;
-    CertificateJob job = StartCertificateJob(printer, widthMm, heightMm, calibrations, dialogParent);
+    CertificateJob job =
+        StartCertificateJob(printer, document.PaperWidthMm, document.PaperHeightMm, calibrations, dialogParent);
     if (job.Result != JobStart::Opened) return job;
 
-    DrawCertificateOnPage(printer, document, layout, seal, job.Calibration);
+    DrawCertificateOnPage(printer, renderer, document, layout, job.Calibration);
     printer.EndPrintJob(job.Failure);
     return job;
 }

@@ -2,17 +2,14 @@
 // The page operations printing needs. Page coordinates are PageUnits (0.1 mm) from the top-left
 // corner of the printable area.
 
-#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 
-#include "certificate/AlignmentPage.h"
-#include "certificate/Layout.h"
-#include "certificate/PrintGeometry.h"
 
+class QPainter;
 class QWidget;
 
 class PrinterServices {
@@ -23,13 +20,10 @@ public:
                                int customHeight) = 0;
     // mode 1/2: PageUnits → device pixels across/down; 3/4: device pixels → PageUnits. 0 without a job.
     virtual int ConvertPrintUnits(int value, int mode) = 0;
-    // Stretches the picture into the rectangle; pixels of colour -copyMode are left out.
-    virtual void DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
-                                   long long copyMode) = 0;
-    // Draws the texts of a layout as text at the device's resolution, the canvas (its size in
-    // canvas pixels) mapped onto `canvasOnPage`.
-    virtual void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize,
-                                 QSize canvas, const PageRect& canvasOnPage) = 0;
+    // The open page's painter, whose coordinates are PageUnits from the top-left corner of the
+    // printable area; null without an open job (never opened, cancelled, dropped). The page
+    // painter draws on it; it stays the printer's, valid until the page or the job ends.
+    virtual QPainter* PagePainter() = 0;
     // Ends the open job: the page goes to the print queue or into the PDF file. False when a job
     // was open and did not get there - the queue refused it, CUPS could not be reached, the file
     // could not be written - with `failure` saying why, in words for the user (for a print
@@ -54,8 +48,6 @@ public:
     virtual QSizeF JobPaperSize() = 0;
     // Drops the open job: nothing of it is printed.
     virtual void AbortPrintJob() = 0;
-    // Draws lines and texts straight onto the page (the alignment page).
-    virtual void DrawMarksOnPage(const PageMarks& marks) = 0;
 
     // A job of many pages for a batch run: one print dialog for the whole run, the job shown in
     // the print queue as `jobName`, and no progress window of its own (the run shows its own).

@@ -19,7 +19,7 @@ BatchPreviewWindow::BatchPreviewWindow(std::vector<int> records, DocumentOfRecor
       records_(std::move(records)),
       documents_(std::move(documents)),
       names_(std::move(names)),
-      picture_(eCertificate ? PaperPicture::Whole : PaperPicture::Faint),
+      picture_(eCertificate ? PageBackground::Whole : PageBackground::Faint),
       printer_(QPrinter::HighResolution) {
     setObjectName(QStringLiteral("BatchPreviewWindow"));
     const int total = static_cast<int>(records_.size());

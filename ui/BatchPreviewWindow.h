@@ -38,7 +38,7 @@ private:
     std::vector<int> records_;
     DocumentOfRecord documents_;
     std::function<QString(int)> names_;
-    PaperPicture picture_;
+    PageBackground picture_;
     QPrinter printer_;
     QPrintPreviewWidget* pages_ = nullptr;
     QLabel* caption_ = nullptr;        // `标签_预览页`

@@ -76,7 +76,7 @@ BatchPrintWindow::BatchPrintWindow(MainWindow& window, QWidget* parent) : QDialo
     snapshot_ = std::make_unique<Snapshot>();
     snapshot_->Document = window.Document();
     snapshot_->Records = window.State().Records;
-    snapshot_->SignatureKept = window.Controls().KeepSignature->isChecked();
+    snapshot_->SignatureKept = window.Document().SignatureKept;
     snapshot_->RecordCount = RecordCount(window.State().Records.Data);
 
     Build();

@@ -12,7 +12,6 @@
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
 #include "ui/SpreadsheetImport.h"
-#include "ui/TextBox.h"
 
 namespace {
 const DataFieldControls& Field(const MainWindow& window, BindableField field) {
@@ -52,23 +51,26 @@ void ChooseSource(MainWindow& window, BindableField field) {
     RecordsState& records = window.State().Records;
     FieldDataSource& source = records.Fields[field];
     const DataFieldControls& controls = Field(window, field);
+    CertificateModel& model = window.Model();
     source.IsBound = 1;
-    if (field != SignatureField) WriteBoxText(controls.Box, controls.SourceBox->currentText());
+    if (field != SignatureField) model.Write(controls.BoxField, controls.SourceBox->currentText());
     source.ColumnNumber = controls.SourceBox->currentData().toInt();
     ReadBoundColumns(records);
     if (!source.Values.isEmpty()) {
         SetStepButtonsEnabled(window, true);
-        WriteBoxText(controls.Box, source.Values.first());
+        model.Write(controls.BoxField, source.Values.first());
     }
     window.RedrawBoth();
 }
 
 void ShowRecord(MainWindow& window, int record) {
-    // The same texts a batch run puts into its copies of the document.
-    const RecordFieldTexts texts =
-        RecordTexts(window.State().Records, record, window.Controls().KeepSignature->isChecked());
+    // The same texts a batch run puts into its copies of the document; showing a record is no
+    // edit of the user's, so it is written past the undo stack, all fields at once.
+    const RecordFieldTexts texts = RecordTexts(window.State().Records, record, window.Document().SignatureKept);
+    CertificateModel::FieldTexts writes;
     for (const DataFieldControls& field : window.Controls().DataFields)
-        if (texts[field.Field]) WriteBoxText(field.Box, *texts[field.Field]);
+        if (texts[field.Field]) writes.emplace_back(field.BoxField, *texts[field.Field]);
+    window.Model().Write(writes);
 }
 
 void NextRecord(MainWindow& window) {

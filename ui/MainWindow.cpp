@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,7 +16,6 @@
 
 #include "certificate/DefaultBackground.h"
 #include "certificate/Numbers.h"
-#include "pictures/Pictures.h"
 #include "ui/CanvasWidget.h"
 #include "ui/Clock.h"
 #include "ui/DataControls.h"
@@ -73,29 +73,45 @@ struct SettingRow {
     const char16_t* caption;
     const char16_t* box;
     const char16_t* spin;  // nullptr: the typeface row
-    const char16_t* defaultText;
     NumberSetting MainWindowControls::*control;
-    int CertificateSettings::*setting;  // nullptr: the seal diameter, kept beside the settings
+    CertificateModel::Field field;
 };
 
 const SettingRow SettingRows[] = {
-    {11, u"内容宽度", u"编辑框_内容宽度", u"调节器_内容宽度", u"500", &MainWindowControls::ContentWidth,
-     &CertificateSettings::ContentWidth},
-    {36, u"字体", u"组合框_字体", nullptr, u"宋体", nullptr, nullptr},
-    {57, u"字号", u"编辑框_字号", u"调节器_字号", u"18", &MainWindowControls::TypeSize, &CertificateSettings::TypeSize},
-    {82, u"上边距", u"编辑框_上边距", u"调节器_抬头竖位", u"10", &MainWindowControls::TopOffset,
-     &CertificateSettings::TopOffset},
-    {107, u"左边距", u"编辑框_左边距", u"调节器_抬头横位", u"0", &MainWindowControls::LeftOffset,
-     &CertificateSettings::LeftOffset},
-    {132, u"落款竖位", u"编辑框_落款竖位", u"调节器_落款竖位", u"0", &MainWindowControls::SignatureDown,
-     &CertificateSettings::SignatureDown},
-    {157, u"落款横位", u"编辑框_落款横位", u"调节器_落款横位", u"0", &MainWindowControls::SignatureAcross,
-     &CertificateSettings::SignatureAcross},
-    {182, u"印章竖位", u"编辑框_印章竖位", u"调节器_印章竖位", u"0", &MainWindowControls::SealDown,
-     &CertificateSettings::SealDown},
-    {207, u"印章横位", u"编辑框_印章横位", u"调节器_印章横位", u"0", &MainWindowControls::SealAcross,
-     &CertificateSettings::SealAcross},
-    {232, u"印章直径", u"编辑框_印章直径", u"调节器_印章直径", u"120", &MainWindowControls::SealDiameter, nullptr},
+    {11, u"内容宽度", u"编辑框_内容宽度", u"调节器_内容宽度", &MainWindowControls::ContentWidth,
+     CertificateModel::ContentWidth},
+    {36, u"字体", u"组合框_字体", nullptr, nullptr, CertificateModel::Typeface},
+    {57, u"字号", u"编辑框_字号", u"调节器_字号", &MainWindowControls::TypeSize, CertificateModel::TypeSize},
+    {82, u"上边距", u"编辑框_上边距", u"调节器_抬头竖位", &MainWindowControls::TopOffset, CertificateModel::TopOffset},
+    {107, u"左边距", u"编辑框_左边距", u"调节器_抬头横位", &MainWindowControls::LeftOffset,
+     CertificateModel::LeftOffset},
+    {132, u"落款竖位", u"编辑框_落款竖位", u"调节器_落款竖位", &MainWindowControls::SignatureDown,
+     CertificateModel::SignatureDown},
+    {157, u"落款横位", u"编辑框_落款横位", u"调节器_落款横位", &MainWindowControls::SignatureAcross,
+     CertificateModel::SignatureAcross},
+    {182, u"印章竖位", u"编辑框_印章竖位", u"调节器_印章竖位", &MainWindowControls::SealDown,
+     CertificateModel::SealDown},
+    {207, u"印章横位", u"编辑框_印章横位", u"调节器_印章横位", &MainWindowControls::SealAcross,
+     CertificateModel::SealAcross},
+    {232, u"印章直径", u"编辑框_印章直径", u"调节器_印章直径", &MainWindowControls::SealDiameter,
+     CertificateModel::SealDiameter},
+};
+
+// Ctrl+Z and Ctrl+Shift+Z in a box undo and redo the certificate's edits, not the box's own
+// typing: the shortcut is let through to the menu's actions instead of being taken by the box.
+class CertificateUndoKeys final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool undoRedo = key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                              key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
+        if (!undoRedo) return false;
+        // The override goes unanswered, so the shortcut fires; a key press that still arrives
+        // (no shortcut took it) is not the box's either.
+        return true;
+    }
 };
 
 QString Name(const char16_t* text) {
@@ -112,7 +128,6 @@ MainWindow::MainWindow(ProgramState& state, const Services& services, QWidget* p
     client->setFixedSize(ClientWidth, ClientHeight);
     setCentralWidget(client);
 
-    state_.Certificate.Document = DefaultCertificateDocument();
     BuildMenus();
     BuildSettingsPanel(client);
     BuildPreviewPanel(client);
@@ -145,6 +160,23 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::BuildMenus() {
     controls_.ProgramMenu = menuBar()->addMenu(QStringLiteral("程序功能"));
     controls_.ProgramMenu->setObjectName(QStringLiteral("菜单_程序功能"));
+    QUndoStack& edits = Model().UndoStack();
+    controls_.Undo = controls_.ProgramMenu->addAction(QStringLiteral("撤销"));
+    controls_.Undo->setObjectName(QStringLiteral("菜单项_撤销"));
+    controls_.Undo->setShortcuts(QKeySequence::Undo);
+    controls_.Undo->setEnabled(false);
+    connect(controls_.Undo, &QAction::triggered, &edits, &QUndoStack::undo);
+    connect(&edits, &QUndoStack::canUndoChanged, controls_.Undo, &QAction::setEnabled);
+    controls_.Redo = controls_.ProgramMenu->addAction(QStringLiteral("重做"));
+    controls_.Redo->setObjectName(QStringLiteral("菜单项_重做"));
+    QList<QKeySequence> redoKeys{QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Redo))
+        if (!redoKeys.contains(key)) redoKeys << key;
+    controls_.Redo->setShortcuts(redoKeys);
+    controls_.Redo->setEnabled(false);
+    connect(controls_.Redo, &QAction::triggered, &edits, &QUndoStack::redo);
+    connect(&edits, &QUndoStack::canRedoChanged, controls_.Redo, &QAction::setEnabled);
+    controls_.ProgramMenu->addSeparator();
     controls_.BatchPrint = controls_.ProgramMenu->addAction(QStringLiteral("批量打印…"));
     controls_.BatchPrint->setObjectName(QStringLiteral("菜单项_批量打印"));
     controls_.BatchPrint->setEnabled(false);
@@ -169,11 +201,12 @@ void MainWindow::BuildSettingsPanel(QWidget* client) {
             controls_.Typeface = new PopupComboBox(panel);
             controls_.Typeface->setObjectName(Name(row.box));
             controls_.Typeface->setGeometry(56, row.y, 114, 20);
-            controls_.Typeface->addItem(Name(row.defaultText));
+            controls_.Typeface->addItem(Model().Text(row.field));
             continue;
         }
         NumberSetting& setting = controls_.*row.control;
-        setting.Box = AddBox(panel, Name(row.box), Name(row.defaultText), 56, row.y, 96, 24, true);
+        setting.Box = AddBox(panel, Name(row.box), Model().Text(row.field), 56, row.y, 96, 24, true);
+        views_[row.field] = setting.Box;
         setting.Spin = new SpinButton(panel);
         setting.Spin->setObjectName(Name(row.spin));
         setting.Spin->setGeometry(153, row.y, 16, 24);
@@ -212,9 +245,13 @@ void MainWindow::BuildSettingsPanel(QWidget* client) {
     smaller.setPixelSize(10);
     controls_.PaperKind->setFont(smaller);
     AddLabel(panel, QStringLiteral("宽"), 8, 408, 16, 16);
-    controls_.PaperWidth = AddBox(panel, QStringLiteral("编辑框_证书宽"), QStringLiteral("245"), 26, 409, 51, 16);
+    controls_.PaperWidth =
+        AddBox(panel, QStringLiteral("编辑框_证书宽"), Model().Text(CertificateModel::PaperWidth), 26, 409, 51, 16);
+    views_[CertificateModel::PaperWidth] = controls_.PaperWidth;
     AddLabel(panel, QStringLiteral("高"), 83, 408, 16, 16);
-    controls_.PaperHeight = AddBox(panel, QStringLiteral("编辑框_证书高"), QStringLiteral("170"), 101, 409, 53, 16);
+    controls_.PaperHeight =
+        AddBox(panel, QStringLiteral("编辑框_证书高"), Model().Text(CertificateModel::PaperHeight), 101, 409, 53, 16);
+    views_[CertificateModel::PaperHeight] = controls_.PaperHeight;
     AddLabel(panel, QStringLiteral("mm"), 158, 408, 22, 16);
 }
 
@@ -231,7 +268,7 @@ void MainWindow::BuildPreviewPanel(QWidget* client) {
 }
 
 void MainWindow::BuildTextPanel(QWidget* client) {
-    const CertificateSettings& defaults = Document().Settings;
+    const CertificateSettings& defaults = Document().Settings;  // the model's texts at start
     QGroupBox* panel = AddGroup(client, QStringLiteral("分组框2"), 0, 431, 792, 144);
     AddLabel(panel, QStringLiteral("抬头称呼"), 8, 36, 56, 24);
     controls_.SalutationName = AddBox(panel, QStringLiteral("编辑框_抬头1"), defaults.SalutationName, 64, 35, 56, 25);
@@ -280,74 +317,108 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     controls_.KeepSignature = new QCheckBox(QStringLiteral("落款保持不变"), panel);
     controls_.KeepSignature->setObjectName(QStringLiteral("选择框_落款不变控制"));
     controls_.KeepSignature->setGeometry(567, 39, 97, 21);
-    controls_.KeepSignature->setChecked(true);
+    controls_.KeepSignature->setChecked(Document().SignatureKept);
 
+    using M = CertificateModel;
     controls_.DataFields = {{
-        {SalutationNameField, controls_.SalutationName, salutationSource, controls_.SalutationSuffix},
-        {SignatureField, controls_.Signature, signatureSource, controls_.Signature},
-        {Body1Field, controls_.Body[0], bodySourceBoxes[0], controls_.Body[0]},
-        {Body2Field, controls_.Body[1], bodySourceBoxes[1], controls_.Body[1]},
-        {Body3Field, controls_.Body[2], bodySourceBoxes[2], controls_.Body[2]},
-        {Body4Field, controls_.Body[3], bodySourceBoxes[3], controls_.Body[3]},
-        {Body5Field, controls_.Body[4], bodySourceBoxes[4], controls_.Body[4]},
+        {SalutationNameField, controls_.SalutationName, salutationSource, controls_.SalutationSuffix,
+         M::SalutationName, M::SalutationSuffix},
+        {SignatureField, controls_.Signature, signatureSource, controls_.Signature, M::Signature, M::Signature},
+        {Body1Field, controls_.Body[0], bodySourceBoxes[0], controls_.Body[0], M::Body1, M::Body1},
+        {Body2Field, controls_.Body[1], bodySourceBoxes[1], controls_.Body[1], M::Body2, M::Body2},
+        {Body3Field, controls_.Body[2], bodySourceBoxes[2], controls_.Body[2], M::Body3, M::Body3},
+        {Body4Field, controls_.Body[3], bodySourceBoxes[3], controls_.Body[3], M::Body4, M::Body4},
+        {Body5Field, controls_.Body[4], bodySourceBoxes[4], controls_.Body[4], M::Body5, M::Body5},
     }};
+    views_[M::SalutationName] = controls_.SalutationName;
+    views_[M::SalutationSuffix] = controls_.SalutationSuffix;
+    views_[M::Signature] = controls_.Signature;
+    views_[M::Date] = controls_.Date;
+    for (int piece = 0; piece < 5; ++piece) views_[M::Body1 + piece] = controls_.Body[piece];
 }
 
 void MainWindow::ConnectCertificateHandlers() {
-    CertificateDocument& document = state_.Certificate.Document;
-    CertificateSettings& settings = document.Settings;
-    // Each box's change updates the document at once; the redraws follow the handlers below.
+    CertificateModel& model = Model();
+    auto* undoKeys = new CertificateUndoKeys(this);
+    // What the user types is an edit of the model. A write of the model's own comes back here
+    // with the text the model already holds and changes nothing.
+    for (int field = 0; field < CertificateModel::TextFieldCount; ++field) {
+        QLineEdit* box = views_[field];
+        if (!box) continue;
+        box->installEventFilter(undoKeys);
+        const auto which = static_cast<CertificateModel::Field>(field);
+        connect(box, &QLineEdit::textChanged, this, [&model, which](const QString& text) { model.Type(which, text); });
+    }
     for (const SettingRow& row : SettingRows) {
         if (!row.spin) continue;
         const NumberSetting& setting = controls_.*row.control;
-        int* value = row.setting ? &(settings.*row.setting) : &document.SealDiameter;
-        connect(setting.Box, &QLineEdit::textChanged, this,
-                [value](const QString& text) { *value = Numbers::IntegerValue(text); });
         setting.Spin->StepsBox(setting.Box);
+        const CertificateModel::Field field = row.field;
         connect(setting.Spin, &SpinButton::Stepped, this,
-                [this, setting](int direction, int times) { StepSetting(setting, direction, times); });
+                [this, setting, field](int direction, int times) { StepSetting(setting, field, direction, times); });
     }
-    const std::pair<QLineEdit*, QString*> texts[] = {
-        {controls_.SalutationName, &settings.SalutationName}, {controls_.SalutationSuffix, &settings.SalutationSuffix},
-        {controls_.Signature, &settings.SignatureText},       {controls_.Date, &settings.DateText},
-        {controls_.Body[0], &settings.BodyPieces[0]},         {controls_.Body[1], &settings.BodyPieces[1]},
-        {controls_.Body[2], &settings.BodyPieces[2]},         {controls_.Body[3], &settings.BodyPieces[3]},
-        {controls_.Body[4], &settings.BodyPieces[4]},
-    };
-    for (const auto& [box, text] : texts)
-        connect(box, &QLineEdit::textChanged, this, [text](const QString& now) { *text = now; });
-    // Every text box's change redraws both canvases; nothing is written back into the box.
-    for (QLineEdit* box : {controls_.SalutationName, controls_.SalutationSuffix, controls_.Signature, controls_.Date,
-                           controls_.Body[0], controls_.Body[1], controls_.Body[2], controls_.Body[3], controls_.Body[4]})
-        connect(box, &QLineEdit::textChanged, this, [this] { RedrawBoth(); });
-    connect(controls_.Typeface, &QComboBox::currentTextChanged, this,
-            [&settings](const QString& text) { settings.Typeface = text; });
-    connect(controls_.Typeface, &QComboBox::activated, this, [this] { RedrawBoth(); });
-    connect(controls_.PaperWidth, &QLineEdit::textChanged, this,
-            [&document](const QString& text) { document.PaperWidthMm = Numbers::IntegerValue(text); });
-    connect(controls_.PaperHeight, &QLineEdit::textChanged, this,
-            [&document](const QString& text) { document.PaperHeightMm = Numbers::IntegerValue(text); });
+    connect(controls_.Typeface, &QComboBox::activated, this, [this, &model](int index) {
+        model.Edit({{CertificateModel::Typeface, controls_.Typeface->itemText(index)}}, QStringLiteral("字体"));
+    });
+    connect(controls_.KeepSignature, &QCheckBox::toggled, this, [&model](bool kept) { model.WriteSignatureKept(kept); });
+    connect(&model, &CertificateModel::FieldChanged, this, &MainWindow::ShowField);
+    connect(&model, &CertificateModel::Changed, this, &MainWindow::ModelChanged);
+}
+
+void MainWindow::ShowField(CertificateModel::Field field) {
+    const CertificateModel& model = Model();
+    if (field == CertificateModel::KeepSignature) {
+        controls_.KeepSignature->setChecked(Document().SignatureKept);
+        return;
+    }
+    if (field == CertificateModel::Typeface) {
+        QComboBox* list = controls_.Typeface;
+        const QSignalBlocker quiet(list);
+        int index = list->findText(model.Text(field));
+        if (index < 0) {
+            list->insertItem(0, model.Text(field));
+            index = 0;
+        }
+        list->setCurrentIndex(index);
+        return;
+    }
+    if (field < 0 || field >= CertificateModel::TextFieldCount) return;
+    QLineEdit* box = views_[field];
+    if (box && box->text() != model.Text(field)) box->setText(model.Text(field));
+}
+
+void MainWindow::ModelChanged(const QList<CertificateModel::Field>& fields) {
+    // The type size alone redraws the preview only; the print canvas takes it at its next
+    // rendering, which every print performs.
+    if (fields == QList<CertificateModel::Field>{CertificateModel::TypeSize})
+        RedrawPreview();
+    else if (fields != QList<CertificateModel::Field>{CertificateModel::KeepSignature})
+        RedrawBoth();
 }
 
 void MainWindow::StartUp() {
     SwitchSkinOn();
     const QDate today = services_.Today ? services_.Today->Today() : QDate::currentDate();
-    controls_.Date->setText(QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    Model().Write(CertificateModel::Date,
+                  QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
     printCanvas_->SetCanvasSize(certificateCanvas_->Surface().GetCanvasWidth(),
                                 certificateCanvas_->Surface().GetCanvasHeight());
-    SetPreviewBackground(DefaultBackground());
+    SetPreviewBackground(DefaultBackground(), false);
     DisableDataControls(*this);
-    state_.Certificate.Document.SealDiameter = Numbers::IntegerValue(controls_.SealDiameter.Box->text());
     RedrawBoth();
 }
 
 void MainWindow::RenderOn(CanvasWidget& widget, const CertificateLayout& layout) {
     const CertificateDocument& document = Document();
     Canvas& canvas = widget.Surface();
-    // The preview's background is the canvas's own; the renderer adds seal and texts.
+    // The preview shows the certificate picture; the print canvas has none, as the stock has.
+    const PageBackground background =
+        &widget == certificateCanvas_ ? PageBackground::Whole : PageBackground::None;
     canvas.ClearCanvas();
     canvas.SetTypeSize(document.Settings.TypeSize);
-    canvas.Paint([&](QPainter& painter) { renderer_.RenderCertificate(painter, document, layout, false); });
+    canvas.Paint([&](QPainter& painter) {
+        renderer_.PaintPage(painter, document, layout, CanvasPlacement(), background);
+    });
 }
 
 void MainWindow::RedrawPreview() {
@@ -372,48 +443,32 @@ CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
     canvas.ClearCanvas();
     canvas.SetTypeSize(document.Settings.TypeSize);
     canvas.Paint([&](QPainter& painter) {
+        painter.setClipRect(QRectF(0, 0, CertificateCanvasWidth, CertificateCanvasHeight));
         renderer_.DrawTexts(painter, layout, document.Settings.Typeface, document.Settings.TypeSize);
     });
     return layout;
 }
 
-QString MainWindow::SetPreviewBackground(const QByteArray& bytes) {
-    // A file that is not a picture keeps the previous background: nothing is captured. A large
-    // scan is decoded no larger than the preview can show.
-    PictureLoad load = LoadPictureFor(bytes, PreviewPictureSize);
-    if (load.picture.isNull()) return load.reason;
-    QImage picture = std::move(load.picture);
-    // Transparent parts are flattened onto white so that no earlier drawing shows through.
-    if (picture.hasAlphaChannel()) {
-        QImage flat(picture.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, picture);
-        painter.end();
-        picture = flat;
-    }
-    Canvas& preview = certificateCanvas_->Surface();
-    preview.DrawPicture(picture, 0, 0, preview.GetCanvasWidth(), preview.GetCanvasHeight());
-    state_.Certificate.Document.BackgroundImage = preview.CapturePicture();
-    preview.SetBackgroundPicture(state_.Certificate.Document.BackgroundImage);
-    preview.ClearCanvas();
+QString MainWindow::SetPreviewBackground(const QByteArray& bytes, bool asEdit) {
+    // The file's own bytes become the certificate picture; the preview and every page draw them
+    // at the resolution each needs. A file that is not a usable picture keeps the previous one.
+    const CertificatePicture picture(bytes);
+    const QString problem = picture.Problem(BackgroundPictureSize);
+    if (!problem.isEmpty()) return problem;
+    if (asEdit)
+        Model().SetBackgroundImage(picture);
+    else
+        Model().WritePicture(CertificateModel::BackgroundPicture, picture);
     return {};
 }
 
 void MainWindow::SetSealImage(const QByteArray& bytes) {
-    state_.Certificate.Document.SealImage = bytes;
-    RedrawBoth();
+    Model().SetSealImage(CertificatePicture(bytes));
 }
 
-void MainWindow::StepSetting(const NumberSetting& setting, int direction, int times) {
-    // Several steps at once (a held arrow, a wheel turn) are one change of the box; its change
-    // event brings the new value into the document.
+void MainWindow::StepSetting(const NumberSetting& setting, CertificateModel::Field field, int direction, int times) {
+    // Several steps at once (a held arrow, a wheel turn) are one change of the box and one edit.
     QString text = setting.Box->text();
     for (int i = 0; i < times; ++i) text = Numbers::Stepped(text, direction);
-    setting.Box->setText(text);
-    if (setting.Box == controls_.TypeSize.Box)
-        RedrawPreview();
-    else
-        RedrawBoth();
+    Model().Edit({{field, text}}, QStringLiteral("调节"));
 }
-

@@ -1,12 +1,14 @@
 #pragma once
-// The program's one main window. It owns the certificate document and updates it from each box's
-// change event at once, then redraws the preview; the boxes keep exactly what was written into
-// them. Every control is reached through the typed members filled when the window is built.
+// The program's one main window. Its boxes are views of the certificate model: what the user types
+// or steps goes to the model as an edit, what the model holds (written by the program, undone,
+// redone) the boxes show, and every change of the model redraws the preview. Every control is
+// reached through the typed members filled when the window is built.
 
 #include <QMainWindow>
 
 #include <array>
 
+#include "certificate/CertificateModel.h"
 #include "certificate/CertificateRenderer.h"
 #include "certificate/Layout.h"
 #include "ui/FileDialogs.h"
@@ -31,6 +33,8 @@ struct DataFieldControls {
     QLineEdit* Box = nullptr;
     PopupComboBox* SourceBox = nullptr;
     QLineEdit* TemplateBox = nullptr;
+    CertificateModel::Field BoxField;       // what Box shows
+    CertificateModel::Field TemplateField;  // what TemplateBox shows
 };
 
 // A numeric setting: its read-only box and the spin button that steps it.
@@ -65,6 +69,8 @@ struct MainWindowControls {
     QCheckBox* KeepSignature = nullptr;
     std::array<DataFieldControls, BindableFieldCount> DataFields{};
     QMenu* ProgramMenu = nullptr;
+    QAction* Undo = nullptr;  // 撤销, Ctrl+Z
+    QAction* Redo = nullptr;  // 重做, Ctrl+Shift+Z
     QAction* Calibrate = nullptr;
     QAction* BatchPrint = nullptr;  // 批量打印…, enabled once a workbook is imported
     QAction* Exit = nullptr;
@@ -79,7 +85,8 @@ public:
     ~MainWindow() override;
 
     ProgramState& State() { return state_; }
-    const CertificateDocument& Document() const { return state_.Certificate.Document; }
+    const CertificateDocument& Document() const { return state_.Certificate.Model.Document(); }
+    CertificateModel& Model() { return state_.Certificate.Model; }
     const Services& Services_() const { return services_; }
     const MainWindowControls& Controls() const { return controls_; }
 
@@ -98,10 +105,12 @@ public:
     OpenFileDialog& SealDialog() { return sealDialog_; }
     OpenFileDialog& SampleDialog() { return sampleDialog_; }
 
-    // Makes a picture the preview's background. A picture that cannot be used changes nothing;
-    // the reason is returned (empty on success).
-    QString SetPreviewBackground(const QByteArray& bytes);
-    // Replaces the seal picture (possibly with nothing) and redraws both canvases.
+    // Makes a picture file the preview's background (the certificate picture): an edit of the
+    // user's, or, with asEdit false, the program's own (start-up). A picture that cannot be used
+    // changes nothing; the reason is returned (empty on success).
+    QString SetPreviewBackground(const QByteArray& bytes, bool asEdit = true);
+    // Replaces the seal picture (possibly with nothing), an edit of the user's; both canvases
+    // follow.
     void SetSealImage(const QByteArray& bytes);
 
 signals:
@@ -117,9 +126,11 @@ private:
     void BuildTextPanel(QWidget* client);
     void BuildMenus();
     void ConnectCertificateHandlers();
+    void ShowField(CertificateModel::Field field);
+    void ModelChanged(const QList<CertificateModel::Field>& fields);
     void StartUp();
 
-    void StepSetting(const NumberSetting& setting, int direction, int times);
+    void StepSetting(const NumberSetting& setting, CertificateModel::Field field, int direction, int times);
     void RenderOn(CanvasWidget& canvas, const CertificateLayout& layout);
 
     ProgramState& state_;
@@ -130,5 +141,7 @@ private:
     OpenFileDialog sealDialog_;
     OpenFileDialog sampleDialog_;
     CertificateRenderer renderer_;
+    // The box that shows each text field of the model.
+    std::array<QLineEdit*, CertificateModel::TextFieldCount> views_{};
     bool destroyingAnnounced_ = false;
 };

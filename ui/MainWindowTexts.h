@@ -6,7 +6,7 @@
 
 class MainWindow;
 
-// Each text as its box holds it now, unchanged.
+// Each text as the certificate holds it now (and its box shows it), unchanged.
 TemplateTexts ReadMainWindowTexts(const MainWindow* mainWindow);
-// Writes the texts into the boxes in order; each write runs that box's change handling.
+// Puts the texts into the certificate as one edit; the boxes and the preview follow.
 void WriteMainWindowTexts(MainWindow* mainWindow, const TemplateTexts& texts);

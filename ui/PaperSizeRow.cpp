@@ -38,7 +38,8 @@ void ConnectPaperSizes(MainWindow& window) {
     QObject::connect(paper, &QComboBox::activated, &window, [&window, paper](int index) {
         const std::optional<PaperSize> size = FindPaperSize(paper->itemText(index));
         if (!size) return;
-        window.Controls().PaperWidth->setText(QString::number(size->WidthMm));
-        window.Controls().PaperHeight->setText(QString::number(size->HeightMm));
+        window.Model().Edit({{CertificateModel::PaperWidth, QString::number(size->WidthMm)},
+                             {CertificateModel::PaperHeight, QString::number(size->HeightMm)}},
+                            QStringLiteral("证书纸型"));
     });
 }

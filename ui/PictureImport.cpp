@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "certificate/CertificateRenderer.h"
-#include "pictures/Pictures.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
@@ -85,7 +84,7 @@ void ImportSeal(MainWindow& window) {
         BusyPointer busy;
         try {
             bytes = ReadWholeFile(dialog.FileName, reason);
-            if (reason.isEmpty()) reason = LoadPictureFor(bytes, SealPictureSize).reason;
+            if (reason.isEmpty()) reason = CertificatePicture(bytes).Problem(SealPictureSize);
         } catch (const std::bad_alloc&) {
             reason = QStringLiteral("内存不足");
         }

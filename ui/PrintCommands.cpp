@@ -32,13 +32,12 @@ Printed PrintShownCertificate(MainWindow& window, QString& failure) {
         return Printed::Refused;
     }
     if (!services.Printer) return Printed::Yes;
-    // The print canvas gets the texts of the page, as it always has; the page itself is drawn
-    // from the document, texts as text.
+    // The print canvas gets the texts of the page, as it always has; the page itself is painted
+    // from the document by the same page painter as the preview.
     const CertificateLayout layout = window.DrawTextsOnPrintCanvas();
-    const QImage seal = window.Renderer().DecodedSeal(document.SealImage);
     const PrinterCalibrationStore calibrations(services.TemplateDatabase);
     const CertificateJob job =
-        PrintCertificate(*services.Printer, document, layout, seal, calibrations.Lookup(), &window);
+        PrintCertificate(*services.Printer, window.Renderer(), document, layout, calibrations.Lookup(), &window);
     if (!job.Failure.isEmpty()) {
         failure = PrintFailureMessage(job.Failure);
         return Printed::Failed;

@@ -3,14 +3,14 @@
 // empty at start, owned by the application object and handed to handlers by reference; no
 // globals, so a test can create many programs in turn.
 
-#include "certificate/CertificateDocument.h"
+#include "certificate/CertificateModel.h"
 #include "certificate/Layout.h"
 #include "records/Records.h"
 #include "templates/TemplateStore.h"
 
 // The certificate on screen and where its last text pass put the text origin and the seal.
 struct CertificateState {
-    CertificateDocument Document;
+    CertificateModel Model;
     LayoutResult Layout;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/QtPrinterServices.h"
 
+#include "certificate/PrintGeometry.h"
 #include "printing/OutputNames.h"
 
 #include <QComboBox>
@@ -201,13 +202,6 @@ QSizeF QtPrinterServices::JobPaperSize() {
     return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size();
 }
 
-void QtPrinterServices::DrawMarksOnPage(const PageMarks& marks) {
-    if (!painter_) return;
-    QCoreApplication::processEvents();
-    if (!painter_) return;
-    DrawPageMarks(*painter_, marks);
-}
-
 void QtPrinterServices::WritePaper(int paperKind, int orientation, int customWidth, int customHeight) {
     QPrinter& printer = Printer();
     const QPageSize size = PageSizeOfKind(paperKind, customWidth, customHeight, printer);
@@ -367,61 +361,11 @@ int QtPrinterServices::ConvertPrintUnits(int value, int mode) {
     return ConvertPageUnits(value, mode, printer_->logicalDpiX(), printer_->logicalDpiY());
 }
 
-void QtPrinterServices::DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
-                                          long long copyMode) {
-    if (!painter_ || picture.isNull() || width <= 0 || height <= 0) return;
-    // The progress window's button is heard here.
+QPainter* QtPrinterServices::PagePainter() {
+    if (!painter_) return nullptr;
+    // The progress window's button is heard here, before each page is drawn.
     QCoreApplication::processEvents();
-    if (!painter_) return;
-
-    const QRectF target(left, top, width, height);
-    QSizeF pixels = painter_->deviceTransform().mapRect(target).size();
-    if (printer_->logicalDpiX() > SealPrintDotsPerInch) pixels *= SealPrintDotsPerInch / printer_->logicalDpiX();
-    painter_->drawImage(target, WithColourLeftOut(picture, copyMode, pixels.toSize().expandedTo(QSize(1, 1))));
-}
-
-void QtPrinterServices::DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize,
-                                        QSize canvas, const PageRect& canvasOnPage) {
-    if (!painter_ || canvas.isEmpty() || canvasOnPage.Width <= 0 || canvasOnPage.Height <= 0) return;
-    QCoreApplication::processEvents();
-    if (!painter_) return;
-    painter_->save();
-    painter_->translate(canvasOnPage.Left, canvasOnPage.Top);
-    painter_->scale(static_cast<double>(canvasOnPage.Width) / canvas.width(),
-                    static_cast<double>(canvasOnPage.Height) / canvas.height());
-    renderer_.DrawTexts(*painter_, layout, typeface, typeSize);
-    painter_->restore();
-}
-
-QImage QtPrinterServices::WithColourLeftOut(const QImage& picture, long long copyMode, QSize pixels) {
-    // The seal is the same picture certificate after certificate: it is scaled and keyed once,
-    // and the same image on every page lets the PDF writer store it once.
-    for (const KeyedPicture& known : keyed_)
-        if (known.Source == picture.cacheKey() && known.CopyMode == copyMode && known.Pixels == pixels)
-            return known.Picture;
-    QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-    // Larger than the page needs: made smaller once, here, rather than stored whole per page.
-    if (image.width() > pixels.width() || image.height() > pixels.height())
-        image = image.scaled(image.size().boundedTo(pixels), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    bool leftOut = false;
-    if (copyMode < 0) {
-        const QRgb key = static_cast<QRgb>(-copyMode) & 0xFFFFFF;
-        const int width = image.width();
-        const int height = image.height();
-        for (int row = 0; row < height; ++row) {
-            auto* pixels = reinterpret_cast<QRgb*>(image.scanLine(row));
-            for (int column = 0; column < width; ++column) {
-                if ((pixels[column] & 0xFFFFFF) != key) continue;
-                pixels[column] = 0;
-                leftOut = true;
-            }
-        }
-    }
-    // An opaque picture goes onto the page without a transparency mask.
-    if (!leftOut && !picture.hasAlphaChannel()) image = image.convertToFormat(QImage::Format_RGB32);
-    keyed_[1] = std::move(keyed_[0]);
-    keyed_[0] = {picture.cacheKey(), copyMode, pixels, image};
-    return image;
+    return painter_.get();
 }
 
 bool QtPrinterServices::EndPrintJob(QString& failure) {

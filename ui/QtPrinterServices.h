@@ -11,16 +11,13 @@
 // Qt's PDF and CUPS engines cannot abort a job, so a job for a print queue is written to a spool
 // file of our own and handed to CUPS only by EndPrintJob; the progress window's button drops it.
 
-#include <QImage>
 #include <QPointer>
 #include <QProgressDialog>  // QPointer needs the complete type
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <memory>
 
-#include "certificate/CertificateRenderer.h"
 #include "printing/PrinterServices.h"
 
 class QPainter;
@@ -35,10 +32,7 @@ public:
     bool StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth,
                        int customHeight) override;
     int ConvertPrintUnits(int value, int mode) override;
-    void DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
-                           long long copyMode) override;
-    void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
-                         const PageRect& canvasOnPage) override;
+    QPainter* PagePainter() override;
     bool EndPrintJob(QString& failure) override;
     QStringList PrinterNames() override;
     QString PrinterName() override;
@@ -46,7 +40,6 @@ public:
     QList<QSizeF> PaperSizesOfPrinter() override;
     QSizeF JobPaperSize() override;
     void AbortPrintJob() override { AbortJob(); }
-    void DrawMarksOnPage(const PageMarks& marks) override;
     bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation, int customWidth,
                        int customHeight, int& copies) override;
     bool NewPage() override;
@@ -86,9 +79,6 @@ private:
     void UsePrintableArea();
     bool Begin();
     int SubmitSpoolFile();
-    // The picture with the pixels of colour -copyMode made transparent, at no more than `pixels`
-    // (what a 600-per-inch print of the target needs).
-    QImage WithColourLeftOut(const QImage& picture, long long copyMode, QSize pixels);
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
@@ -103,12 +93,4 @@ private:
     QStringList seriesFiles_;  // absolute paths written by the series' jobs
     QString seriesBase_;       // the name the series' numbered names are made from
     QString seriesSuggested_;  // the name the last dialog was opened with
-    struct KeyedPicture {
-        qint64 Source = 0;  // the original picture's cacheKey
-        long long CopyMode = 0;
-        QSize Pixels;
-        QImage Picture;
-    };
-    std::array<KeyedPicture, 2> keyed_;  // the last two pictures drawn, newest first
-    CertificateRenderer renderer_;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,8 +54,8 @@ TEST(MainWindow, StartUpLaysOutTheDefaultCertificate) {
     const QImage preview = window.CertificateCanvas()->Surface().Image();
     EXPECT_NE(preview.pixel(5, 5), qRgb(255, 255, 255));
     EXPECT_GT(DarkPixels(preview, QRect(54, 143, 100, 24)), 40);
-    EXPECT_TRUE(program.Document().SealImage.isEmpty());
-    EXPECT_FALSE(program.Document().BackgroundImage.isEmpty());
+    EXPECT_TRUE(program.Document().SealImage.IsEmpty());
+    EXPECT_FALSE(program.Document().BackgroundImage.IsEmpty());
     // The print canvas has no background: white where no text stands.
     EXPECT_EQ(window.PrintCanvas()->Surface().Image().pixel(5, 5), qRgb(255, 255, 255));
 }
@@ -159,10 +161,15 @@ TEST(MainWindow, TypeSizeOfZeroOrBelowDrawsNoText) {
     for (int i = 0; i < 19; ++i) Press(program, u"调节器_字号", -1);
     EXPECT_EQ(program.Box(u"编辑框_字号")->text(), QStringLiteral("-1"));
     const QImage preview = program.Window().CertificateCanvas()->Surface().Image();
+    // The same certificate without any text: the certificate picture alone.
     const QImage background = [&] {
+        CertificateDocument textless = program.Document();
+        textless.Settings = CertificateSettings();
         Canvas plain(600, 400);
-        plain.SetBackgroundPicture(program.Document().BackgroundImage);
-        plain.ClearCanvas();
+        plain.Paint([&](QPainter& painter) {
+            CertificateRenderer().PaintPage(painter, textless, LayOutCertificate(textless), CanvasPlacement(),
+                                            PageBackground::Whole);
+        });
         return plain.Image();
     }();
     EXPECT_EQ(preview, background);

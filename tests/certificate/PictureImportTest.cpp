@@ -58,7 +58,7 @@ TEST(PictureImport, ASampleFillsThePreviewAndCancelReappliesTheLastPick) {
 
     // The texts drawn before the import did not become part of the background.
     Canvas background(600, 400);
-    background.SetBackgroundPicture(program.Document().BackgroundImage);
+    background.SetBackgroundPicture(program.Document().BackgroundImage.Bytes());
     background.ClearCanvas();
     EXPECT_EQ(background.Image().pixel(60, 150), qRgb(0, 0, 255));
 
@@ -71,7 +71,7 @@ TEST(PictureImport, ASampleFillsThePreviewAndCancelReappliesTheLastPick) {
 TEST(PictureImport, ASampleThatIsNotAPictureKeepsTheBackground) {
     QTemporaryDir dir;
     TestProgram program;
-    const QByteArray before = program.Document().BackgroundImage;
+    const QByteArray before = program.Document().BackgroundImage.Bytes();
     const QString path = dir.filePath(QStringLiteral("说明.jpg"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -135,7 +135,7 @@ TEST(PictureImport, ASealFileThatCannotBeUsedKeepsTheSealAndSaysWhy) {
     program.Dialogs.Next.push_back(SavePicture(dir, QStringLiteral("好.png"), Seal(Qt::white), "PNG"));
     program.Click(u"按钮_导入印章");
     const QImage withSeal = Preview(program);
-    const QByteArray seal = program.Document().SealImage;
+    const QByteArray seal = program.Document().SealImage.Bytes();
     ASSERT_FALSE(seal.isEmpty());
     for (const auto& c : cases) {
         program.Messages.Shown.clear();

@@ -45,7 +45,7 @@ QImage Render(const CertificateDocument& document, int scale) {
     QPainter painter(&image);
     painter.scale(scale, scale);
     CertificateRenderer renderer;
-    renderer.RenderCertificate(painter, document, LayOutCertificate(document), false);
+    renderer.PaintPage(painter, document, LayOutCertificate(document), CanvasPlacement(), PageBackground::None);
     painter.end();
     return image;
 }

@@ -43,9 +43,7 @@ protected:
     std::vector<std::vector<long long>> Rectangles() const {
         std::vector<std::vector<long long>> rectangles;
         for (const auto& call : program->Printer.Calls)
-            if (call.Operation == QStringLiteral("DrawPictureOnPage") ||
-                call.Operation == QStringLiteral("DrawTextsOnPage"))
-                rectangles.push_back({call.Arguments.begin(), call.Arguments.begin() + 4});
+            if (call.Operation == QStringLiteral("DrawImage")) rectangles.push_back(call.Arguments);
         return rectangles;
     }
 
@@ -66,15 +64,15 @@ TEST_F(BatchPrinter, EveryPageLandsWhereTheChosenPrintersCorrectionPutsACertific
         single[i] = Rectangles();
         program->Printer.Calls.clear();
     }
-    ASSERT_EQ(single[0].size(), 2u);
+    ASSERT_EQ(single[0].size(), 1u) << "the seal, placed with the canvas";
     ASSERT_NE(single[0], single[1]);
 
     for (int i = 0; i < 2; ++i) {
         program->Printer.DialogChoices = {i == 0 ? Laser : Inkjet};
         StartBatch();
         const std::vector<std::vector<long long>> pages = Rectangles();
-        ASSERT_EQ(pages.size(), 4u) << "two certificates, seal and texts each";
-        for (std::size_t k = 0; k < pages.size(); ++k) EXPECT_EQ(pages[k], single[i][k % 2]) << i << " " << k;
+        ASSERT_EQ(pages.size(), 2u) << "two certificates";
+        for (std::size_t k = 0; k < pages.size(); ++k) EXPECT_EQ(pages[k], single[i][0]) << i << " " << k;
         program->Printer.Calls.clear();
     }
 }
@@ -86,7 +84,7 @@ TEST_F(BatchPrinter, ACertificateLargerThanThePaperIsRefusedOnceWithNothingToGoO
     window.show();
     QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
     EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("StartBatchJob")).empty());
-    EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawTextsOnPage")).empty());
+    EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("PagePainter")).empty());
     ASSERT_EQ(program->Messages.Shown.size(), 1);
     EXPECT_TRUE(program->Messages.Shown[0].startsWith(QStringLiteral("证书尺寸超出纸张：证书 2970 × 170 mm")))
         << program->Messages.Shown[0].toStdString();

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QPrintEngine>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -275,7 +276,7 @@ TEST_F(CupsQueue, AbortedJobNeverReachesTheQueue) {
     QTest::mouseClick(printer.ProgressWindow()->findChild<QPushButton*>(), Qt::LeftButton);
     QImage picture(10, 10, QImage::Format_RGB32);
     picture.fill(Qt::black);
-    printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
+    if (QPainter* page = printer.PagePainter()) page->drawImage(QRectF(0, 0, 100, 100), picture);
     EXPECT_EQ(EndJob(printer), QString());
     EXPECT_EQ(printer.LastJobId(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

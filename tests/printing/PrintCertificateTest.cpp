@@ -21,7 +21,7 @@ void PrepareDefaultCertificate(TestProgram& program, bool withSeal) {
     ASSERT_TRUE(WriteFile(sealPath, MakeSealPng(200)));
     program.Dialogs.Next.push_back(sealPath);
     program.Click(u"按钮_导入印章");
-    ASSERT_FALSE(program.Document().SealImage.isEmpty());
+    ASSERT_FALSE(program.Document().SealImage.IsEmpty());
     program.Printer.Calls.clear();
 }
 
@@ -47,59 +47,62 @@ void PickPaper(TestProgram& program, const QString& itemText) {
 }
 }  // namespace
 
+// The texts drawn on the printed page, joined in drawing order.
+QString PrintedText(const RecordingPrinter& printer) {
+    QString text;
+    for (const auto& call : printer.CallsNamed(QStringLiteral("DrawText"))) text += call.Texts.join(QString());
+    return text;
+}
+
 TEST(PrintCurrentCertificate, WorkedExampleOnA254DpiPrinter) {
     TestProgram program;
     PrepareDefaultCertificate(program, true);
     program.Click(u"按钮_打印证书");
 
     const auto& calls = program.Printer.Calls;
-    const std::vector<QString> expectedOrder{
+    const std::vector<QString> operations = Operations(program.Printer);
+    const std::vector<QString> expectedStart{
         QStringLiteral("StartPrintJob"),     QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
-        QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"), QStringLiteral("DrawPictureOnPage"),
-        QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
-        QStringLiteral("ConvertPrintUnits"), QStringLiteral("DrawTextsOnPage"),   QStringLiteral("EndPrintJob")};
-    ASSERT_EQ(Operations(program.Printer), expectedOrder);
+        QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"), QStringLiteral("PagePainter"),
+        QStringLiteral("DrawImage"),         QStringLiteral("DrawText")};
+    ASSERT_GT(operations.size(), expectedStart.size());
+    ASSERT_EQ(std::vector<QString>(operations.begin(), operations.begin() + 8), expectedStart);
+    EXPECT_EQ(operations.back(), QStringLiteral("EndPrintJob"));
 
-    // Dialog shown, A4, landscape, the certificate's size in PageUnits.
+    // Dialog shown, A4, landscape, the certificate's size in PageUnits; the canvas placed by the
+    // text origin's fraction of the canvas.
     EXPECT_EQ(calls[0].Arguments, (Arguments{1, 2, 1, 2450, 1700}));
-    EXPECT_EQ(calls[1].Arguments, (Arguments{334, 1}));
-    EXPECT_EQ(calls[2].Arguments, (Arguments{600, 1}));
-    EXPECT_EQ(calls[3].Arguments, (Arguments{227, 2}));
-    EXPECT_EQ(calls[4].Arguments, (Arguments{400, 2}));
-    EXPECT_EQ(calls[5].Arguments, (Arguments{1373, 1035, 400, 400, -16777215}));
-    EXPECT_EQ(calls[6].Arguments, (Arguments{54, 3}));
-    EXPECT_EQ(calls[7].Arguments, (Arguments{600, 3}));
-    EXPECT_EQ(calls[8].Arguments, (Arguments{143, 4}));
-    EXPECT_EQ(calls[9].Arguments, (Arguments{400, 4}));
-    // The texts go where the picture of the 600 x 400 canvas went: the canvas mapped onto
-    // (22, 60), 2350 x 1550 PageUnits.
-    EXPECT_EQ(calls[10].Arguments, (Arguments{22, 60, 2350, 1550, 600, 400}));
-
-    // The seal goes on the page as the imported picture.
-    const QImage seal = calls[5].Picture;
-    EXPECT_EQ(seal.size(), QSize(200, 200));
-    EXPECT_EQ(seal.pixel(100, 100), SealRed);
-    EXPECT_EQ(seal.pixel(1, 1), qRgb(255, 255, 255));
-    // The texts themselves, as the layout placed them: the salutation, 2 x 21 body cells, the
-    // signature and the date.
-    const QStringList& texts = calls[10].Texts;
-    ASSERT_EQ(texts.size(), 1 + 42 + 2);
-    EXPECT_EQ(texts.first(), QStringLiteral("张三同学：\r\n"));
-    EXPECT_EQ(texts[1], QStringLiteral("  "));
-    EXPECT_EQ(texts[2], QStringLiteral("你"));
-    EXPECT_EQ(texts[texts.size() - 2], QStringLiteral("某县某镇初级中学"));
-    EXPECT_EQ(texts.last(), QStringLiteral("2014年12月4日"));
+    EXPECT_EQ(calls[1].Arguments, (Arguments{54, 3}));
+    EXPECT_EQ(calls[2].Arguments, (Arguments{600, 3}));
+    EXPECT_EQ(calls[3].Arguments, (Arguments{143, 4}));
+    EXPECT_EQ(calls[4].Arguments, (Arguments{400, 4}));
+    // The canvas goes onto (22, 60), 2350 x 1550 PageUnits, and the seal with it: its 120-pixel
+    // square at (334, 227) becomes (1330.17, 939.63) 470 x 465, as large as the preview shows it.
+    EXPECT_EQ(calls[6].Arguments, (Arguments{1330, 940, 470, 465}));
+    const QImage seal = calls[6].Picture;
+    EXPECT_EQ(seal.size(), QSize(470, 465));
+    EXPECT_EQ(seal.pixel(235, 232) & 0xFFFFFF, SealRed & 0xFFFFFF);
+    EXPECT_EQ(qAlpha(seal.pixel(1, 1)), 0) << "the seal's white is left out";
+    // The texts over it, as the layout placed them: the salutation first at the text origin
+    // (22 + 54 x 2350 / 600 = 233.5 across), the date last.
+    const auto texts = program.Printer.CallsNamed(QStringLiteral("DrawText"));
+    EXPECT_NEAR(texts.front().Arguments[0], 233, 1);
+    const QString printed = PrintedText(program.Printer);
+    EXPECT_TRUE(printed.startsWith(QStringLiteral("张三同学："))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("某县某镇初级中学")));
+    EXPECT_TRUE(printed.endsWith(QStringLiteral("2014年12月4日")));
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
 }
 
 TEST(PrintCurrentCertificate, PositionsFollowTheCertificateSize) {
     struct Case {
         const char16_t* item;
-        Arguments start, seal, canvas;
+        Arguments start, seal;
     };
+    // The seal through the canvas picture: A4 (26, 75) 2870 x 1950, A5 (18, 52) 2000 x 1330.
     const Case cases[] = {
-        {u"A4 297*210 mm", {1, 2, 1, 2970, 2100}, {1665, 1289, 400, 400, -16777215}, {26, 75, 2870, 1950, 600, 400}},
-        {u"A5 210*148 mm", {1, 2, 1, 2100, 1480}, {1177, 895, 400, 400, -16777215}, {18, 52, 2000, 1330, 600, 400}},
+        {u"A4 297*210 mm", {1, 2, 1, 2970, 2100}, {1624, 1182, 574, 585}},
+        {u"A5 210*148 mm", {1, 2, 1, 2100, 1480}, {1131, 807, 400, 399}},
     };
     for (const Case& c : cases) {
         TestProgram program;
@@ -110,14 +113,11 @@ TEST(PrintCurrentCertificate, PositionsFollowTheCertificateSize) {
         EXPECT_EQ(program.Window().CertificateCanvas()->Surface().Image(), previewBefore);
         program.Click(u"按钮_打印证书");
         const auto starts = program.Printer.CallsNamed(QStringLiteral("StartPrintJob"));
-        const auto draws = program.Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
-        const auto texts = program.Printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
+        const auto draws = program.Printer.CallsNamed(QStringLiteral("DrawImage"));
         ASSERT_EQ(starts.size(), 1u);
         ASSERT_EQ(draws.size(), 1u);
-        ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(starts[0].Arguments, c.start);
         EXPECT_EQ(draws[0].Arguments, c.seal);
-        EXPECT_EQ(texts[0].Arguments, c.canvas);
     }
 }
 
@@ -176,34 +176,27 @@ TEST(PrintCurrentCertificate, WithoutASealOnlyTheTextsAreDrawn) {
     TestProgram program;
     PrepareDefaultCertificate(program, false);
     program.Click(u"按钮_打印证书");
-    EXPECT_TRUE(program.Printer.CallsNamed(QStringLiteral("DrawPictureOnPage")).empty());
-    const auto texts = program.Printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0].Arguments, (Arguments{22, 60, 2350, 1550, 600, 400}));
+    EXPECT_TRUE(program.Printer.CallsNamed(QStringLiteral("DrawImage")).empty());
+    EXPECT_TRUE(PrintedText(program.Printer).startsWith(QStringLiteral("张三同学：")));
     EXPECT_EQ(program.Printer.CallsNamed(QStringLiteral("EndPrintJob")).size(), 1u);
 }
 
-TEST(PrintCurrentCertificate, SealIsFortyMillimetresForEveryDiameter) {
+TEST(PrintCurrentCertificate, TheSealPrintsAsLargeAsThePreviewShowsIt) {
     TestProgram program;
     PrepareDefaultCertificate(program, true);
-    // 120 -> 100 -> 150: the seal moves with its centring, its printed size does not change.
+    // 120 -> 100 -> 150: SealLeft 344 then 319 on the canvas; 2350 / 600 PageUnits a pixel.
     std::vector<Arguments> seals;
     for (const auto& [direction, times] : {std::pair{-1, 20}, std::pair{1, 50}}) {
         Step(program, u"调节器_印章直径", direction, times);
         program.Printer.Calls.clear();
         program.Click(u"按钮_打印证书");
-        const auto draws = program.Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
+        const auto draws = program.Printer.CallsNamed(QStringLiteral("DrawImage"));
         ASSERT_EQ(draws.size(), 1u);
         seals.push_back(draws[0].Arguments);
     }
     EXPECT_EQ(program.Document().SealDiameter, 150);
-    for (const Arguments& seal : seals) {
-        EXPECT_EQ(seal[2], 400);
-        EXPECT_EQ(seal[3], 400);
-    }
-    // SealLeft 344 then 319 on the canvas: the page position follows.
-    EXPECT_EQ(seals[0][0], 1414);
-    EXPECT_EQ(seals[1][0], 1312);
+    EXPECT_EQ(seals[0], (Arguments{1369, 978, 392, 388}));
+    EXPECT_EQ(seals[1], (Arguments{1271, 882, 588, 581}));
 }
 
 TEST(PrintCurrentCertificate, EveryJobAsksForA4Landscape) {

@@ -22,29 +22,28 @@ constexpr LayoutResult DefaultLayout{54, 143, 334, 227};
 struct GeometryCase {
     const char* name;
     int widthMm, heightMm, dotsPerInch;
-    PageRect seal, picture;
+    PageRect picture;
 };
 
 const GeometryCase Cases[] = {
     // The worked example: a printer whose device pixel is one PageUnit.
-    {"DefaultPaper254Dpi", 245, 170, 254, {1373, 1035, 400, 400}, {22, 60, 2350, 1550}},
-    {"A4Paper", 297, 210, 254, {1665, 1289, 400, 400}, {26, 75, 2870, 1950}},
-    {"A5Paper", 210, 148, 254, {1177, 895, 400, 400}, {18, 52, 2000, 1330}},
+    {"DefaultPaper254Dpi", 245, 170, 254, {22, 60, 2350, 1550}},
+    {"A4Paper", 297, 210, 254, {26, 75, 2870, 1950}},
+    {"A5Paper", 210, 148, 254, {18, 52, 2000, 1330}},
     // At 1200 dpi the canvas pixels 54 and 600 become 11 and 127 PageUnits: the rounding of
     // the conversions shows in the picture's place.
-    {"DefaultPaper1200Dpi", 245, 170, 1200, {1373, 1035, 400, 400}, {21, 60, 2350, 1550}},
-    {"DefaultPaper600Dpi", 245, 170, 600, {1373, 1035, 400, 400}, {22, 61, 2350, 1550}},
-    // The smallest size that makes a page: the seal's top is negative and truncated toward zero.
-    {"SmallestPaper", 11, 16, 254, {61, -150, 400, 400}, {0, 5, 10, 10}},
+    {"DefaultPaper1200Dpi", 245, 170, 1200, {21, 60, 2350, 1550}},
+    {"DefaultPaper600Dpi", 245, 170, 600, {22, 61, 2350, 1550}},
+    // The smallest size that makes a page.
+    {"SmallestPaper", 11, 16, 254, {0, 5, 10, 10}},
 };
 }  // namespace
 
 class PrintGeometryCases : public testing::TestWithParam<GeometryCase> {};
 
-TEST_P(PrintGeometryCases, PlacesSealAndCanvasPicture) {
+TEST_P(PrintGeometryCases, PlacesTheCanvasPicture) {
     const GeometryCase& c = GetParam();
     const PrintFrame frame{c.widthMm, c.heightMm, 600, 400};
-    EXPECT_EQ(SealRectOnPage(frame, DefaultLayout, PrinterOf(c.dotsPerInch), NoCalibration), c.seal);
     EXPECT_EQ(CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(c.dotsPerInch), NoCalibration), c.picture);
 }
 
@@ -54,21 +53,32 @@ INSTANTIATE_TEST_SUITE_P(Papers, PrintGeometryCases, testing::ValuesIn(Cases),
 TEST(PrintGeometry, AsksThePrinterInTheAlgorithmsOrder) {
     std::vector<std::pair<int, int>> calls;
     const PrintFrame frame{245, 170, 600, 400};
-    SealRectOnPage(frame, DefaultLayout, PrinterOf(254, &calls), NoCalibration);
     CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(254, &calls), NoCalibration);
-    const std::vector<std::pair<int, int>> expected{{334, 1}, {600, 1}, {227, 2}, {400, 2},
-                                                    {54, 3},  {600, 3}, {143, 4}, {400, 4}};
+    const std::vector<std::pair<int, int>> expected{{54, 3}, {600, 3}, {143, 4}, {400, 4}};
     EXPECT_EQ(calls, expected);
 }
 
-TEST(PrintGeometry, SealIsFortyMillimetresWhateverTheLayout) {
-    const PrintFrame frame{415, 298, 600, 400};
-    for (const LayoutResult layout : {LayoutResult{0, 0, -60, -60}, LayoutResult{54, 143, 300, 180},
-                                      LayoutResult{54, 143, 599, 399}}) {
-        const PageRect seal = SealRectOnPage(frame, layout, PrinterOf(300), NoCalibration);
-        EXPECT_EQ(seal.Width, 400);
-        EXPECT_EQ(seal.Height, 400);
+// The seal goes onto the page as the canvas does: its square of SealDiameter canvas pixels at
+// SealLeft/SealTop, scaled by the canvas picture's 2350 / 600 across and 1550 / 400 down.
+//   left = 22 + 334 * 2350 / 600 = 1330.1667;  top = 60 + 227 * 1550 / 400 = 939.625
+//   120 pixels: 470 x 465 PageUnits (a 47 mm seal on the 245 mm certificate, as the preview
+//   shows it on its 600 pixels)
+TEST(PrintGeometry, TheSealIsTheCanvasSquareMappedOntoThePage) {
+    const PageRect canvas{22, 60, 2350, 1550};
+    const QRectF seal = SealRectOnPage(canvas, DefaultLayout, 120, 600, 400);
+    EXPECT_NEAR(seal.left(), 1330.1667, 1e-3);
+    EXPECT_NEAR(seal.top(), 939.625, 1e-9);
+    EXPECT_NEAR(seal.width(), 470, 1e-9);
+    EXPECT_NEAR(seal.height(), 465, 1e-9);
+    // Its size follows the diameter; its centre follows the layout's centring.
+    for (const int diameter : {60, 98, 200}) {
+        const LayoutResult layout{54, 143, 394 - diameter / 2, 287 - diameter / 2};
+        const QRectF square = SealRectOnPage(canvas, layout, diameter, 600, 400);
+        EXPECT_NEAR(square.width(), diameter * 2350.0 / 600, 1e-9) << diameter;
+        EXPECT_NEAR(square.center().x(), 22 + (394 - diameter / 2 + diameter / 2.0) * 2350.0 / 600, 1e-9);
+        EXPECT_NEAR(square.center().y(), 60 + (287 - diameter / 2 + diameter / 2.0) * 1550.0 / 400, 1e-9);
     }
+    EXPECT_TRUE(SealRectOnPage(canvas, DefaultLayout, 120, 0, 400).isEmpty());
 }
 
 TEST(PrintGeometry, TruncatesTowardZero) {
@@ -92,28 +102,28 @@ namespace {
 struct CalibrationCase {
     const char* name;
     PrinterCalibration calibration;
-    PageRect seal, picture;
+    PageRect picture;
 };
 
 const CalibrationCase CalibrationCases[] = {
     // No correction: the worked example as it always was.
-    {"None", {0, 0, 1000, 1000}, {1373, 1035, 400, 400}, {22, 60, 2350, 1550}},
+    {"None", {0, 0, 1000, 1000}, {22, 60, 2350, 1550}},
     // +1.5 mm across, -2.0 mm down, 101 % both ways:
     //   seal   1373.6333 * 1.01 + 15 = 1402.3697 -> 1402;  1035.6650 * 1.01 - 20 = 1026.0217 -> 1026
     //          400 * 1.01 = 404 (both ways)
     //   canvas 22.05 * 1.01 + 15 = 37.2705 -> 37;  60.775 * 1.01 - 20 = 41.38275 -> 41
     //          2350 * 1.01 = 2373.5 -> 2373;  1550 * 1.01 = 1565.5 -> 1565
     // (Truncating first and correcting after would put the seal at 1401: 1373 * 1.01 + 15.)
-    {"WorkedExampleMovedAndScaled", {15, -20, 1010, 1010}, {1402, 1026, 404, 404}, {37, 41, 2373, 1565}},
+    {"WorkedExampleMovedAndScaled", {15, -20, 1010, 1010}, {37, 41, 2373, 1565}},
     // Offsets alone move every rectangle alike:
     //   seal 1373.6333 + 15 -> 1388, 1035.6650 - 20 -> 1015;  canvas 22.05 + 15 -> 37, 60.775 - 20 -> 40
-    {"OffsetsOnly", {15, -20, 1000, 1000}, {1388, 1015, 400, 400}, {37, 40, 2350, 1550}},
+    {"OffsetsOnly", {15, -20, 1000, 1000}, {37, 40, 2350, 1550}},
     // The limits, and a scale apart for each direction:
     //   seal   1373.6333 * 0.95 - 300 = 1004.9517 -> 1004;  1035.6650 * 1.05 + 300 = 1387.4483 -> 1387
     //          400 * 0.95 = 380;  400 * 1.05 = 420
     //   canvas 22.05 * 0.95 - 300 = -279.0525 -> -279;  60.775 * 1.05 + 300 = 363.8138 -> 363
     //          2350 * 0.95 = 2232.5 -> 2232;  1550 * 1.05 = 1627.5 -> 1627
-    {"LimitsBothWays", {-300, 300, 950, 1050}, {1004, 1387, 380, 420}, {-279, 363, 2232, 1627}},
+    {"LimitsBothWays", {-300, 300, 950, 1050}, {-279, 363, 2232, 1627}},
 };
 }  // namespace
 
@@ -122,7 +132,6 @@ class CalibratedGeometry : public testing::TestWithParam<CalibrationCase> {};
 TEST_P(CalibratedGeometry, CorrectsTheUnroundedPlaceAndSize) {
     const CalibrationCase& c = GetParam();
     const PrintFrame frame{245, 170, 600, 400};
-    EXPECT_EQ(SealRectOnPage(frame, DefaultLayout, PrinterOf(254), c.calibration), c.seal);
     EXPECT_EQ(CanvasPictureRectOnPage(frame, DefaultLayout, PrinterOf(254), c.calibration), c.picture);
 }
 
@@ -147,8 +156,8 @@ TEST(PrintGeometry, CalibrationLimits) {
 namespace {
 const PageLine* FindLine(const PageMarks& marks, QPointF from, QPointF to, double width) {
     for (const PageLine& line : marks.Lines)
-        if (std::abs(line.From.x() - from.x()) < 1e-9 && std::abs(line.From.y() - from.y()) < 1e-9 &&
-            std::abs(line.To.x() - to.x()) < 1e-9 && std::abs(line.To.y() - to.y()) < 1e-9 && line.Width == width)
+        if (std::abs(line.From.x() - from.x()) < 1e-6 && std::abs(line.From.y() - from.y()) < 1e-6 &&
+            std::abs(line.To.x() - to.x()) < 1e-6 && std::abs(line.To.y() - to.y()) < 1e-6 && line.Width == width)
             return &line;
     return nullptr;
 }
@@ -165,7 +174,7 @@ bool HasLabel(const PageMarks& marks, const QString& text) {
 TEST(AlignmentPage, MarksLieWhereTheCorrectedCertificateLies) {
     const PrintFrame frame{245, 170, 600, 400};
     const PrinterCalibration calibration{15, -20, 1010, 1010};
-    const PageMarks marks = LayOutAlignmentPage(frame, DefaultLayout, PrinterOf(254),
+    const PageMarks marks = LayOutAlignmentPage(frame, DefaultLayout, PrinterOf(254), 120,
                                                 {QStringLiteral("办公室激光"), QDate(2026, 12, 12), calibration});
 
     // The paper: 0 .. 2450 across maps to 15 .. 2489.5, 0 .. 1700 down to -20 .. 1697; the
@@ -188,10 +197,12 @@ TEST(AlignmentPage, MarksLieWhereTheCorrectedCertificateLies) {
     // The centre cross at (1225 * 1.01 + 15, 850 * 1.01 - 20) = (1252.25, 838.5), arms of 100.
     EXPECT_NE(FindLine(marks, {1152.25, 838.5}, {1352.25, 838.5}, 2), nullptr);
     EXPECT_NE(FindLine(marks, {1252.25, 738.5}, {1252.25, 938.5}, 2), nullptr);
-    // The seal's cross at the centre of the seal as printed, (1402, 1026) 404 x 404: (1604, 1228).
-    EXPECT_NE(FindLine(marks, {1544, 1228}, {1664, 1228}, 2), nullptr);
-    EXPECT_NE(FindLine(marks, {1604, 1168}, {1604, 1288}, 2), nullptr);
-    EXPECT_NE(FindLine(marks, {1402, 1026}, {1806, 1026}, 1), nullptr) << "the seal's square";
+    // The seal's cross at the centre of the seal as printed: the 120-pixel square at (334, 227)
+    // on the corrected canvas picture (37, 41) 2373 x 1565, i.e. (1357.97, 929.1375)
+    // 474.6 x 469.5, centred on (1595.27, 1163.8875).
+    EXPECT_NE(FindLine(marks, {1535.27, 1163.8875}, {1655.27, 1163.8875}, 2), nullptr);
+    EXPECT_NE(FindLine(marks, {1595.27, 1103.8875}, {1595.27, 1223.8875}, 2), nullptr);
+    EXPECT_NE(FindLine(marks, {1357.97, 929.1375}, {1832.57, 929.1375}, 1), nullptr) << "the seal's square";
 
     // The page names its printer, date, size and correction, and numbers its rulers.
     for (const char16_t* text : {u"打印机：办公室激光", u"日期：2026年12月12日", u"证书尺寸：245 × 170 mm",
@@ -202,7 +213,7 @@ TEST(AlignmentPage, MarksLieWhereTheCorrectedCertificateLies) {
 }
 
 TEST(AlignmentPage, APdfFileSaysItHasNoCorrection) {
-    const PageMarks marks = LayOutAlignmentPage({210, 148, 600, 400}, DefaultLayout, PrinterOf(254),
+    const PageMarks marks = LayOutAlignmentPage({210, 148, 600, 400}, DefaultLayout, PrinterOf(254), 120,
                                                 {QString(), QDate(2027, 1, 5), NoCalibration});
     EXPECT_TRUE(HasLabel(marks, QStringLiteral("打印机：PDF 文件（不作校正）")));
     EXPECT_TRUE(HasLabel(marks, QStringLiteral("校正：横向偏移 0.0 mm，纵向偏移 0.0 mm，横向比例 100.0 %，纵向比例 100.0 %")));

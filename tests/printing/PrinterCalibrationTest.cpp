@@ -120,12 +120,11 @@ void Click(QDialog& window, const char16_t* button) {
     QTest::mouseClick(Control<QPushButton>(window, button), Qt::LeftButton);
 }
 
-// The seal's and the texts' rectangles of the last job.
-std::pair<Arguments, Arguments> PrintedRectangles(const RecordingPrinter& printer) {
-    const auto seals = printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
-    const auto texts = printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
-    if (seals.empty() || texts.empty()) return {};
-    return {seals.back().Arguments, texts.back().Arguments};
+// The seal's rectangle of the last job: the canvas's place and size on the page carry it.
+Arguments PrintedSeal(const RecordingPrinter& printer) {
+    const auto seals = printer.CallsNamed(QStringLiteral("DrawImage"));
+    if (seals.empty() || printer.CallsNamed(QStringLiteral("DrawText")).empty()) return {};
+    return seals.back().Arguments;
 }
 
 void ImportSeal(TestProgram& program) {
@@ -137,14 +136,13 @@ void ImportSeal(TestProgram& program) {
 }
 
 // The worked example (254 dpi, default certificate) moved by +1.5 mm / -2.0 mm and scaled 101 %,
-// computed by hand in PrintGeometryTest: the seal at 1373.6333 * 1.01 + 15 = 1402.37 and
-// 1035.6650 * 1.01 - 20 = 1026.02, 400 * 1.01 = 404 square; the canvas at 22.05 * 1.01 + 15 =
-// 37.27, 60.775 * 1.01 - 20 = 41.38, 2350 * 1.01 = 2373.5 by 1550 * 1.01 = 1565.5; truncated.
+// computed by hand in PrintGeometryTest: the canvas at 22.05 * 1.01 + 15 = 37.27, 60.775 * 1.01
+// - 20 = 41.38, 2350 * 1.01 = 2373.5 by 1550 * 1.01 = 1565.5, truncated; the seal's 120-pixel
+// square at (334, 227) on it: (1357.97, 929.14) 474.6 x 469.5. Without correction the canvas is
+// (22, 60) 2350 x 1550 and the seal (1330.17, 939.63) 470 x 465.
 const PrinterCalibration Moved{15, -20, 1010, 1010};
-const Arguments MovedSeal{1402, 1026, 404, 404, -16777215};
-const Arguments MovedTexts{37, 41, 2373, 1565, 600, 400};
-const Arguments PlainSeal{1373, 1035, 400, 400, -16777215};
-const Arguments PlainTexts{22, 60, 2350, 1550, 600, 400};
+const Arguments MovedSeal{1358, 929, 475, 470};
+const Arguments PlainSeal{1330, 940, 470, 465};
 
 // Every main window box's and combo box's text, to compare programs by.
 QStringList ControlTexts(TestProgram& program) {
@@ -193,7 +191,7 @@ TEST(PrinterCalibration, TheWindowKeepsACorrectionPerPrinterThatOutlivesTheProgr
     });
     ImportSeal(*program);
     program->Click(u"按钮_打印证书");
-    EXPECT_EQ(PrintedRectangles(program->Printer), std::make_pair(MovedSeal, MovedTexts));
+    EXPECT_EQ(PrintedSeal(program->Printer), MovedSeal);
 
     TestProgram delivered;
     delivered.Box(u"编辑框_日期")->setText(QStringLiteral("2014年12月4日"));
@@ -208,13 +206,13 @@ TEST(PrinterCalibration, EveryCertificatePrintedOnThePrinterGetsItsCorrection) {
         const char* name;
         QString selected;          // the printer the dialog starts with
         QStringList dialogChoice;  // what the user picks in it, if anything
-        Arguments seal, texts;
+        Arguments seal;
     };
     const Case cases[] = {
-        {"CalibratedPrinter", Laser, {}, MovedSeal, MovedTexts},
-        {"AnotherPrinterPickedInTheDialog", Laser, {Inkjet}, PlainSeal, PlainTexts},
-        {"CalibratedPrinterPickedInTheDialog", Inkjet, {Laser}, MovedSeal, MovedTexts},
-        {"PdfFile", QString(), {}, PlainSeal, PlainTexts},
+        {"CalibratedPrinter", Laser, {}, MovedSeal},
+        {"AnotherPrinterPickedInTheDialog", Laser, {Inkjet}, PlainSeal},
+        {"CalibratedPrinterPickedInTheDialog", Inkjet, {Laser}, MovedSeal},
+        {"PdfFile", QString(), {}, PlainSeal},
     };
     for (const Case& c : cases) {
         auto program = ProgramWithPrinters(run);
@@ -222,7 +220,7 @@ TEST(PrinterCalibration, EveryCertificatePrintedOnThePrinterGetsItsCorrection) {
         program->Printer.Selected = c.selected;
         for (const QString& choice : c.dialogChoice) program->Printer.DialogChoices.push_back(choice);
         program->Click(u"按钮_打印证书");
-        EXPECT_EQ(PrintedRectangles(program->Printer), std::make_pair(c.seal, c.texts)) << c.name;
+        EXPECT_EQ(PrintedSeal(program->Printer), c.seal) << c.name;
     }
 }
 
@@ -249,7 +247,7 @@ TEST(PrinterCalibration, AutomaticBatchPrintingCorrectsEveryCertificate) {
     program->Click(u"按钮_导入EXCLE");
     program->Printer.Calls.clear();
     program->Click(u"按钮_自动批量打印");
-    const auto seals = program->Printer.CallsNamed(QStringLiteral("DrawPictureOnPage"));
+    const auto seals = program->Printer.CallsNamed(QStringLiteral("DrawImage"));
     ASSERT_EQ(seals.size(), 2u);
     for (const auto& seal : seals) EXPECT_EQ(seal.Arguments, MovedSeal);
 
@@ -281,24 +279,26 @@ TEST(PrinterCalibration, TheAlignmentPagePrintsWithTheCorrectionTheWindowShows) 
     });
     const RecordingPrinter& printer = program->Printer;
     std::vector<QString> operations;
-    for (const auto& call : printer.Calls) operations.push_back(call.Operation);
+    for (const auto& call : printer.Calls)
+        if (call.Operation != QStringLiteral("DrawLine") && call.Operation != QStringLiteral("DrawText"))
+            operations.push_back(call.Operation);
     // The dialog starts on the printer chosen in the window; the page is one job of one page of
     // the certificate's size, as a certificate.
     EXPECT_EQ(operations,
               (std::vector<QString>{QStringLiteral("SelectPrinter"), QStringLiteral("StartPrintJob"),
                                     QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
                                     QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
-                                    QStringLiteral("DrawMarksOnPage"), QStringLiteral("EndPrintJob")}));
+                                    QStringLiteral("PagePainter"), QStringLiteral("EndPrintJob")}));
     EXPECT_EQ(printer.Calls[0].Texts, QStringList{Laser});
     EXPECT_EQ(printer.Calls[1].Arguments, (Arguments{1, 2, 1, 2450, 1700}));
     // The outline's top edge, as the geometry puts it with the entered correction: the paper
     // from 15 to 2489.5 across at -20 down, its 2-unit ink one unit inside.
-    const PageLine& top = printer.LastMarks.Lines.front();
-    EXPECT_EQ(top.From, QPointF(16, -19));
-    EXPECT_EQ(top.To, QPointF(2488.5, -19));
+    const auto lines = printer.CallsNamed(QStringLiteral("DrawLine"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().Arguments, (Arguments{16, -19, 2489, -19}));
     bool namesPrinterAndDate = false;
-    for (const PageLabel& label : printer.LastMarks.Labels)
-        namesPrinterAndDate |= label.Text == QStringLiteral("打印机：办公室激光");
+    for (const auto& text : printer.CallsNamed(QStringLiteral("DrawText")))
+        namesPrinterAndDate |= text.Texts.join(QString()).contains(QStringLiteral("办公室激光"));
     EXPECT_TRUE(namesPrinterAndDate);
     EXPECT_EQ(PrinterCalibrationStore(run.DatabasePath()).Read(Laser), NoCalibration) << "取消 keeps nothing";
 }
@@ -322,7 +322,7 @@ TEST(PrinterCalibration, AReadOnlyDatabaseSaysSoAndPrintsWithoutCorrection) {
                   .arg(run.DatabasePath()));
     ImportSeal(*program);
     program->Click(u"按钮_打印证书");
-    EXPECT_EQ(PrintedRectangles(program->Printer), std::make_pair(PlainSeal, PlainTexts));
+    EXPECT_EQ(PrintedSeal(program->Printer), PlainSeal);
     EXPECT_EQ(run.Bytes(), before);
 }
 
@@ -419,7 +419,7 @@ TEST(PrinterCalibration, CertificatesLargerThanThePaperAreRefused) {
         program->Messages.Shown.clear();
         InCalibrationWindow(*program, [](QDialog& window) { Click(window, u"按钮_打印校准页"); });
         EXPECT_EQ(program->Messages.Shown, QStringList{message}) << c.width;
-        EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawMarksOnPage")).empty());
+        EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("PagePainter")).empty());
         EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("EndPrintJob")).empty());
     }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QPainter>
 #include <QTimer>
 
 #include <cups/cups.h>
@@ -21,6 +23,8 @@
 
 #include "ui/MainWindow.h"
 #include "ui/CanvasWidget.h"
+#include "certificate/CertificatePicture.h"
+#include "certificate/CertificateRenderer.h"
 #include "ui/QtPrinterServices.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/Workbooks.h"
@@ -105,7 +109,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     QtPrintingProgram program;
     program.Printer.SetOutputFile(pdf_);
     program.ImportSeal(MakeSealPng(240));
-    ASSERT_FALSE(program.Window().Document().SealImage.isEmpty());
+    ASSERT_FALSE(program.Window().Document().SealImage.IsEmpty());
 
     // The print dialog is accepted as it opens: A4, landscape, the job's name.
     QPageLayout dialogLayout;
@@ -287,41 +291,36 @@ TEST_F(QtPrinterPdf, ConvertsWithThePrintersResolutionOnlyWhileAJobIsOpen) {
     EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
 }
 
-TEST_F(QtPrinterPdf, LeavesOutOnlyTheColourOfTheCopyMode) {
+TEST_F(QtPrinterPdf, TheSealLeavesOutOnlyPureWhite) {
     QtPrinterServices printer;
     printer.SetDialogSkipped(true);
     printer.SetOutputFile(pdf_);
     ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
-    // A blue ground under three stripes: white, off-white and black.
-    QImage ground(3, 1, QImage::Format_RGB32);
-    ground.fill(qRgb(0, 0, 255));
-    printer.DrawPictureOnPage(ground, 0, 0, 1500, 500, 0);
+    // A blue ground under a seal of three stripes: white, off-white and black.
     QImage stripes(3, 1, QImage::Format_RGB32);
     stripes.setPixel(0, 0, qRgb(255, 255, 255));
     stripes.setPixel(1, 0, qRgb(250, 250, 250));
     stripes.setPixel(2, 0, qRgb(0, 0, 0));
-    printer.DrawPictureOnPage(stripes, 0, 0, 1500, 500, -16777215);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    stripes.save(&buffer, "PNG");
+    QPainter* page = printer.PagePainter();
+    ASSERT_NE(page, nullptr);
+    page->fillRect(QRectF(0, 0, 1500, 500), QColor(0, 0, 255));
+    page->drawImage(QRectF(0, 0, 1500, 500), CertificatePicture(png).WhiteLeftOut(SealPictureSize, QSize(3, 1)));
     EXPECT_EQ(EndJob(printer), QString());
 
-    const QImage page = RasterisePdf(pdf_, RasterDpi);
-    ASSERT_FALSE(page.isNull());
+    const QImage sheet = RasterisePdf(pdf_, RasterDpi);
+    ASSERT_FALSE(sheet.isNull());
     const auto toPixels = [](int pageUnits) { return static_cast<int>(pageUnits / 254.0 * RasterDpi); };
     const int y = toPixels(250);
-    const auto at = [&](int pageUnitsX) { return page.pixel(toPixels(pageUnitsX), y); };
+    const auto at = [&](int pageUnitsX) { return sheet.pixel(toPixels(pageUnitsX), y); };
     EXPECT_GT(qBlue(at(250)), 245) << "white left out";
     EXPECT_LT(qRed(at(250)), 40);
     EXPECT_GT(qRed(at(750)), 240) << "off-white kept";
     EXPECT_GT(qBlue(at(750)), 240);
     EXPECT_LT(qGray(at(1250)), 30) << "black kept";
-
-    // The same picture with another copy mode keeps its white.
-    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
-    printer.DrawPictureOnPage(ground, 0, 0, 1500, 500, 0);
-    printer.DrawPictureOnPage(stripes, 0, 0, 1500, 500, 0);
-    EXPECT_EQ(EndJob(printer), QString());
-    const QImage second = RasterisePdf(pdf_, RasterDpi);
-    ASSERT_FALSE(second.isNull());
-    EXPECT_EQ(qGray(second.pixel(toPixels(250), y)), 255) << "white drawn";
 }
 
 TEST_F(QtPrinterPdf, CancelledDialogOpensNoJob) {
@@ -347,7 +346,7 @@ TEST_F(QtPrinterPdf, JobWhosePainterCannotBeginDrawsNothing) {
     EXPECT_FALSE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
     EXPECT_EQ(printer.ProgressWindow(), nullptr);
     EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
-    printer.DrawPictureOnPage(QImage::fromData(MakeSealPng(10)), 0, 0, 10, 10, -16777215);
+    EXPECT_EQ(printer.PagePainter(), nullptr);
     EXPECT_EQ(EndJob(printer), QString());
     EXPECT_FALSE(QFile::exists(nowhere));
 }
@@ -384,14 +383,14 @@ TEST_F(QtPrinterPdf, ProgressWindowsButtonAbortsTheJob) {
     // The click is heard at the next page operation; from then on nothing is drawn or printed.
     QImage picture(10, 10, QImage::Format_RGB32);
     picture.fill(Qt::black);
-    printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
+    if (QPainter* page = printer.PagePainter()) page->drawImage(QRectF(0, 0, 100, 100), picture);
     EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
     EXPECT_EQ(EndJob(printer), QString());
     EXPECT_FALSE(QFile::exists(pdf_));
 
     // The next job prints again.
     ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
-    printer.DrawPictureOnPage(picture, 0, 0, 100, 100, 0);
+    if (QPainter* page = printer.PagePainter()) page->drawImage(QRectF(0, 0, 100, 100), picture);
     EXPECT_EQ(EndJob(printer), QString());
     EXPECT_TRUE(QFile::exists(pdf_));
     EXPECT_EQ(printer.ProgressWindow(), nullptr);

@@ -124,7 +124,7 @@ TEST(UndeliveredJob, ABatchRefusedAtItsEndContinuesFromItsFirstRecord) {
         const auto starts = program.Printer.CallsNamed(QStringLiteral("StartBatchJob"));
         ASSERT_EQ(starts.size(), 2u);
         EXPECT_EQ(starts[1].Texts, QStringList{QStringLiteral("名单 1-3")});
-        EXPECT_EQ(records.Count("DrawTextsOnPage"), 6) << "all three again, in a job of their own";
+        EXPECT_EQ(records.Count("PagePainter"), 6) << "all three again, in a job of their own";
         EXPECT_EQ(program.Messages.Shown,
                   QStringList{QStringLiteral(
                       "批量打印完成：3 张证书（第 1-3 条）已送往打印机（打印作业“名单 1-3”，每张 1 份）。")});

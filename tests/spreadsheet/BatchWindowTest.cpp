@@ -60,8 +60,7 @@ protected:
     // The salutation of every page the recording printer drew, in order.
     QStringList PrintedSalutations() const {
         QStringList salutations;
-        for (const auto& call : program.Printer.CallsNamed(QStringLiteral("DrawTextsOnPage")))
-            salutations << call.Texts.first().section(QLatin1Char('\r'), 0, 0);
+        for (const QStringList& page : program.Printer.PageTexts()) salutations << page.value(0);
         return salutations;
     }
     int Count(const char* operation) const {
@@ -148,9 +147,10 @@ TEST_F(BatchWindow, OneJobOneDialogCopiesInARowAndTheMainWindowUntouched) {
               (QStringList{QStringLiteral("李二同学："), QStringLiteral("李二同学："), QStringLiteral("赵三同学："),
                            QStringLiteral("赵三同学："), QStringLiteral("钱四同学："), QStringLiteral("钱四同学：")}));
     // Each page carries its record's body piece 4 and the typed first piece.
-    const auto pages = program.Printer.CallsNamed(QStringLiteral("DrawTextsOnPage"));
-    EXPECT_TRUE(pages[4].Texts.join(QString()).contains(QStringLiteral("你在本届")));
-    EXPECT_TRUE(pages[4].Texts.join(QString()).contains(QStringLiteral("项目4")));
+    const auto pages = program.Printer.PageTexts();
+    ASSERT_EQ(pages.size(), 6u);
+    EXPECT_TRUE(pages[4].join(QString()).contains(QStringLiteral("你在本届")));
+    EXPECT_TRUE(pages[4].join(QString()).contains(QStringLiteral("项目4")));
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(program.Messages.Shown,
               QStringList{QStringLiteral(
@@ -195,7 +195,7 @@ TEST_F(BatchWindow, ACancelledPrintDialogPrintsNothingAndSaysNothing) {
     window.show();
     Click(window, u"按钮_开始打印");
     EXPECT_EQ(Count("StartBatchJob"), 1);
-    EXPECT_EQ(Count("DrawTextsOnPage"), 0);
+    EXPECT_EQ(Count("PagePainter"), 0);
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     EXPECT_FALSE(In<QPushButton>(window, u"按钮_继续")->isVisible());
     EXPECT_TRUE(In<QPushButton>(window, u"按钮_开始打印")->isEnabled());
@@ -228,7 +228,7 @@ TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
         ASSERT_FALSE(program.Messages.Shown.isEmpty());
         EXPECT_EQ(program.Messages.Shown.front(), expected);
         EXPECT_EQ(Count("StartBatchJob"), goOn ? 1 : 0);
-        EXPECT_EQ(Count("DrawTextsOnPage"), goOn ? 3 : 0);
+        EXPECT_EQ(Count("PagePainter"), goOn ? 3 : 0);
     }
 }
 

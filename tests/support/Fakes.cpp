@@ -1,5 +1,11 @@
 #include "tests/support/Fakes.h"
 
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QTextItem>
+
+#include <climits>
 #include <cmath>
 
 void ScriptedMessageBoxes::Information(QWidget*, const QString& text) {
@@ -65,29 +71,119 @@ int RecordingPrinter::ConvertPrintUnits(int value, int mode) {
     return static_cast<int>(std::lround(value / pixelsPerUnit));
 }
 
-void RecordingPrinter::DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
-                                         long long copyMode) {
-    if (!JobOpen || picture.isNull()) return;
-    Calls.push_back({QStringLiteral("DrawPictureOnPage"), {left, top, width, height, copyMode}, picture});
+// A paint device whose engine writes down what the page painter draws instead of drawing it.
+class RecordingPrinter::Device final : public QPaintDevice {
+public:
+    explicit Device(RecordingPrinter& printer) : engine_(printer) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        const int dpi = engine_.printer_.DotsPerInch;
+        switch (metric) {
+            case PdmWidth: return 2970 * dpi / 254;  // A4 landscape
+            case PdmHeight: return 2100 * dpi / 254;
+            case PdmWidthMM: return 297;
+            case PdmHeightMM: return 210;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY: return dpi;
+            case PdmNumColors: return INT_MAX;
+            case PdmDepth: return 32;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+            default: return 0;
+        }
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        explicit Engine(RecordingPrinter& printer) : QPaintEngine(QPaintEngine::AllFeatures), printer_(printer) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        Type type() const override { return QPaintEngine::User; }
+        void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF&) override {
+            Image(r, pixmap.toImage());
+        }
+        void drawImage(const QRectF& r, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override {
+            Image(r, image);
+        }
+        void drawTextItem(const QPointF& p, const QTextItem& item) override {
+            const QPointF at = ToPage().map(p);
+            printer_.Calls.push_back({QStringLiteral("DrawText"), {std::lround(at.x()), std::lround(at.y())}, {},
+                                      {item.text()}});
+        }
+        void drawLines(const QLineF* lines, int count) override {
+            for (int i = 0; i < count; ++i) {
+                const QLineF line = ToPage().map(lines[i]);
+                printer_.Calls.push_back({QStringLiteral("DrawLine"),
+                                          {std::lround(line.x1()), std::lround(line.y1()), std::lround(line.x2()),
+                                           std::lround(line.y2())},
+                                          {}});
+            }
+        }
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+
+        RecordingPrinter& printer_;
+
+    private:
+        // From the painter's coordinates to PageUnits.
+        QTransform ToPage() const {
+            const double unitsPerPixel = 254.0 / printer_.DotsPerInch;
+            return painter()->combinedTransform() * QTransform::fromScale(unitsPerPixel, unitsPerPixel);
+        }
+        void Image(const QRectF& r, const QImage& image) {
+            const QRectF at = ToPage().mapRect(r);
+            printer_.Calls.push_back({QStringLiteral("DrawImage"),
+                                      {std::lround(at.left()), std::lround(at.top()), std::lround(at.width()),
+                                       std::lround(at.height())},
+                                      image});
+        }
+    };
+    mutable Engine engine_;
+};
+
+RecordingPrinter::RecordingPrinter() = default;
+
+RecordingPrinter::~RecordingPrinter() {
+    EndPage();
 }
 
-void RecordingPrinter::DrawTextsOnPage(const CertificateLayout& layout, const QString&, int, QSize canvas,
-                                       const PageRect& canvasOnPage) {
-    if (!JobOpen) return;
-    QStringList texts{layout.Salutation.Text};
-    for (const PlacedText& cell : layout.BodyCells) texts << cell.Text;
-    texts << layout.Signature.Text << layout.Date.Text;
-    Calls.push_back({QStringLiteral("DrawTextsOnPage"),
-                     {canvasOnPage.Left, canvasOnPage.Top, canvasOnPage.Width, canvasOnPage.Height, canvas.width(),
-                      canvas.height()},
-                     {},
-                     texts});
+void RecordingPrinter::EndPage() {
+    if (painter_) painter_->end();
+    painter_.reset();
+}
+
+QPainter* RecordingPrinter::PagePainter() {
+    if (!JobOpen) return nullptr;
+    Calls.push_back({QStringLiteral("PagePainter"), {}, {}});
+    if (!painter_) {
+        if (!device_) device_ = std::make_unique<Device>(*this);
+        painter_ = std::make_unique<QPainter>(device_.get());
+        // As a printer's painter: PageUnits.
+        painter_->scale(DotsPerInch / 254.0, DotsPerInch / 254.0);
+    }
+    return painter_.get();
+}
+
+std::vector<QStringList> RecordingPrinter::PageTexts() const {
+    std::vector<QStringList> pages;
+    for (const Call& call : Calls) {
+        if (call.Operation == QStringLiteral("PagePainter")) pages.emplace_back();
+        else if (call.Operation == QStringLiteral("DrawText") && !pages.empty()) pages.back() << call.Texts;
+    }
+    return pages;
 }
 
 bool RecordingPrinter::EndPrintJob(QString& failure) {
     failure.clear();
     if (!JobOpen) return true;
     JobOpen = false;
+    EndPage();
     if (!EndFailures.empty()) {
         failure = EndFailures.front();
         EndFailures.pop_front();
@@ -106,6 +202,7 @@ bool RecordingPrinter::StartBatchJob(QWidget*, const QString& jobName, int paper
 
 bool RecordingPrinter::NewPage() {
     if (!JobOpen) return false;
+    EndPage();
     Calls.push_back({QStringLiteral("NewPage"), {}, {}});
     if (OnNewPage) OnNewPage();
     return true;
@@ -147,12 +244,6 @@ void RecordingPrinter::AbortPrintJob() {
     if (!JobOpen) return;
     Calls.push_back({QStringLiteral("AbortPrintJob"), {}, {}});
     JobOpen = false;
+    EndPage();
 }
 
-void RecordingPrinter::DrawMarksOnPage(const PageMarks& marks) {
-    if (!JobOpen) return;
-    Calls.push_back({QStringLiteral("DrawMarksOnPage"),
-                     {static_cast<long long>(marks.Lines.size()), static_cast<long long>(marks.Labels.size())},
-                     {}});
-    LastMarks = marks;
-}

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "ui/Clock.h"
@@ -49,7 +50,10 @@ private:
 
 // Keeps every printer call with its arguments. Jobs are accepted, and get out at their end,
 // unless told otherwise;
-// conversions scale by dotsPerInch as a real printer does. The questions about printers and
+// conversions scale by dotsPerInch as a real printer does. The page painter it hands out
+// records what is drawn, in PageUnits: "DrawImage" (left, top, width, height; the picture),
+// "DrawText" (x and baseline y; the text in Texts) and "DrawLine" (x1, y1, x2, y2), each after
+// the "PagePainter" call that handed the painter out. The questions about printers and
 // paper are answered from the members below and kept apart in Questions, so that Calls holds the
 // job and page operations alone.
 class RecordingPrinter final : public PrinterServices {
@@ -76,16 +80,11 @@ public:
     QSizeF ChosenPaper;             // the paper chosen in the dialog; unknown by default
     QString JobPrinter;             // the open job's printer
     QStringList Questions;          // PrinterName, PaperSizesOfPrinter … in order
-    PageMarks LastMarks;            // what DrawMarksOnPage was given last
     bool StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
                        int customHeight) override;
     int ConvertPrintUnits(int value, int mode) override;
-    void DrawPictureOnPage(const QImage& picture, int left, int top, int width, int height,
-                           long long copyMode) override;
-    // Recorded as "DrawTextsOnPage" with the page rectangle and the canvas size as arguments;
-    // the texts themselves are kept in Texts.
-    void DrawTextsOnPage(const CertificateLayout& layout, const QString& typeface, int typeSize, QSize canvas,
-                         const PageRect& canvasOnPage) override;
+    // Recorded as "PagePainter" (only with a job open).
+    QPainter* PagePainter() override;
     // Recorded as "EndPrintJob" (only with a job open), a failure's reason in Texts.
     bool EndPrintJob(QString& failure) override;
     QStringList PrinterNames() override;
@@ -95,8 +94,6 @@ public:
     QList<QSizeF> PaperSizesOfPrinter() override;
     QSizeF JobPaperSize() override;
     void AbortPrintJob() override;
-    // Recorded as "DrawMarksOnPage" with the numbers of lines and labels; the marks in LastMarks.
-    void DrawMarksOnPage(const PageMarks& marks) override;
     // Recorded as "StartBatchJob" with the paper arguments, the job's name in Texts; answered
     // like StartPrintJob, the dialog's copies being BatchCopies.
     bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation, int customWidth,
@@ -105,8 +102,17 @@ public:
     int BatchCopies = 1;
     std::function<void()> OnNewPage;  // runs at each page after a job's first
     std::vector<Call> CallsNamed(const QString& operation) const;
+    // The texts drawn on each page handed out, in drawing order, one list per PagePainter.
+    std::vector<QStringList> PageTexts() const;
+    RecordingPrinter();
+    ~RecordingPrinter() override;
+
+    class Device;
 
 private:
+    void EndPage();
+    std::unique_ptr<Device> device_;
+    std::unique_ptr<QPainter> painter_;
     // The print dialog's answer from AcceptJobs, and the printer it leaves the job on.
     bool AnswerDialog();
 };
