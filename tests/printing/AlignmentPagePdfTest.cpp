@@ -17,21 +17,20 @@ constexpr double Tolerance = 2.0;  // PageUnits: 0.2 mm
 
 const PrinterCalibration Correction{15, 20, 1010, 990};  // +1.5 mm, +2.0 mm, 101.0 %, 99.0 %
 
-// Where the seal of the default certificate prints on the Qt printer (1200 dpi conversions):
-//   left = round(334 * 1200 / 254) = 1578 of round(600 * 1200 / 254) = 2835 canvas pixels:
-//          1578 * 245 * 10 / 2835 + 9.8 = 1373.5037
-//   top  = 1072 of 1890:  1072 * 170 * 10 / 1890 + 1700 / 18 - 4000 / 170 = 1035.1478
-// uncorrected (1373, 1035) 400 x 400, centre (1573, 1235); corrected
-//   1373.5037 * 1.01 + 15 = 1402.24 -> 1402,  1035.1478 * 0.99 + 20 = 1044.80 -> 1044,
-//   400 * 1.01 = 404 by 400 * 0.99 = 396, centre (1402 + 202, 1044 + 198) = (1604, 1242).
+// Where the seal of the default certificate prints on the Qt printer (1200 dpi conversions): the
+// canvas goes to (21, 60) 2350 x 1550 uncorrected, and the seal's 120-pixel square at (334, 227)
+// with it: (1329.17, 939.63) 470 x 465, centre (1564.17, 1172.13). Corrected, the canvas goes to
+// (21.2205 * 1.01 + 15, 60 * 0.99 + 20) = (36.43, 79.4) -> (36, 79), 2373 x 1534, and the seal
+// to (36 + 334 * 2373 / 600, 79 + 227 * 1534 / 400) = (1356.97, 949.55) 474.6 x 460.2, centre
+// (1594.27, 1179.65).
 struct Case {
     const char* name;
     const char16_t* madeFor;  // the printer the PDF file is made for; empty: none
     ExpectedAlignmentPage expected;
 };
 const Case Cases[] = {
-    {"PdfForNoPrinterHasNoCorrection", u"", {245, 170, 0, 0, 1, 1, 1573, 1235}},
-    {"PdfMadeForThePrinterHasItsCorrection", u"办公室激光", {245, 170, 15, 20, 1.01, 0.99, 1604, 1242}},
+    {"PdfForNoPrinterHasNoCorrection", u"", {245, 170, 0, 0, 1, 1, 1564.17, 1172.13}},
+    {"PdfMadeForThePrinterHasItsCorrection", u"办公室激光", {245, 170, 15, 20, 1.01, 0.99, 1594.27, 1179.65}},
 };
 }  // namespace
 

@@ -248,8 +248,9 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     };
     const double tolerance = 0.3 / 25.4 * Dpi;
 
-    // The seal's red where the geometry puts it, 40 mm square.
-    const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1373, 1035, 400, 400), Dpi));
+    // The seal's red where the canvas puts it: its 120-pixel square at (334, 227) on the canvas
+    // at (21, 60) 2350 x 1550.
+    const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1329.17, 939.63, 470, 465), Dpi));
     const QRectF red = BoundsOf(page, page.rect(), IsRed);
     ExpectEdgesNear(red, seal, tolerance);
 
@@ -376,13 +377,14 @@ TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
     };
 
     // The alignment page: its marks where the corrected geometry puts them. The seal's cross at the
-    // centre of the seal as a 1200 dpi printer places it: (1373.5037 * 1.01 + 15, 1035.1478 * 0.99
-    // + 20) = (1402.24, 1044.80) -> (1402, 1044), 404 x 396, centre (1604, 1242).
+    // centre of the seal as a 1200 dpi printer places it: the canvas corrected to (36, 79)
+    // 2373 x 1534 and the seal's square on it (1356.97, 949.55) 474.6 x 460.2, centre
+    // (1594.27, 1179.65).
     const QImage alignment = rasterOf(alignmentJob, "alignment-through-cups.png");
     ASSERT_FALSE(alignment.isNull());
     const bool alignmentTurned = alignment.height() > alignment.width();
     const AlignmentDeviations found = MeasureAlignmentPage(LandscapeRaster(alignment, Dpi, alignmentTurned),
-                                                           {245, 170, 15, 20, 1.01, 0.99, 1604, 1242});
+                                                           {245, 170, 15, 20, 1.01, 0.99, 1594.27, 1179.65});
     std::cout << "Alignment page through " << queue_.toStdString() << (alignmentTurned ? " (turned)" : "")
               << ": worst deviation in PageUnits: ticks " << found.Ticks << " (" << found.TicksFound
               << " ticks), outline " << found.Outline << ", centre " << found.Centre << ", seal " << found.Seal
@@ -391,7 +393,7 @@ TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
     EXPECT_EQ(found.TicksFound, 2 * 244 + 2 * 169);
     for (const double worst : {found.Ticks, found.Outline, found.Centre, found.Seal}) EXPECT_LE(worst, 2.0);
 
-    // The certificate: the seal's red fills (1402, 1044) 404 x 396, and the texts lie where the
+    // The certificate: the seal's red fills (1356.97, 949.55) 474.6 x 460.2, and the texts lie where the
     // canvas falls on (21.2205 * 1.01 + 15, 60 * 0.99 + 20) = (36.43, 79.4) -> (36, 79),
     // 2350 * 1.01 = 2373.5 by 1550 * 0.99 = 1534.5 -> 2373 x 1534.
     const QImage page = rasterOf(certificateJob, "certificate-through-cups-corrected.png");
@@ -403,7 +405,7 @@ TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
         return QRectF(landscape.top(), sheetHeight - landscape.right(), landscape.height(), landscape.width());
     };
     const double tolerance = 0.2 / 25.4 * Dpi;
-    const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1402, 1044, 404, 396), Dpi));
+    const QRectF seal = onSheet(PageUnitsToPixels(QRectF(1356.97, 949.55, 474.6, 460.2), Dpi));
     const QRectF red = BoundsOf(page, page.rect(), IsRed);
     std::cout << "Certificate seal through " << queue_.toStdString() << ": edges off by "
               << (red.left() - seal.left()) * 254 / Dpi << ", " << (red.top() - seal.top()) * 254 / Dpi << ", "

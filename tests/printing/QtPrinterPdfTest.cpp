@@ -34,10 +34,11 @@ constexpr int RasterDpi = 300;
 // 0.3 mm at the raster's resolution.
 constexpr double Tolerance = 0.3 / 25.4 * RasterDpi;
 
-// Where the default certificate goes on an A4 landscape page of a 1200 dpi printer: the seal at
-// (1373, 1035), 400 x 400, and the canvas picture at (21, 60), 2350 x 1550 PageUnits.
-const QRectF SealOnPage(1373, 1035, 400, 400);
+// Where the default certificate goes on an A4 landscape page of a 1200 dpi printer: the canvas
+// picture at (21, 60), 2350 x 1550 PageUnits, and with it the seal's 120-pixel square at
+// (334, 227): (21 + 334 x 2350 / 600, 60 + 227 x 1550 / 400), 470 x 465.
 const QRectF CanvasPictureOnPage(21, 60, 2350, 1550);
+const QRectF SealOnPage(21 + 334 * 2350 / 600.0, 60 + 227 * 1550 / 400.0, 470, 465);
 
 // Answers every print dialog that opens while it lives.
 class ModalAnswerer {
@@ -142,7 +143,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     // Kept for a look by eye.
     page.save(ScratchDirectory() + QStringLiteral("/printed-certificate.png"));
 
-    // The seal's red fills the 40 mm square the geometry gives, from the paper's corner.
+    // The seal's red fills the square the geometry gives, from the paper's corner.
     const QRectF sealPixels = PageUnitsToPixels(SealOnPage, RasterDpi);
     const QRectF redBounds = BoundsOf(page, page.rect(), IsRed);
     ExpectEdgesNear(redBounds, sealPixels, Tolerance, "seal");
@@ -160,7 +161,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     // Inside the seal's disc, which is red throughout, nothing white covers the red, and the
     // texts lie over it: a dark pixel there can only be text drawn after the seal.
     const QPointF centre = sealPixels.center();
-    const double radius = sealPixels.width() / 2 - 2;
+    const double radius = std::min(sealPixels.width(), sealPixels.height()) / 2 - 2;
     int red = 0, white = 0, textOverSeal = 0;
     for (int y = static_cast<int>(sealPixels.top()); y <= sealPixels.bottom(); ++y)
         for (int x = static_cast<int>(sealPixels.left()); x <= sealPixels.right(); ++x) {
