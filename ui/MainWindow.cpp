@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -101,17 +102,25 @@ const SettingRow SettingRows[] = {
 // typing: the shortcut is let through to the menu's actions instead of being taken by the box.
 class CertificateUndoKeys final : public QObject {
 public:
-    using QObject::QObject;
+    CertificateUndoKeys(QAction* undo, QAction* redo, QObject* parent) : QObject(parent), undo_(undo), redo_(redo) {}
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool undoRedo = key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
-                              key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z);
-        if (!undoRedo) return false;
-        // The override goes unanswered, so the shortcut fires; a key press that still arrives
-        // (no shortcut took it) is not the box's either.
+        QAction* action = nullptr;
+        if (key->matches(QKeySequence::Undo)) action = undo_;
+        else if (key->matches(QKeySequence::Redo) ||
+                 key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))
+            action = redo_;
+        if (!action) return false;
+        // The override goes unanswered, so the menu's shortcut fires; a key press that still
+        // arrives (no shortcut took it, e.g. the window is not the active one) does it here.
+        if (event->type() == QEvent::KeyPress && action->isEnabled()) action->trigger();
         return true;
     }
+
+private:
+    QAction* undo_;
+    QAction* redo_;
 };
 
 QString Name(const char16_t* text) {
@@ -339,7 +348,7 @@ void MainWindow::BuildTextPanel(QWidget* client) {
 
 void MainWindow::ConnectCertificateHandlers() {
     CertificateModel& model = Model();
-    auto* undoKeys = new CertificateUndoKeys(this);
+    auto* undoKeys = new CertificateUndoKeys(controls_.Undo, controls_.Redo, this);
     // What the user types is an edit of the model. A write of the model's own comes back here
     // with the text the model already holds and changes nothing.
     for (int field = 0; field < CertificateModel::TextFieldCount; ++field) {
