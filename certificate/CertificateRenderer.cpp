@@ -143,7 +143,15 @@ void CertificateRenderer::PaintPage(QPainter& painter, const CertificateDocument
         painter.translate(placement.Canvas.topLeft());
         painter.scale(placement.Canvas.width() / CertificateCanvasWidth,
                       placement.Canvas.height() / CertificateCanvasHeight);
-        painter.setClipRect(CanvasRect, Qt::IntersectClip);
+        // A device no larger than the canvas (the preview, the print canvas) clips by itself.
+        const QPaintDevice* device = painter.device();
+        const bool deviceWithinCanvas =
+            device && painter.worldTransform().isInvertible() &&
+            CanvasRect.adjusted(-0.5, -0.5, 0.5, 0.5)
+                .contains(painter.worldTransform().inverted().mapRect(
+                    QRectF(0, 0, device->width() / device->devicePixelRatioF(),
+                           device->height() / device->devicePixelRatioF())));
+        if (!deviceWithinCanvas) painter.setClipRect(CanvasRect, Qt::IntersectClip);
         const int diameter = document.SealDiameter;
         if (diameter > 0)
             DrawSeal(painter, document, QRectF(layout.Result.SealLeft, layout.Result.SealTop, diameter, diameter));
