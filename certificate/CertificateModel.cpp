@@ -180,10 +180,18 @@ void CertificateModel::Edit(const FieldTexts& texts, const QString& description)
 
 void CertificateModel::SetSealImage(const CertificatePicture& picture) {
     ++typingRun_;
+    if (picture == document_.SealImage) {
+        emit Changed({SealPicture});  // the same picture again: drawn again, no step to undo
+        return;
+    }
     undo_.push(new PictureEditCommand(*this, SealPicture, document_.SealImage, picture, QStringLiteral("导入印章")));
 }
 
 void CertificateModel::SetBackgroundImage(const CertificatePicture& picture) {
     ++typingRun_;
+    if (picture == document_.BackgroundImage) {
+        emit Changed({BackgroundPicture});
+        return;
+    }
     undo_.push(new PictureEditCommand(*this, BackgroundPicture, document_.BackgroundImage, picture, QStringLiteral("导入证书样图")));
 }
