@@ -2,7 +2,10 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPushButton>
 
+#include "records/Rebinding.h"
+#include "ui/DataSources.h"
 #include "ui/ExcelImportWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -12,12 +15,41 @@ namespace {
 void EnableSourceBoxes(MainWindow& window) {
     for (const DataFieldControls& field : window.Controls().DataFields) field.SourceBox->setEnabled(true);
 }
+
+// The fields still bound after an import start again at its first record, as a first binding
+// does, so that no bound box goes on showing the earlier roster; a kept signature stays as it
+// is, as on every record step.
+void ShowFirstRecord(MainWindow& window) {
+    RecordsState& records = window.State().Records;
+    const MainWindowControls& controls = window.Controls();
+    const int count = RecordCount(records.Data);
+    bool anyBound = false;
+    // A sheet without records has no record 1: the heading stands in the box, as choosing the
+    // column shows it.
+    CertificateModel::FieldTexts headings;
+    for (const DataFieldControls& field : controls.DataFields) {
+        const FieldDataSource& source = records.Fields[field.Field];
+        if (!source.IsBound) continue;
+        anyBound = true;
+        if (count == 0 && field.Field != SignatureField)
+            headings.emplace_back(field.BoxField, records.Data.ColumnNames.value(source.ColumnNumber - 1));
+    }
+    if (!headings.empty()) window.Model().Write(headings);
+    records.CurrentRecord = 0;
+    ShowRecord(window, 1);
+    const bool canStep = anyBound && count > 0;
+    controls.PreviousRecord->setEnabled(canStep);
+    controls.NextRecord->setEnabled(canStep);
+    window.RedrawBoth();
+}
 }  // namespace
 
 void ImportSpreadsheet(MainWindow& window) {
     RecordsState& records = window.State().Records;
     DataTable& data = records.Data;
     const Services& services = window.Services_();
+    // The names the fields were bound under, before the import replaces them.
+    const QStringList earlierNames = data.ColumnNames;
 
     {
         ExcelImportWindow importWindow(data, services, &window);
@@ -35,7 +67,13 @@ void ImportSpreadsheet(MainWindow& window) {
         return;
     }
     ReadTableShape(records);
+    const QStringList missing = RebindByHeading(records.Fields, earlierNames, data.ColumnNames);
+    ReadBoundColumns(records);
+    ShowFirstRecord(window);
     services.Messages->Information(&window, QStringLiteral("EXCEL导入完成"));
+    if (!missing.isEmpty())
+        services.Messages->Information(
+            &window, QStringLiteral("新表格中没有以下列，已取消绑定：%1").arg(missing.join(QStringLiteral("、"))));
     EnableSourceBoxes(window);
     window.Controls().BatchPrint->setEnabled(true);
 }

@@ -225,15 +225,18 @@ TEST_F(Spreadsheet, RecordsEndAtTheLastRowWithAValue) {
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("已到最后一条数据！")});
 }
 
-TEST_F(Spreadsheet, SteppingNeverReadsPastTheValuesOfAnEarlierImport) {
+TEST_F(Spreadsheet, ALargerRosterUnderTheSameHeadingIsSteppedToItsEnd) {
     TestSheet small;
-    small.Cells = {{QStringLiteral("a1"), QStringLiteral("名")}, {QStringLiteral("a2"), QStringLiteral("甲")}};
+    small.Cells = {{QStringLiteral("a1"), QStringLiteral("姓名")}, {QStringLiteral("a2"), QStringLiteral("甲")}};
     Import(Write(small, QStringLiteral("小.xlsx")), QStringLiteral("1"));
     Pick(u"组合框_抬头数据源", 0);
-    Import(Write(FourRecords()), QStringLiteral("1"));  // more rows, bindings not re-read
-    program.Click(u"按钮_下一条");
-    EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("甲"));
-    program.Click(u"按钮_下一条");  // record 2 has no entry in the old values: the field keeps its text
-    EXPECT_EQ(program.State().Records.CurrentRecord, 2);
-    EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("甲"));
+    Import(Write(FourRecords()), QStringLiteral("1"));
+    QStringList shown;
+    for (int step = 0; step < 4; ++step) {
+        program.Click(u"按钮_下一条");
+        shown << Text(u"编辑框_抬头1");
+    }
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("赵三"),
+                                  QStringLiteral("钱四")}));
+    EXPECT_EQ(program.State().Records.CurrentRecord, 4);
 }
