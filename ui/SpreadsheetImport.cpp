@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include <memory>
+
 #include "records/Rebinding.h"
 #include "ui/DataSources.h"
 #include "ui/ExcelImportWindow.h"
@@ -48,8 +50,10 @@ void ImportSpreadsheet(MainWindow& window) {
     RecordsState& records = window.State().Records;
     DataTable& data = records.Data;
     const Services& services = window.Services_();
-    // The names the fields were bound under, before the import replaces them.
-    const QStringList earlierNames = data.ColumnNames;
+    // A workbook that cannot be read leaves the earlier import whole, its sheet included, so that
+    // the bound fields' values, the record count and the workbook's path still belong together.
+    const DataTable earlier = data;
+    std::shared_ptr<const LoadedSheet> earlierSheet = records.Sheet;
 
     {
         ExcelImportWindow importWindow(data, services, &window);
@@ -61,13 +65,16 @@ void ImportSpreadsheet(MainWindow& window) {
     // A workbook that cannot be read is reported with its reason instead of a completed import.
     QString reason;
     if (!OpenWorkbook(records, reason)) {
-        services.Messages->Information(&window, QStringLiteral("无法导入EXCEL表格“%1”：%2")
-                                                    .arg(QFileInfo(data.WorkbookPath).fileName(), reason));
+        const QString fileName = QFileInfo(data.WorkbookPath).fileName();
+        data = earlier;
+        records.Sheet = std::move(earlierSheet);
+        services.Messages->Information(&window, QStringLiteral("无法导入EXCEL表格“%1”：%2").arg(fileName, reason));
         EnableSourceBoxes(window);
         return;
     }
+    earlierSheet.reset();
     ReadTableShape(records);
-    const QStringList missing = RebindByHeading(records.Fields, earlierNames, data.ColumnNames);
+    const QStringList missing = RebindByHeading(records.Fields, earlier.ColumnNames, data.ColumnNames);
     ReadBoundColumns(records);
     ShowFirstRecord(window);
     services.Messages->Information(&window, QStringLiteral("EXCEL导入完成"));

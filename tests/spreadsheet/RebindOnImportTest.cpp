@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -117,12 +118,14 @@ class Rebind : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     TestProgram program;
+    QString pathA;
 
     // Roster A imported, 抬头 bound to 姓名, 主体3 to 项目, 落款 to 学校 (kept), and stepped to
     // record 2.
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ImportThroughWindow(program.Window(), program.Dialogs, Write(Roster(RosterA, T(u"甲")), T(u"甲班.xlsx")));
+        pathA = Write(Roster(RosterA, T(u"甲")), T(u"甲班.xlsx"));
+        ImportThroughWindow(program.Window(), program.Dialogs, pathA);
         ChooseColumn(program.Window(), SalutationNameField, 1);
         ChooseColumn(program.Window(), Body3Field, 2);
         ChooseColumn(program.Window(), SignatureField, 4);
@@ -263,4 +266,31 @@ TEST_F(Rebind, ARosterWithoutRecordsShowsTheHeadingsAndCannotBeStepped) {
     EXPECT_FALSE(program.Button(u"按钮_上一条")->isEnabled());
     EXPECT_FALSE(program.Button(u"按钮_下一条")->isEnabled());
     EXPECT_TRUE(BatchSummary().startsWith(T(u"没有可打印的记录")));
+}
+
+TEST_F(Rebind, AWorkbookThatCannotBeReadLeavesTheEarlierImportWhole) {
+    const DataTable before = program.State().Records.Data;
+    const QString path = dir.filePath(T(u"坏的.xlsx"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a workbook at all");
+    file.close();
+    ImportThroughWindow(program.Window(), program.Dialogs, path);
+
+    ASSERT_EQ(program.Messages.Shown.size(), 1);
+    EXPECT_TRUE(program.Messages.Shown[0].startsWith(T(u"无法导入EXCEL表格“坏的.xlsx”：")))
+        << program.Messages.Shown[0].toStdString();
+    const RecordsState& records = program.State().Records;
+    EXPECT_EQ(records.Data.WorkbookPath, pathA);
+    EXPECT_EQ(records.Data.HeaderRowText, before.HeaderRowText);
+    EXPECT_EQ(records.Data.ColumnNames, before.ColumnNames);
+    EXPECT_EQ(records.Data.RowCount, before.RowCount);
+    EXPECT_EQ(records.Data.LastValueRow, before.LastValueRow);
+    EXPECT_NE(records.Sheet, nullptr);
+    EXPECT_EQ(records.CurrentRecord, 2);
+    // Stepping goes on through A, and a field bound now reads A's column.
+    EXPECT_EQ(SteppedNames(), (QStringList{RosterA[1], RosterA[2], RosterA[3]}));
+    ChooseColumn(program.Window(), Body4Field, 3);
+    EXPECT_EQ(Text(u"编辑框_主体4"), T(u"甲第1名"));
+    EXPECT_EQ(BatchSummary(), T(u"共 4 张证书。第一张：第 1 条“张晓明同学：”；最后一张：第 4 条“赵磊同学：”。"));
 }
