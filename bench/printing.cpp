@@ -24,7 +24,18 @@
 #include <QFile>
 
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/Application.h"
 #include "app/Program.h"
@@ -155,13 +166,11 @@ QString HundredThousandRowWorkbook() {
     return path;
 }
 
-void BatchWindowThousandOfHundredThousandToOnePdf(benchmark::State& state) {
-    constexpr int Certificates = 1000;
-    QTemporaryDir scratch;
-    const QString pdf = scratch.filePath(QStringLiteral("获奖证书.pdf"));
-    BenchSupport::QuietServices quiet;
-    quiet.Dialogs.Path = HundredThousandRowWorkbook();
-    Program program(quiet.Make());
+constexpr int BatchCertificates = 1000;
+
+// The main window as a user has it before 批量打印…: the 100,000-row workbook imported through the
+// import window, the names and the events bound, a seal. False when the records are not there.
+bool PrepareHundredThousandRecords(Program& program) {
     MainWindow& window = program.Window();
     window.SetSealImage(SealPicture(400));
     BenchSupport::ImportThroughWindow(window);
@@ -170,23 +179,102 @@ void BatchWindowThousandOfHundredThousandToOnePdf(benchmark::State& state) {
         window.Controls().DataFields[field].SourceBox->setCurrentIndex(column);
         ChooseSource(window, field);
     }
-    if (program.State().Records.Fields[SalutationNameField].Values.size() != 100'000) state.SkipWithError("no records");
+    return program.State().Records.Fields[SalutationNameField].Values.size() == 100'000;
+}
+
+// 批量打印… of records 1-1000 to one PDF file, through the window as a user starts it. False when
+// not every certificate was printed.
+bool PrintThousandToOnePdf(MainWindow& window, const QString& pdf) {
+    BatchPrintWindow batch(window);
+    const BatchPrintControls& controls = batch.Controls();
+    controls.ListedRecords->click();
+    controls.RecordList->setText(QStringLiteral("1-%1").arg(BatchCertificates));
+    controls.ToOnePdf->click();
+    controls.PdfFile->setText(pdf);
+    int printed = 0;
+    QObject::connect(&batch, &BatchPrintWindow::CertificatePrinted, [&printed](int done, int) { printed = done; });
+    batch.StartPrinting();
+    return printed == BatchCertificates;
+}
+
+void BatchWindowThousandOfHundredThousandToOnePdf(benchmark::State& state) {
+    QTemporaryDir scratch;
+    const QString pdf = scratch.filePath(QStringLiteral("获奖证书.pdf"));
+    BenchSupport::QuietServices quiet;
+    quiet.Dialogs.Path = HundredThousandRowWorkbook();
+    Program program(quiet.Make());
+    if (!PrepareHundredThousandRecords(program)) state.SkipWithError("no records");
 
     for (auto _ : state) {
-        BatchPrintWindow batch(window);
-        const BatchPrintControls& controls = batch.Controls();
-        controls.ListedRecords->click();
-        controls.RecordList->setText(QStringLiteral("1-%1").arg(Certificates));
-        controls.ToOnePdf->click();
-        controls.PdfFile->setText(pdf);
-        int printed = 0;
-        QObject::connect(&batch, &BatchPrintWindow::CertificatePrinted, [&printed](int done, int) { printed = done; });
-        batch.StartPrinting();
-        if (printed != Certificates) state.SkipWithError("the run did not print every certificate");
+        if (!PrintThousandToOnePdf(program.Window(), pdf)) state.SkipWithError("the run did not print every certificate");
     }
     state.counters["certificates_per_second"] = benchmark::Counter(
-        static_cast<double>(Certificates) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["kb_per_page"] = static_cast<double>(QFileInfo(pdf).size()) / 1024.0 / Certificates;
+        static_cast<double>(BatchCertificates) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kb_per_page"] = static_cast<double>(QFileInfo(pdf).size()) / 1024.0 / BatchCertificates;
+}
+
+// The same run as a whole process, as a user has it from starting the program: this program
+// started again (`--batch-once`, see main) with the environment as it is, which starts the
+// application, imports the workbook, prints the 1,000 certificates and ends.
+// process_cpu_ms is its CPU time, peak_rss_mb its peak resident memory.
+void BatchWindowThousandOfHundredThousandToOnePdfProcess(benchmark::State& state) {
+    QTemporaryDir scratch;
+    const std::string self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().toStdString();
+    const std::string workbook = QFile::encodeName(HundredThousandRowWorkbook()).toStdString();
+    const std::string pdf = QFile::encodeName(scratch.filePath(QStringLiteral("获奖证书.pdf"))).toStdString();
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--batch-once"),
+                            const_cast<char*>(workbook.c_str()), const_cast<char*>(pdf.c_str()), nullptr};
+    double cpuSeconds = 0, peakMegabytes = 0;
+    for (auto _ : state) {
+        // The child says its peak resident memory on its standard output: the kernel's own figure
+        // for it would count this process's memory as well, which the child shares until its exec.
+        int output[2];
+        if (pipe(output) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(output[1]);
+        std::string said;
+        char buffer[256];
+        for (ssize_t n; spawned == 0 && (n = read(output[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+        close(output[0]);
+        if (spawned != 0) {
+            state.SkipWithError("cannot start the run");
+            return;
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the run did not print every certificate");
+            return;
+        }
+        cpuSeconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peakMegabytes = std::max(peakMegabytes, std::atof(said.c_str()));
+    }
+    state.counters["process_cpu_ms"] = cpuSeconds * 1000 / static_cast<double>(state.iterations());
+    state.counters["peak_rss_mb"] = peakMegabytes;
+}
+
+// `--batch-once WORKBOOK PDF`: the child of the benchmark above, a process like the program's.
+int BatchOnce(int& argc, char** argv, const QString& workbook, const QString& pdf) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PrepareApplication(app);
+    BenchSupport::QuietServices quiet;
+    quiet.Dialogs.Path = workbook;
+    Program program(quiet.Make());
+    return PrepareHundredThousandRecords(program) && PrintThousandToOnePdf(program.Window(), pdf) ? 0 : 1;
 }
 
 BENCHMARK(BatchWindowThousandOfHundredThousandToOnePdf)
@@ -194,6 +282,13 @@ BENCHMARK(BatchWindowThousandOfHundredThousandToOnePdf)
     ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BatchWindowThousandOfHundredThousandToOnePdfProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 BENCHMARK(BatchPrintThousandRecordsToPdf)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -206,5 +301,11 @@ BENCHMARK(PrintCurrentCertificateToPdf)
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--batch-once") {
+        int childArgc = 1;
+        const int result = BatchOnce(childArgc, argv, QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
+        std::printf("%.1f\n", BenchSupport::PeakResidentMegabytes());
+        return result;
+    }
     return BenchSupport::RunInApplication(argc, argv);
 }
