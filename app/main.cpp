@@ -1,6 +1,7 @@
 #include <QDir>
 
 #include "app/Application.h"
+#include "app/HeapTuning.h"
 #include "app/Program.h"
 #include "app/RealServices.h"
 #include "ui/GuardedApplication.h"
@@ -8,6 +9,7 @@
 #include "ui/MessageBoxes.h"
 
 int main(int argc, char** argv) {
+    TuneHeap();
     GuardedApplication app(argc, argv);
     PrepareApplication(app);
     RealServices real(QDir::cleanPath(QCoreApplication::applicationDirPath()));

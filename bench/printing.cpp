@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "app/Application.h"
+#include "app/HeapTuning.h"
 #include "app/Program.h"
 #include "ui/MainWindow.h"
 #include "ui/Clock.h"
@@ -301,6 +302,8 @@ BENCHMARK(PrintCurrentCertificateToPdf)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program's main() does, so that what is measured is what the program does.
+    TuneHeap();
     if (argc == 4 && std::string(argv[1]) == "--batch-once") {
         int childArgc = 1;
         const int result = BatchOnce(childArgc, argv, QFile::decodeName(argv[2]), QFile::decodeName(argv[3]));
