@@ -5,9 +5,10 @@
 # test that finds no queue prepared for it:
 #   scripts/cups-for-tests.sh start STATEFILE   prints the queue name; remembers what it started
 #   scripts/cups-for-tests.sh stop STATEFILE    stops the cupsd that `start` started, if any
-# or by a test that needs a queue of its own that refuses jobs (cupsreject), so that the shared
-# queue keeps taking the jobs of other tests printing at the same time:
+# or by a test that needs a queue of its own - one that refuses jobs (cupsreject), one that prints
+# black only - so that the shared queue stays as other tests printing at the same time expect it:
 #   scripts/cups-for-tests.sh refusing QUEUE    adds QUEUE like the test queue, not accepting jobs
+#   scripts/cups-for-tests.sh monochrome QUEUE  adds QUEUE like the test queue, a black-only device
 #   scripts/cups-for-tests.sh remove QUEUE      deletes QUEUE
 TESSALY_CUPS_QUEUE=${TESSALY_CUPS_QUEUE:-TessalyPDF}
 tessaly_started_cupsd=""  # process id of the cupsd started here
@@ -21,10 +22,15 @@ cups_for_tests_running() {
   LC_ALL=C lpstat -r 2>/dev/null | grep -qx 'scheduler is running'
 }
 
-# A CUPS-PDF queue named $1, enabled and accepting jobs.
+cups_for_tests_cups_pdf_ppd() {
+  ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/CUPS-PDF*.ppd 2>/dev/null | head -n 1 || true
+}
+
+# A CUPS-PDF queue named $1, enabled and accepting jobs; with $2, that PPD file instead of
+# CUPS-PDF's own.
 cups_for_tests_add_queue() {
-  local ppd
-  ppd=$(ls /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/ppd/cups-pdf/CUPS-PDF*.ppd 2>/dev/null | head -n 1 || true)
+  local ppd=${2:-}
+  [ -n "$ppd" ] || ppd=$(cups_for_tests_cups_pdf_ppd)
   if [ -n "$ppd" ]; then
     cups_for_tests_sudo lpadmin -p "$1" -E -v cups-pdf:/ -P "$ppd" || true
   else
@@ -74,12 +80,23 @@ cups_for_tests_stop() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -u
-  state=${2:?usage: $0 start|stop STATEFILE, or $0 refusing|remove QUEUE}
+  state=${2:?usage: $0 start|stop STATEFILE, or $0 refusing|monochrome|remove QUEUE}
   case "$1" in
     refusing)
       cups_for_tests_add_queue "$state"
       cups_for_tests_sudo cupsreject -r "refusing jobs for a test" "$state" || exit 1
       LC_ALL=C lpstat -a "$state" 2>/dev/null | grep -q 'not accepting' || exit 1
+      ;;
+    monochrome)
+      # CUPS-PDF's PPD file saying the device has no colour: CUPS then gives the queue
+      # print-color-mode monochrome, as it does for an office laser printer.
+      ppd=$(cups_for_tests_cups_pdf_ppd)
+      [ -n "$ppd" ] || exit 1
+      mono=$(mktemp /tmp/tessaly-monochrome-XXXXXX.ppd)
+      sed 's/^\*ColorDevice:.*/*ColorDevice: False/' "$ppd" >"$mono"
+      cups_for_tests_add_queue "$state" "$mono"
+      rm -f "$mono"
+      LC_ALL=C lpoptions -p "$state" 2>/dev/null | grep -q 'print-color-mode=monochrome' || exit 1
       ;;
     remove)
       cups_for_tests_sudo lpadmin -x "$state" || exit 1
@@ -98,7 +115,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       rm -f "$state"
       ;;
     *)
-      echo "usage: $0 start|stop STATEFILE, or $0 refusing|remove QUEUE" >&2
+      echo "usage: $0 start|stop STATEFILE, or $0 refusing|monochrome|remove QUEUE" >&2
       exit 2
       ;;
   esac

@@ -2,6 +2,7 @@
 
 #include "certificate/PrintGeometry.h"
 #include "printing/OutputNames.h"
+#include "ui/QueueDefaults.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -122,6 +123,7 @@ void QtPrinterServices::SetPrinterName(const QString& queue) {
     if (painter_) return;
     Printer().setOutputFileName(QString());
     Printer().setPrinterName(queue);
+    TakeQueueDefaults(Printer());
 }
 
 bool QtPrinterServices::PrepareDestination() {
@@ -139,6 +141,7 @@ bool QtPrinterServices::PrepareDestination() {
         if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue_) {
             printer.setOutputFileName(QString());
             printer.setPrinterName(queue_);
+            TakeQueueDefaults(printer);
         }
         return printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == queue_;
     }
@@ -150,6 +153,7 @@ bool QtPrinterServices::PrepareDestination() {
     if (!AvailableQueue(name)) name = printers.first().printerName();
     printer.setOutputFileName(QString());
     printer.setPrinterName(name);
+    TakeQueueDefaults(printer);
     return printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() == name;
 }
 
@@ -183,6 +187,7 @@ void QtPrinterServices::SelectPrinter(const QString& name) {
     if (painter_ || !queue_.isEmpty() || !outputFile_.isEmpty() || !AvailableQueue(name)) return;
     Printer().setOutputFileName(QString());
     Printer().setPrinterName(name);
+    TakeQueueDefaults(Printer());
 }
 
 QList<QSizeF> QtPrinterServices::PaperSizesOfPrinter() {

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -30,9 +31,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "ui/BatchPrintWindow.h"
 #include "ui/MainWindow.h"
@@ -599,4 +602,124 @@ TEST_F(CupsQueue, ASchedulerGoneSinceTheDialogIsSaidWithCupssReason) {
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("打印失败：") + reason});
     EXPECT_EQ(program.Printer.LastJobId(), 0);
     EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty());
+}
+
+namespace {
+// A CUPS-PDF queue of the test's own that is a black-only device (its PPD file says so, and CUPS
+// gives it print-color-mode monochrome), deleted again at the end.
+class MonochromeQueue {
+public:
+    MonochromeQueue() : name_(QStringLiteral("TessalyMonochrome-%1").arg(QCoreApplication::applicationPid())) {
+        problem_ = RunScript({QStringLiteral("monochrome"), name_}, &added_);
+    }
+    ~MonochromeQueue() {
+        bool removed = false;
+        RunScript({QStringLiteral("remove"), name_}, &removed);
+    }
+    bool Added() const { return added_; }
+    const QString& Problem() const { return problem_; }
+    const QString& Name() const { return name_; }
+
+private:
+    QString name_;
+    QString problem_;
+    bool added_ = false;
+};
+
+// The queue is this process's default, as a user's own choice of default is (LPDEST); the
+// scheduler's default stays as it is for whatever else prints meanwhile.
+class DefaultQueueOfThisProcess {
+public:
+    explicit DefaultQueueOfThisProcess(const QString& queue)
+        : had_(qEnvironmentVariableIsSet("LPDEST")), before_(qgetenv("LPDEST")) {
+        qputenv("LPDEST", queue.toUtf8());
+    }
+    ~DefaultQueueOfThisProcess() {
+        if (had_)
+            qputenv("LPDEST", before_);
+        else
+            qunsetenv("LPDEST");
+    }
+
+private:
+    bool had_;
+    QByteArray before_;
+};
+
+int RedPixels(const QImage& page) {
+    int red = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) red += IsRed(page.pixel(x, y)) ? 1 : 0;
+    return red;
+}
+}  // namespace
+
+// With a black-only queue as the default, a job sent to a colour queue without the print dialog
+// is printed in colour - the seal comes out red - however the job was turned to that queue; a
+// job for the black-only queue is grey. The colour queue is the shared CUPS-PDF one.
+TEST_F(CupsQueue, AJobWithoutTheDialogTakesTheColourModeOfTheQueueThatGetsIt) {
+    const MonochromeQueue monochrome;
+    ASSERT_TRUE(monochrome.Added()) << "could not add a monochrome queue: " << monochrome.Problem().toStdString();
+    const DefaultQueueOfThisProcess byDefault(monochrome.Name());
+    ASSERT_EQ(QPrinterInfo::defaultPrinterName(), monochrome.Name());
+    const QString colour = queue_;
+    const QString grey = monochrome.Name();
+
+    QImage seal;
+    seal.loadFromData(MakeSealPng(400));
+    ASSERT_FALSE(seal.isNull());
+    using Turn = std::function<void(QtPrinterServices&)>;
+    struct Case {
+        const char* How;
+        Turn ToQueue;
+        QString Queue;
+        QPrinter::ColorMode Expected;
+    };
+    const std::vector<Case> cases = {
+        {"SetPrinterName of the colour queue", [&](QtPrinterServices& p) { p.SetPrinterName(colour); }, colour,
+         QPrinter::Color},
+        {"SelectPrinter of the colour queue", [&](QtPrinterServices& p) { p.SelectPrinter(colour); }, colour,
+         QPrinter::Color},
+        // Named while a job for the default queue is open, the queue is taken by the next job.
+        {"SetPrinterName of the colour queue during a job",
+         [&](QtPrinterServices& p) {
+             ASSERT_TRUE(p.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+             ASSERT_EQ(p.Printer().printerName(), grey);
+             p.SetPrinterName(colour);
+             p.AbortJob();
+         },
+         colour, QPrinter::Color},
+        {"SelectPrinter of the colour queue, then of the monochrome one",
+         [&](QtPrinterServices& p) {
+             p.SelectPrinter(colour);
+             p.SelectPrinter(grey);
+         },
+         grey, QPrinter::GrayScale},
+        {"the default queue", [](QtPrinterServices&) {}, grey, QPrinter::GrayScale},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.How);
+        QtPrinterServices printer;
+        printer.SetDialogSkipped(true);
+        c.ToQueue(printer);
+        ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+        ASSERT_EQ(printer.Printer().printerName(), c.Queue);
+        EXPECT_EQ(printer.Printer().colorMode(), c.Expected);
+        LabelOutputWithJobId(printer);
+        printer.DrawPictureOnPage(seal, 1373, 1035, 400, 400, 0);
+        ASSERT_EQ(EndJob(printer), QString());
+        const int jobId = printer.LastJobId();
+        ASSERT_GT(jobId, 0) << "CUPS did not accept the job: " << cupsLastErrorString();
+
+        const QString output = WaitForPdfOfJob(c.Queue, CupsPdfOutputFolders(), jobId);
+        ASSERT_FALSE(output.isEmpty()) << "no PDF of job " << jobId;
+        const QImage page = RasterisePdf(output, 50);
+        QFile::remove(output);
+        ASSERT_FALSE(page.isNull());
+        // The 40 mm seal is a disc of some 4,900 pixels at 50 dpi.
+        if (c.Expected == QPrinter::Color)
+            EXPECT_GT(RedPixels(page), 4000);
+        else
+            EXPECT_EQ(RedPixels(page), 0);
+    }
 }
