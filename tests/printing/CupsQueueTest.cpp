@@ -706,7 +706,9 @@ TEST_F(CupsQueue, AJobWithoutTheDialogTakesTheColourModeOfTheQueueThatGetsIt) {
         ASSERT_EQ(printer.Printer().printerName(), c.Queue);
         EXPECT_EQ(printer.Printer().colorMode(), c.Expected);
         LabelOutputWithJobId(printer);
-        printer.DrawPictureOnPage(seal, 1373, 1035, 400, 400, 0);
+        QPainter* onPage = printer.PagePainter();
+        ASSERT_NE(onPage, nullptr);
+        onPage->drawImage(QRectF(1373, 1035, 400, 400), seal);
         ASSERT_EQ(EndJob(printer), QString());
         const int jobId = printer.LastJobId();
         ASSERT_GT(jobId, 0) << "CUPS did not accept the job: " << cupsLastErrorString();
