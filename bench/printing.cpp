@@ -6,12 +6,9 @@
 // The same run as a whole process (…Process: this program started again with `--batch-once`,
 // in the environment as it is, its heap tuned by the program's own TuneHeap): the application
 // started, the workbook imported, the 1,000 certificates printed, the process ended. Target: median
-// at most 0.3 s. On the 2-core development machine it was 0.58 s (CPU the same) with glibc's heap
-// defaults, 0.76 s while another build ran beside it, most of the difference the heap grown and
-// cut back for every page; with the heap tuned 0.37 s (0.39-0.42 s beside a build), peak resident
-// memory 64.6 MB against 63.6 MB. Not yet within the target: what is left is start-up and the main
-// window (about 0.12 s), the import (0.06 s) and the run itself (0.17-0.19 s, as the in-process
-// benchmark shows it), none of it the heap's.
+// at most 0.3 s. On the 2-core development machine it was 0.58 s with glibc's heap defaults and
+// 0.37 s with the heap tuned; drawn through the one page painter, with each line laid out once
+// per font, 0.31-0.34 s (median of nine; see bench/README.md), peak resident memory 65 MB.
 
 #include <benchmark/benchmark.h>
 

@@ -48,6 +48,7 @@ void CertificateRenderer::UseFont(const QString& typeface, int typeSize) {
     fontSize_ = typeSize;
     font_ = CanvasFont(typeface, typeSize);
     shaped_.clear();
+    laidOut_.clear();
     const QFontMetricsF metrics(font_);
     ascent_ = metrics.ascent();
     lineStep_ = static_cast<int>(std::ceil(metrics.height())) + 2;
@@ -66,6 +67,22 @@ const QStaticText& CertificateRenderer::Shaped(const QString& line) {
     return *shaped_.insert(line, text);
 }
 
+const QTextLayout& CertificateRenderer::LaidOut(const QString& line) {
+    auto found = laidOut_.constFind(line);
+    if (found != laidOut_.constEnd()) return **found;
+    if (laidOut_.size() >= 4096) laidOut_.clear();
+    auto layout = std::make_shared<QTextLayout>(line, font_);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine only = layout->createLine();
+    only.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    return **laidOut_.insert(line, std::move(layout));
+}
+
 void CertificateRenderer::DrawText(QPainter& painter, int x, int y, const QString& text) {
     if (text.isEmpty()) return;
     int top = y;
@@ -82,8 +99,8 @@ void CertificateRenderer::DrawText(QPainter& painter, int x, int y, const QStrin
             const QString line = text.mid(start, lineEnd - start);
             if (Raster(painter))
                 painter.drawStaticText(QPointF(x, top), Shaped(line));
-            else if (x + QFontMetricsF(font_).horizontalAdvance(line) > 0)
-                painter.drawText(QPointF(x, top + ascent_), line);
+            else if (const QTextLayout& laidOut = LaidOut(line); x + laidOut.lineAt(0).naturalTextWidth() > 0)
+                laidOut.draw(&painter, QPointF(x, top + ascent_ - laidOut.lineAt(0).ascent()));
         }
         if (end == text.size()) break;
         start = end + 1;

@@ -16,6 +16,9 @@
 #include <QSize>
 #include <QStaticText>
 #include <QString>
+#include <QTextLayout>
+
+#include <memory>
 
 #include "certificate/CertificateDocument.h"
 #include "certificate/Layout.h"
@@ -65,6 +68,10 @@ private:
     qreal ascent_ = 0;
     int lineStep_ = 0;
     QHash<QString, QStaticText> shaped_;
+    // The same lines laid out for a printer or PDF page: a batch draws its body pieces on every
+    // page, and a laid-out line draws without being shaped again.
+    const QTextLayout& LaidOut(const QString& line);
+    QHash<QString, std::shared_ptr<QTextLayout>> laidOut_;
 };
 
 // The seal never gets more pixels on paper than 600 per inch needs: enough for a sharp print,

@@ -17,7 +17,8 @@ struct Extent {
 
 // Where a placed text ends, line by line as the renderer draws it: a line break starts the next
 // line a line height plus 2 lower.
-Extent ExtentOf(const PlacedText& placed, const QFontMetricsF& metrics, int lineStep) {
+template <typename Advance>
+Extent ExtentOf(const PlacedText& placed, const Advance& advanceOf, double height, int lineStep) {
     Extent extent;
     const QStringList lines = placed.Text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -25,8 +26,8 @@ Extent ExtentOf(const PlacedText& placed, const QFontMetricsF& metrics, int line
         while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
         if (line.isEmpty()) continue;
         extent.Any = true;
-        extent.Right = std::max(extent.Right, placed.X + metrics.horizontalAdvance(line));
-        extent.Bottom = std::max(extent.Bottom, placed.Y + static_cast<double>(i) * lineStep + metrics.height());
+        extent.Right = std::max(extent.Right, placed.X + advanceOf(line));
+        extent.Bottom = std::max(extent.Bottom, placed.Y + static_cast<double>(i) * lineStep + height);
     }
     return extent;
 }
@@ -40,13 +41,21 @@ TextsPastEdgesInFont::TextsPastEdgesInFont(const QString& typeface, int typeSize
 
 TextsPastEdgesInFont::~TextsPastEdgesInFont() = default;
 
+double TextsPastEdgesInFont::AdvanceOf(const QString& line) const {
+    auto found = advances_.constFind(line);
+    if (found != advances_.constEnd()) return *found;
+    if (advances_.size() >= 65536) advances_.clear();
+    return *advances_.insert(line, metrics_->horizontalAdvance(line));
+}
+
 std::vector<TextPastEdge> TextsPastEdgesInFont::Of(const CertificateLayout& layout) const {
     std::vector<TextPastEdge> past;
     if (!metrics_) return past;
     auto check = [&](const QString& what, const std::vector<const PlacedText*>& texts) {
         TextPastEdge edge{what};
         for (const PlacedText* text : texts) {
-            const Extent extent = ExtentOf(*text, *metrics_, lineStep_);
+            const Extent extent =
+                ExtentOf(*text, [this](const QString& line) { return AdvanceOf(line); }, metrics_->height(), lineStep_);
             if (!extent.Any) continue;
             edge.Right = edge.Right || extent.Right > CertificateCanvasWidth;
             edge.Bottom = edge.Bottom || extent.Bottom > CertificateCanvasHeight;

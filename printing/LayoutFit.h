@@ -2,6 +2,7 @@
 // Whether the texts of a layout stay on the certificate: a long name or a long body piece from a
 // spreadsheet runs past the right or the bottom edge of the canvas, and so past the paper.
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -31,8 +32,12 @@ public:
     std::vector<TextPastEdge> Of(const CertificateLayout& layout) const;
 
 private:
+    double AdvanceOf(const QString& line) const;
+
     std::unique_ptr<QFontMetricsF> metrics_;  // none for a type size that draws nothing
     int lineStep_ = 0;
+    // A roster repeats its body pieces and events on every record: each line is shaped once.
+    mutable QHash<QString, double> advances_;
 };
 
 // "抬头超出证书右边" …, one line each.

@@ -79,9 +79,11 @@ TEST(PrintCurrentCertificate, WorkedExampleOnA254DpiPrinter) {
     // The canvas goes onto (22, 60), 2350 x 1550 PageUnits, and the seal with it: its 120-pixel
     // square at (334, 227) becomes (1330.17, 939.63) 470 x 465, as large as the preview shows it.
     EXPECT_EQ(calls[6].Arguments, (Arguments{1330, 940, 470, 465}));
+    // A 200-pixel seal has fewer pixels than that square: it goes to the printer at its own size,
+    // scaled by the page, not blown up beforehand.
     const QImage seal = calls[6].Picture;
-    EXPECT_EQ(seal.size(), QSize(470, 465));
-    EXPECT_EQ(seal.pixel(235, 232) & 0xFFFFFF, SealRed & 0xFFFFFF);
+    EXPECT_EQ(seal.size(), QSize(200, 200));
+    EXPECT_EQ(seal.pixel(100, 100) & 0xFFFFFF, SealRed & 0xFFFFFF);
     EXPECT_EQ(qAlpha(seal.pixel(1, 1)), 0) << "the seal's white is left out";
     // The texts over it, as the layout placed them: the salutation first at the text origin
     // (22 + 54 x 2350 / 600 = 233.5 across), the date last.
