@@ -68,7 +68,6 @@ QImage CertificatePicture::WhiteLeftOut(QSize atMost, QSize pixels) const {
     const QImage decoded = Decoded(atMost);
     if (decoded.isNull() || pixels.isEmpty()) return {};
     Cache& cache = *cache_;
-    if (pixels.width() >= decoded.width() || pixels.height() >= decoded.height()) pixels = decoded.size();
     if (!cache.keyed.isNull() && cache.keyedPixels == pixels) return cache.keyed;
     QImage image = decoded.convertToFormat(QImage::Format_ARGB32);
     if (image.size() != pixels) image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

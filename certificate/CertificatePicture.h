@@ -27,9 +27,8 @@ public:
     QString Problem(QSize atMost) const;
     // The picture scaled to exactly `pixels`, opaque (flattened onto white): a background.
     QImage Opaque(QSize atMost, QSize pixels) const;
-    // The picture scaled down to `pixels` with its pure white (and only pure white) left out: the
-    // seal, whose ground lets what lies beneath show through. A picture with no more pixels than
-    // that keeps its own: scaling it up adds nothing a printer's own scaling would not.
+    // The picture scaled to exactly `pixels` with its pure white (and only pure white) left out:
+    // the seal, whose ground lets what lies beneath show through.
     QImage WhiteLeftOut(QSize atMost, QSize pixels) const;
 
     friend bool operator==(const CertificatePicture& a, const CertificatePicture& b) {

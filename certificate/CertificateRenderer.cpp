@@ -131,7 +131,15 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
 
 void CertificateRenderer::DrawSeal(QPainter& painter, const CertificateDocument& document, const QRectF& square) {
     if (document.SealImage.IsEmpty() || square.width() <= 0 || square.height() <= 0) return;
-    const QImage seal = document.SealImage.WhiteLeftOut(SealPictureSize, PixelsFor(painter, square, true));
+    QSize pixels = PixelsFor(painter, square, true);
+    // A printer or PDF page gets a seal with fewer pixels than its square at its own size: scaling
+    // it up first adds nothing the page's own scaling would not. The preview gets it scaled to its
+    // pixels once, so that a redraw only copies it.
+    if (!Raster(painter)) {
+        const QSize own = document.SealImage.Decoded(SealPictureSize).size();
+        if (pixels.width() >= own.width() || pixels.height() >= own.height()) pixels = own;
+    }
+    const QImage seal = document.SealImage.WhiteLeftOut(SealPictureSize, pixels);
     if (!seal.isNull()) painter.drawImage(square, seal);
 }
 
