@@ -8,7 +8,9 @@
 #include "ui/PictureImport.h"
 #include "ui/PrintCommands.h"
 #include "ui/PrinterCalibrationWindow.h"
+#include "ui/RecordStatus.h"
 #include "ui/TemplateCommands.h"
+#include "ui/WindowPlacement.h"
 
 void WireSubsystems(Program& program) {
     ConnectPictureImport(program.Window());
@@ -16,6 +18,8 @@ void WireSubsystems(Program& program) {
     ConnectPrinting(program.Window());
     ConnectPrinterCalibration(program.Window());
     ConnectDataSources(program.Window());
+    ConnectRecordStatus(program.Window());
+    ConnectWindowPlacement(program.Window());
     ConnectHelpMenu(program.Window());
     ConnectTemplateCommands(program.Window(), program.State(), program.Services_());
 }

@@ -52,6 +52,25 @@ QPushButton* AddButton(const QString& name, const QString& caption) {
     return button;
 }
 
+bool AnyFieldBound(const RecordsState& records) {
+    for (const FieldDataSource& source : records.Fields)
+        if (source.IsBound) return true;
+    return false;
+}
+
+// A row with nothing in any bound cell (a blank line, a class list's trailing rows) would print a
+// certificate with only the fixed wording.
+bool BoundCellsAllEmpty(const RecordsState& records, int record) {
+    bool anyBound = false;
+    for (const FieldDataSource& source : records.Fields) {
+        if (!source.IsBound) continue;
+        anyBound = true;
+        const qsizetype index = record - 1;
+        if (index >= 0 && index < source.Values.size() && !source.Values[index].trimmed().isEmpty()) return false;
+    }
+    return anyBound;
+}
+
 QString RecordsText(const std::vector<int>& records, int from, int to) {
     return QStringLiteral("第 %1 条")
         .arg(RecordListText(std::vector<int>(records.begin() + from, records.begin() + to)));
@@ -101,6 +120,9 @@ void BatchPrintWindow::Build() {
     c.RecordList = new QLineEdit;
     c.RecordList->setObjectName(QStringLiteral("编辑框_条号"));
     c.RecordList->setPlaceholderText(QStringLiteral("例如 1-5,8,12-30"));
+    c.SkipEmptyRows = new QCheckBox(QStringLiteral("跳过绑定的单元格全为空的行"));
+    c.SkipEmptyRows->setObjectName(QStringLiteral("选择框_跳过空行"));
+    c.SkipEmptyRows->setChecked(true);
     c.Summary = new QLabel;
     c.Summary->setObjectName(QStringLiteral("标签_记录摘要"));
     c.Summary->setWordWrap(true);
@@ -110,7 +132,8 @@ void BatchPrintWindow::Build() {
     whichLayout->addWidget(c.CurrentRecord, 1, 0, 1, 2);
     whichLayout->addWidget(c.ListedRecords, 2, 0);
     whichLayout->addWidget(c.RecordList, 2, 1);
-    whichLayout->addWidget(c.Summary, 3, 0, 1, 2);
+    whichLayout->addWidget(c.SkipEmptyRows, 3, 0, 1, 2);
+    whichLayout->addWidget(c.Summary, 4, 0, 1, 2);
 
     auto* where = new QGroupBox(QStringLiteral("打印到"));
     where->setObjectName(QStringLiteral("分组框_输出"));
@@ -189,6 +212,7 @@ void BatchPrintWindow::Build() {
 
     for (QRadioButton* radio : {c.AllRecords, c.CurrentRecord, c.ListedRecords})
         connect(radio, &QRadioButton::toggled, this, [this] { UpdateSummary(); });
+    connect(c.SkipEmptyRows, &QCheckBox::toggled, this, [this] { UpdateSummary(); });
     connect(c.RecordList, &QLineEdit::textChanged, this, [this] {
         // Typing a list chooses it.
         if (!controls_.ListedRecords->isChecked()) controls_.ListedRecords->setChecked(true);
@@ -224,6 +248,15 @@ BatchPrintWindow::Choice BatchPrintWindow::ChosenRecords() const {
         choice.RepeatsLeftOut = list.RepeatsLeftOut;
         choice.Error = list.Error;
     }
+    if (choice.Error.isEmpty() && controls_.SkipEmptyRows->isChecked()) {
+        std::vector<int> kept;
+        for (int record : choice.Records)
+            (BoundCellsAllEmpty(snapshot_->Records, record) ? choice.EmptyRowsSkipped : kept).push_back(record);
+        choice.Records = std::move(kept);
+        if (choice.Records.empty())
+            choice.Error = QStringLiteral("选中的 %1 行中，绑定的单元格全是空的，没有要打印的证书。")
+                               .arg(choice.EmptyRowsSkipped.size());
+    }
     return choice;
 }
 
@@ -256,7 +289,16 @@ void BatchPrintWindow::UpdateSummary() {
                                  .arg(Salutation(*snapshot_, last));
         if (choice.RepeatsLeftOut > 0)
             text += QStringLiteral("（重复写了 %1 个条号，每条只打印一次。）").arg(choice.RepeatsLeftOut);
+        if (!choice.EmptyRowsSkipped.empty())
+            text += QStringLiteral("跳过 %1 条空行（第 %2 条）。")
+                        .arg(choice.EmptyRowsSkipped.size())
+                        .arg(RecordListText(choice.EmptyRowsSkipped));
         controls_.Summary->setText(text);
+    }
+    // The bar counts the certificates chosen, before any run.
+    if (!running_) {
+        controls_.ProgressBar->setRange(0, choice.Error.isEmpty() ? static_cast<int>(choice.Records.size()) : 0);
+        controls_.ProgressBar->setValue(0);
     }
     if (!pdfFileTyped_) controls_.PdfFile->setText(DefaultPdfFile());
     // Other records are another run: what a stopped run left is no longer offered.
@@ -357,7 +399,19 @@ bool BatchPrintWindow::MakeOrder(const std::vector<int>& records, BatchOrder& or
     return true;
 }
 
-bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::vector<int>& records) {
+QString BatchPrintWindow::Verb(const BatchOrder& order) const {
+    return order.Destination == BatchDestination::Printer ? QStringLiteral("打印") : QStringLiteral("导出");
+}
+
+bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choice& choice) {
+    const std::vector<int>& records = choice.Records;
+    // What holds for the whole run comes first.
+    QStringList notes;
+    if (!AnyFieldBound(snapshot.Records)) notes << QStringLiteral("没有绑定数据列：每张证书内容相同");
+    if (!choice.EmptyRowsSkipped.empty())
+        notes << QStringLiteral("跳过 %1 条绑定的单元格全为空的行：第 %2 条")
+                     .arg(choice.EmptyRowsSkipped.size())
+                     .arg(RecordListText(choice.EmptyRowsSkipped));
     QStringList lines;
     int troubled = 0;
     const CertificateSettings& settings = snapshot.Document.Settings;
@@ -398,13 +452,15 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const std::
         return false;
     }
     controls_.Progress->setText(QString());
-    if (troubled == 0) return true;
+    if (troubled == 0 && notes.isEmpty()) return true;
     if (troubled > CheckLinesShown) lines << QStringLiteral("……另有 %1 张").arg(troubled - CheckLinesShown);
+    QStringList parts;
+    if (!notes.isEmpty()) parts << notes.join(QLatin1Char('\n'));
+    if (troubled > 0)
+        parts << QStringLiteral("%1 张证书可能有问题。\n%2").arg(troubled).arg(lines.join(QLatin1Char('\n')));
     return window_.Services_().Messages->Question(
-        this,
-        QStringLiteral("打印前检查：%1 张证书可能有问题。\n%2\n\n仍要打印吗？（按“确定”打印，按“取消”回去修改。）")
-            .arg(troubled)
-            .arg(lines.join(QLatin1Char('\n'))));
+        this, QStringLiteral("打印前检查：%1\n\n仍要打印吗？（按“确定”打印，按“取消”回去修改。）")
+                  .arg(parts.join(QStringLiteral("\n"))));
 }
 
 bool BatchPrintWindow::ChoiceCanPrint(const Choice& choice) {
@@ -427,7 +483,7 @@ void BatchPrintWindow::StartPrinting() {
     // A run that is not started after all leaves what a stopped run offered.
     const bool couldContinue = !controls_.Continue->isHidden();
     BatchOrder order;
-    if (!CheckBeforePrinting(*snapshot_, choice.Records) || !MakeOrder(choice.Records, order)) {
+    if (!CheckBeforePrinting(*snapshot_, choice) || !MakeOrder(choice.Records, order)) {
         controls_.Continue->setVisible(couldContinue);
         return;
     }
@@ -465,7 +521,9 @@ void BatchPrintWindow::StopPrinting() {
     if (!running_) return;
     stopAsked_ = true;
     controls_.Stop->setEnabled(false);
-    controls_.Progress->setText(controls_.Progress->text() + QStringLiteral("（这张打印完后停止）"));
+    const bool toPrinter = !run_ || run_->Order().Destination == BatchDestination::Printer;
+    controls_.Progress->setText(controls_.Progress->text() + (toPrinter ? QStringLiteral("（这张打印完后停止）")
+                                                                        : QStringLiteral("（这张导出后停止）")));
 }
 
 void BatchPrintWindow::SetRunning(bool running) {
@@ -519,7 +577,8 @@ void BatchPrintWindow::Run(int from) {
         while (!run_->Done()) {
             const int position = run_->Next();
             const int record = order.Records[static_cast<std::size_t>(position)];
-            controls_.Progress->setText(QStringLiteral("正在打印第 %1 / %2 张：第 %3 条 %4")
+            controls_.Progress->setText(QStringLiteral("正在%1第 %2 / %3 张：第 %4 条 %5")
+                                            .arg(Verb(order))
                                             .arg(position + 1)
                                             .arg(count)
                                             .arg(record)
@@ -565,29 +624,34 @@ void BatchPrintWindow::Report(int from, bool failed) {
     const QString done =
         printed > 0
             ? QStringLiteral("%1 张证书（%2）%3").arg(printed).arg(RecordsText(order.Records, from, next)).arg(where)
-            : QStringLiteral("没有打印任何证书");
+            : QStringLiteral("没有%1任何证书").arg(Verb(order));
     MessageBoxes& messages = *window_.Services_().Messages;
+    const QString verb = Verb(order);
     if (!failed && run_->Done()) {
-        controls_.Progress->setText(QStringLiteral("已完成：打印了 %1 张。").arg(printed));
+        controls_.Progress->setText(QStringLiteral("已完成：%1了 %2 张。").arg(verb).arg(printed));
         controls_.Continue->hide();
-        messages.Information(this, QStringLiteral("批量打印完成：%1。").arg(done));
+        messages.Information(this, QStringLiteral("批量%1完成：%2。").arg(verb, done));
         return;
     }
     const int nextRecord = order.Records[static_cast<std::size_t>(next)];
     controls_.Continue->setText(QStringLiteral("从第 %1 条继续").arg(nextRecord));
     controls_.Continue->show();
-    const QString rest = QStringLiteral("还有 %1 张没有打印。点“从第 %2 条继续”可接着打印。").arg(left).arg(nextRecord);
+    const QString rest = QStringLiteral("还有 %1 张没有%2。点“从第 %3 条继续”可接着%2。")
+                             .arg(left)
+                             .arg(verb)
+                             .arg(nextRecord);
     if (failed) {
         controls_.ProgressBar->setValue(next);
-        controls_.Progress->setText(QStringLiteral("打印第 %1 条时出错，已停止。").arg(nextRecord));
+        controls_.Progress->setText(QStringLiteral("%1第 %2 条时出错，已停止。").arg(verb).arg(nextRecord));
         messages.Information(this,
-                             QStringLiteral("打印第 %1 条“%2”时出错：%3\n%4%5。\n%6")
+                             QStringLiteral("%1第 %2 条“%3”时出错：%4\n%5%6。\n%7")
+                                 .arg(verb)
                                  .arg(nextRecord)
                                  .arg(NameOf(*snapshot_, nextRecord), run_->Failure(),
                                       printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"), done, rest));
     } else {
         controls_.Progress->setText(
-            QStringLiteral("已停止：打印了 %1 张，下一张是第 %2 条。").arg(printed).arg(nextRecord));
+            QStringLiteral("已停止：%1了 %2 张，下一张是第 %3 条。").arg(verb).arg(printed).arg(nextRecord));
         messages.Information(this, QStringLiteral("已停止：%1。\n%2").arg(done, rest));
     }
 }

@@ -30,6 +30,7 @@ struct BatchPrintControls {
     QRadioButton* CurrentRecord = nullptr;   // `单选框_当前一条`
     QRadioButton* ListedRecords = nullptr;   // `单选框_指定条号`
     QLineEdit* RecordList = nullptr;         // `编辑框_条号`
+    QCheckBox* SkipEmptyRows = nullptr;      // `选择框_跳过空行`: rows whose bound cells are all empty
     QLabel* Summary = nullptr;               // `标签_记录摘要`: how many, first and last, or what is wrong
     QRadioButton* ToPrinter = nullptr;       // `单选框_打印机`
     QRadioButton* ToOnePdf = nullptr;        // `单选框_合并PDF`
@@ -75,6 +76,7 @@ private:
     struct Snapshot;  // the document and records a run works from
     struct Choice {
         std::vector<int> Records;
+        std::vector<int> EmptyRowsSkipped;  // chosen, but every bound cell of theirs is empty
         int RepeatsLeftOut = 0;
         QString Error;
     };
@@ -94,7 +96,9 @@ private:
     // why there is none.
     bool MakeOrder(const std::vector<int>& records, BatchOrder& order);
     // The check before printing; true to go on.
-    bool CheckBeforePrinting(const Snapshot& snapshot, const std::vector<int>& records);
+    bool CheckBeforePrinting(const Snapshot& snapshot, const Choice& choice);
+    // "打印" for a printer, "导出" for PDF files: what the run does, as its messages say it.
+    QString Verb(const BatchOrder& order) const;
     // A run of the order over the window's snapshot, with the printers' stored corrections.
     std::unique_ptr<BatchRun> MakeRun(const BatchOrder& order) const;
     void Run(int from);

@@ -11,6 +11,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
+#include "ui/RecordStatus.h"
 #include "ui/SpreadsheetImport.h"
 
 namespace {
@@ -61,6 +62,7 @@ void ChooseSource(MainWindow& window, BindableField field) {
         model.Write(controls.BoxField, source.Values.first());
     }
     window.RedrawBoth();
+    ShowRecordStatus(window);
 }
 
 void ShowRecord(MainWindow& window, int record) {
@@ -82,6 +84,7 @@ void NextRecord(MainWindow& window) {
         window.Services_().Messages->Information(&window, QStringLiteral("已到最后一条数据！"));
     }
     window.RedrawBoth();
+    ShowRecordStatus(window);
 }
 
 void PreviousRecord(MainWindow& window) {
@@ -93,6 +96,7 @@ void PreviousRecord(MainWindow& window) {
         window.Services_().Messages->Information(&window, QStringLiteral("已到第一条数据！"));
     }
     window.RedrawBoth();
+    ShowRecordStatus(window);
 }
 
 void ExternalData(MainWindow& window) {
@@ -105,6 +109,7 @@ void NoDataSource(MainWindow& window) {
     for (FieldDataSource& source : records.Fields) source.IsBound = 0;
     ReleaseWorkbook(records);
     DisableDataControls(window);
+    ShowRecordStatus(window);
 }
 
 void ConnectDataSources(MainWindow& window) {

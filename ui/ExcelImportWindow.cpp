@@ -50,6 +50,7 @@ ExcelImportWindow::ExcelImportWindow(DataTable& data, const Services& services, 
     confirm->setObjectName(QStringLiteral("按钮_确定"));
     confirm->setGeometry(208, 80, 56, 24);
     confirm->setAutoDefault(false);
+    confirm->setDefault(true);  // Enter in either box presses 确定
 
     dialog_.Filter = QStringLiteral("EXCEL表格文件(*.xls;*.xlsx)|*.xls;*.xlsx");
     connect(choose, &QPushButton::clicked, this, &ExcelImportWindow::Choose);

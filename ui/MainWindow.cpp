@@ -14,6 +14,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+
+#include <algorithm>
 
 #include "certificate/DefaultBackground.h"
 #include "certificate/Numbers.h"
@@ -24,11 +30,15 @@
 #include "ui/Skin.h"
 #include "ui/SpinButton.h"
 #include "ui/VerticalLabel.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 // The client area below the menu bar holds the three panels exactly.
 constexpr int ClientWidth = 792;
 constexpr int ClientHeight = 575;
+// The window frame before the window manager has put one around the window: a title bar and
+// thin borders.
+const QMargins LikelyFrame(4, 30, 4, 4);
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int width, int height) {
     auto* label = new QLabel(text, parent);
@@ -132,10 +142,17 @@ MainWindow::MainWindow(ProgramState& state, const Services& services, QWidget* p
     : QMainWindow(parent), state_(state), services_(services) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("【Orvik】Tessaly V1.1"));
-    auto* client = new QWidget(this);
+    auto* client = new QWidget;
     client->setObjectName(QStringLiteral("客户区"));
     client->setFixedSize(ClientWidth, ClientHeight);
-    setCentralWidget(client);
+    // The panels keep their places; a screen too small for them scrolls them instead.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("滚动区_客户区"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
+    statusBar()->setObjectName(QStringLiteral("状态栏"));
+    statusBar()->setSizeGripEnabled(false);
 
     BuildMenus();
     BuildSettingsPanel(client);
@@ -146,9 +163,34 @@ MainWindow::MainWindow(ProgramState& state, const Services& services, QWidget* p
     sampleDialog_.Filter = sealDialog_.Filter;
 
     ConnectCertificateHandlers();
-    move(50, 50);
     StartUp();
-    setFixedSize(sizeHint());
+    FitToScreen();
+}
+
+QSize MainWindow::FullSize() const {
+    return QSize(ClientWidth, ClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+void MainWindow::FitToScreen() {
+    // Never larger than the panels need (maximising shows them whole), never larger than the
+    // screen's available area: there the panels scroll.
+    const QSize full = FullSize();
+    setMaximumSize(full);
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
+                                                  geometry().top() - frameGeometry().top(),
+                                                  frameGeometry().right() - geometry().right(),
+                                                  frameGeometry().bottom() - geometry().bottom())
+                                       : LikelyFrame;
+    resize(FittedClientSize(full, frame, available));
+    QPoint topLeft(50, 50);
+    if (available.isValid()) {
+        const QSize outer = size().grownBy(frame);
+        topLeft.setX(std::max(std::min(topLeft.x(), available.right() + 1 - outer.width()), available.left()));
+        topLeft.setY(std::max(std::min(topLeft.y(), available.bottom() + 1 - outer.height()), available.top()));
+    }
+    move(topLeft);
 }
 
 MainWindow::~MainWindow() {
@@ -200,6 +242,7 @@ void MainWindow::BuildMenus() {
     controls_.About->setObjectName(QStringLiteral("菜单项_版本及作者信息"));
     controls_.Manual = helpMenu->addAction(QStringLiteral("使用说明"));
     controls_.Manual->setObjectName(QStringLiteral("菜单项_使用说明"));
+    controls_.Manual->setShortcut(QKeySequence(Qt::Key_F1));
 }
 
 void MainWindow::BuildSettingsPanel(QWidget* client) {

@@ -113,6 +113,12 @@ public:
     // follow.
     void SetSealImage(const QByteArray& bytes);
 
+    // The size that shows the panels, the menu bar and the status bar whole.
+    QSize FullSize() const;
+    // Sizes the window to FullSize, or to the screen's available area where that is smaller (the
+    // panels then scroll), and keeps it on the screen.
+    void FitToScreen();
+
 signals:
     // MainWindow is about to go away: the destruction step runs here.
     void AboutToBeDestroyed();

@@ -33,6 +33,11 @@ void ConnectPaperSizes(MainWindow& window) {
         paper->lineEdit()->setCursorPosition(0);
         paper->setInsertPolicy(QComboBox::NoInsert);
         paper->lineEdit()->installEventFilter(new SwallowReturn(paper));
+        // QComboBox also picks the item whose text the edit part holds when editing ends
+        // (leaving the box, perhaps on a text the auto-completion filled in). Typing picks
+        // nothing: only the list (the popup, the arrow keys, the wheel) does.
+        QObject::disconnect(paper->lineEdit(), &QLineEdit::editingFinished, paper, nullptr);
+        QObject::disconnect(paper->lineEdit(), &QLineEdit::returnPressed, paper, nullptr);
     }
     // Only a pick from the list writes the fields; typing into the edit part does not.
     QObject::connect(paper, &QComboBox::activated, &window, [&window, paper](int index) {

@@ -15,6 +15,7 @@
 #include "ui/DataSources.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RecordStatus.h"
 
 namespace {
 enum class Printed {
@@ -50,6 +51,15 @@ Printed PrintShownCertificate(MainWindow& window, QString& failure) {
 }  // namespace
 
 bool PrintCurrentCertificate(MainWindow& window) {
+    // A box that still shows its column's heading (a sheet without records, or a binding the
+    // clerk forgot to step from) would print the heading as if it were a pupil's name.
+    if (const QString headings = HeadingsStillShown(window); !headings.isEmpty()) {
+        const bool noRecords = RecordCount(window.State().Records.Data) <= 0;
+        const QString question =
+            QStringLiteral("%1以下内容还是表格的列名，不是哪一条记录的内容：%2。\n仍要打印吗？")
+                .arg(noRecords ? QStringLiteral("表格中没有记录（只有标题行）。") : QString(), headings);
+        if (!window.Services_().Messages->Question(&window, question)) return false;
+    }
     QString failure;
     const Printed printed = PrintShownCertificate(window, failure);
     if (printed == Printed::Failed) window.Services_().Messages->Information(&window, failure);

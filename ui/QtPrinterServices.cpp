@@ -13,6 +13,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QAbstractButton>
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
@@ -69,16 +70,30 @@ public:
 
     void setVisible(bool visible) override {
         QPrintDialog::setVisible(visible);
-        if (!visible || file_.isEmpty() || shown_) return;
+        if (!visible || shown_) return;
         shown_ = true;
         auto* printers = findChild<QComboBox*>(QStringLiteral("printers"));
+        // Choosing a queue in the dialog enables CUPS's own page choices (a page list, odd or
+        // even pages) whatever the dialog's options say; a job has its one page, so they go
+        // off again after every change of printer (this runs after the dialog's own handler).
+        KeepOnePage();
+        if (printers)
+            connect(printers, &QComboBox::currentIndexChanged, this, [this] { KeepOnePage(); });
         auto* fileName = findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (!printers || !fileName || printers->count() == 0) return;
+        if (file_.isEmpty() || !printers || !fileName || printers->count() == 0) return;
         printers->setCurrentIndex(printers->count() - 1);
         fileName->setText(file_);
     }
 
 private:
+    void KeepOnePage() {
+        for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit", "printCurrentPage",
+                                 "printSelection", "pageSetCombo"})
+            if (auto* choice = findChild<QWidget*>(QString::fromLatin1(name))) choice->setEnabled(false);
+        if (auto* all = findChild<QAbstractButton*>(QStringLiteral("printAll"))) all->setChecked(true);
+        if (auto* pageSet = findChild<QComboBox*>(QStringLiteral("pageSetCombo"))) pageSet->setCurrentIndex(0);
+    }
+
     QString file_;
     bool shown_ = false;
 };

@@ -9,6 +9,7 @@
 #include "records/Rebinding.h"
 #include "ui/DataSources.h"
 #include "ui/ExcelImportWindow.h"
+#include "ui/RecordStatus.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
@@ -83,4 +84,5 @@ void ImportSpreadsheet(MainWindow& window) {
             &window, QStringLiteral("新表格中没有以下列，已取消绑定：%1").arg(missing.join(QStringLiteral("、"))));
     EnableSourceBoxes(window);
     window.Controls().BatchPrint->setEnabled(true);
+    ShowRecordStatus(window);
 }

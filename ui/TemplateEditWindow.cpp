@@ -42,6 +42,7 @@ TemplateEditWindow::TemplateEditWindow(ProgramState& state, const Services& serv
         AddButton(buttonGroup, QStringLiteral("按钮_执行修改"), QStringLiteral("执行修改"), 72, 16, 64, 24);
     saveButton_ = AddButton(buttonGroup, QStringLiteral("按钮_保存修改"), QStringLiteral("保存修改"), 176, 16, 64, 24);
     connect(resume, &QPushButton::clicked, this, [this] { ResumeEditing(); });
+    saveButton_->setDefault(true);  // Enter in a box presses 保存修改, the window's 确定
     connect(saveButton_, &QPushButton::clicked, this, [this] { SaveTemplateChanges(); });
 
     Connect();

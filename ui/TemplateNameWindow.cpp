@@ -14,11 +14,14 @@ TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& sta
                                        QWidget* parent)
     : QDialog(parent), mainWindow_(mainWindow), state_(state), services_(services) {
     setObjectName(QStringLiteral("TemplateNameWindow"));
-    setWindowTitle(QString());
+    // No caption text. Qt gives a window with an empty title the application's name, so the
+    // title is one zero-width space, which the title bar draws as nothing.
+    setWindowTitle(QString(QChar(u'\u200B')));
     PlaceWindow(this, 50, 50, 380, 123);
     AddLabel(this, QStringLiteral("标签1"), QStringLiteral("输入模板名称"), 8, 16, 72, 32);
     nameBox_ = AddBox(this, QStringLiteral("编辑框_模板名称"), 88, 16, 280, 32);
     QPushButton* confirm = AddButton(this, QStringLiteral("按钮_确定"), QStringLiteral("确定"), 160, 64, 56, 24);
+    confirm->setDefault(true);  // Enter in the name box presses 确定
     connect(confirm, &QPushButton::clicked, this, [this] { SaveAsTemplate(); });
 
     connection_.OpenDatabase(services_.TemplateDatabase, QString());

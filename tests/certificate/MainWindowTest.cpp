@@ -95,7 +95,8 @@ TEST(MainWindow, ControlsStartAtTheirPlacesAndStates) {
     EXPECT_EQ(program.Box(u"编辑框_证书宽")->text(), QStringLiteral("245"));
     EXPECT_EQ(program.Box(u"编辑框_证书高")->text(), QStringLiteral("170"));
     EXPECT_TRUE(program.Box(u"编辑框_字号")->isReadOnly());
-    EXPECT_EQ(window.centralWidget()->size(), QSize(792, 575));
+    EXPECT_EQ(FindControl<QWidget>(window, QStringLiteral("客户区"))->size(), QSize(792, 575));
+    EXPECT_EQ(window.size(), window.FullSize()) << "a 1024 x 768 screen shows the panels whole";
 }
 
 TEST(MainWindow, ABodyPieceKeepsExactlyWhatWasTyped) {

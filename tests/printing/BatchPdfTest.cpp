@@ -136,7 +136,7 @@ TEST_F(BatchPdf, OneFileHoldsEveryCertificateInTheOrderChosen) {
         << contents.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
 
     EXPECT_EQ(program.Messages.Shown.last(),
-              QStringLiteral("批量打印完成：3 张证书（第 4,1-2 条）已保存在“%1”。").arg(pdf));
+              QStringLiteral("批量导出完成：3 张证书（第 4,1-2 条）已保存在“%1”。").arg(pdf));
     // The main window's boxes and record are as they were.
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), nameBefore);
     EXPECT_EQ(program.State().Records.CurrentRecord, 0);
@@ -200,10 +200,10 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
     EXPECT_EQ(resume->text(), QStringLiteral("从第 2 条继续"));
     ASSERT_FALSE(program.Messages.Shown.isEmpty());
     const QString message = program.Messages.Shown.last();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("打印第 2 条“李四”时出错：无法写入文件“%1”")
+    EXPECT_TRUE(message.startsWith(QStringLiteral("导出第 2 条“李四”时出错：无法写入文件“%1”")
                                        .arg(QDir(folder).filePath(QStringLiteral("李四.pdf")))))
         << message.toStdString();
-    EXPECT_TRUE(message.endsWith(QStringLiteral("还有 4 张没有打印。点“从第 2 条继续”可接着打印。")))
+    EXPECT_TRUE(message.endsWith(QStringLiteral("还有 4 张没有导出。点“从第 2 条继续”可接着导出。")))
         << message.toStdString();
 
     ASSERT_TRUE(QDir(QDir(folder).filePath(QStringLiteral("李四.pdf"))).removeRecursively());
@@ -228,8 +228,8 @@ TEST_F(BatchPdf, AFileThatCannotBeFinishedIsSaidAndTheRunGoesOnFromItsFirstRecor
 
     EXPECT_FALSE(QFileInfo(pdf).isSymLink());
     EXPECT_EQ(program.Messages.Shown.last(),
-              QStringLiteral("打印第 1 条“张三”时出错：无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被"
-                             "其他程序打开。\n本次没有打印任何证书。\n还有 5 张没有打印。点“从第 1 条继续”可接着打印。")
+              QStringLiteral("导出第 1 条“张三”时出错：无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被"
+                             "其他程序打开。\n本次没有导出任何证书。\n还有 5 张没有导出。点“从第 1 条继续”可接着导出。")
                   .arg(pdf));
     const auto* resume = FindControl<QPushButton>(window, QStringLiteral("按钮_继续"));
     ASSERT_NE(resume, nullptr);
@@ -259,5 +259,5 @@ TEST_F(BatchPdf, AStoppedFileKeepsItsPagesAndTheRestGoToTheNextName) {
     EXPECT_EQ(FactsOf(rest).Pages, 3);
     EXPECT_TRUE(InspectPdf(rest).HasText(QStringLiteral("跳高")));
     EXPECT_EQ(program.Messages.Shown,
-              QStringList{QStringLiteral("批量打印完成：3 张证书（第 3-5 条）已保存在“%1”。").arg(rest)});
+              QStringList{QStringLiteral("批量导出完成：3 张证书（第 3-5 条）已保存在“%1”。").arg(rest)});
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -55,7 +56,12 @@ protected:
 
 TEST_F(TemplateWindowLayoutTest, NameWindow) {
     TemplateNameWindow window(&mainWindow, state, services());
-    EXPECT_EQ(window.windowTitle(), QString());
+    // No caption text: a title Qt would replace by the application's name (an empty one) is
+    // not taken, and nothing of it draws.
+    const QString title = window.windowTitle();
+    EXPECT_FALSE(title.isEmpty());
+    for (const QChar c : title) EXPECT_EQ(c.category(), QChar::Other_Format) << std::hex << int(c.unicode());
+    EXPECT_EQ(QFontMetrics(window.font()).horizontalAdvance(title), 0);
     EXPECT_EQ(window.pos(), QPoint(50, 50));
     EXPECT_EQ(window.size(), QSize(380 - 8, 123 - 31));
     ExpectControls(&window, {

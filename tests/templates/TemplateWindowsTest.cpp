@@ -557,3 +557,38 @@ TEST(TemplateWindowsOnAFullDisk, SaveSaysTheDiskIsFullAndNoRowIsDamaged) {
     ASSERT_TRUE(connection.OpenDatabase(databasePath, QString()));
     EXPECT_EQ(ListTemplateNames(records), (QStringList{Text(u"运动会"), Text(u"跳绳")}));
 }
+
+// Enter in a box presses the window's 确定: 确定 of TemplateNameWindow, 保存修改 of
+// TemplateEditWindow.
+TEST_F(TemplateWindowsTest, EnterInABoxConfirmsTheWindow) {
+    SetMainWindowTexts(Wording(Text(u"乙")));
+    bool nameWindowStayedOpen = true;
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        QLineEdit* name = BoxOf(window, u"编辑框_模板名称");
+        name->setFocus();
+        name->insert(Text(u"校运会"));
+        QTest::keyClick(name, Qt::Key_Return);
+        nameWindowStayedOpen = window->isVisible();
+    });
+    program.Click(u"按钮_保存内容模板");
+    EXPECT_FALSE(nameWindowStayedOpen);
+    EXPECT_EQ(StoredNames(), QStringList{Text(u"校运会")});
+
+    QString savedText;
+    bool saveStillEnabled = true;
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* chooser) {
+        WhenWindowOpens(u"TemplateEditWindow", [&](QDialog* editor) {
+            QLineEdit* body = BoxOf(editor, u"编辑框_主体1");
+            body->setFocus();
+            body->setText(Text(u"在本届"));
+            QTest::keyClick(body, Qt::Key_Enter, Qt::KeypadModifier);
+            saveStillEnabled = Find<QPushButton>(editor, u"按钮_保存修改")->isEnabled();
+            savedText = file.Rows().at(0).Columns[3].value_or(QString());
+        });
+        Press(chooser, u"按钮_修改");
+    });
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_FALSE(saveStillEnabled);
+    EXPECT_EQ(savedText, Text(u"在本届"));
+    EXPECT_TRUE(program.Messages.Shown.isEmpty());
+}

@@ -239,7 +239,11 @@ int main(int argc, char** argv) {
         Skip(QStringLiteral("about-window.png"), "the about window did not open");
 
     // 程序功能 → 批量打印… over a class list, names and events bound, and its preview.
-    const QString classList = copy.path() + QStringLiteral("/运动会获奖名单.xlsx");
+    // The class list lies in a folder such as a teacher keeps; the window's file boxes show the
+    // end of its path, which must not be this tool's temporary folder.
+    const QString listFolder = copy.path() + QStringLiteral("/home/张老师/文档/2026年春季运动会");
+    QDir().mkpath(listFolder);
+    const QString classList = listFolder + QStringLiteral("/运动会获奖名单.xlsx");
     bool imported = WriteClassList(classList);
     if (imported) {
         dialogs.Next.push_back(classList);
