@@ -106,6 +106,12 @@ void ConnectRecordStatus(MainWindow& window) {
     record->setObjectName(QStringLiteral("标签_记录状态"));
     auto* roster = new QLabel(&window);
     roster->setObjectName(QStringLiteral("标签_名单"));
+    // The bar keeps one height with or without a text, so the window's size never changes.
+    for (QLabel* label : {record, roster}) {
+        label->setText(QStringLiteral("第 1 / 1 条"));
+        label->setMinimumHeight(label->sizeHint().height());
+        label->clear();
+    }
     QStatusBar* bar = window.statusBar();
     bar->addWidget(record, 1);
     bar->addPermanentWidget(roster);

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +72,12 @@ TEST_F(RecordStatus, NamesTheRecordOnScreenWhileStepping) {
         EXPECT_TRUE(Status().endsWith(program.Box(u"编辑框_抬头1")->text()));
     }
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("已到第一条数据！")});
+    // A text in the status bar leaves the panels whole: no scroll bar appears.
+    QCoreApplication::processEvents();
+    auto* scroller = FindControl<QScrollArea>(program.Window(), QStringLiteral("滚动区_客户区"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
 
     // 无数据源: no record is shown any more.
     QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_本地")), Qt::LeftButton);
