@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -94,7 +95,11 @@ void PlaceOver(QWidget* window, const QWidget* over) {
     const QRect overFrame = over ? over->frameGeometry() : available;
     const QRect placed = CentredFrame(window->size(), frame, overFrame, available, Resizable(window));
     window->resize(placed.size().shrunkBy(frame));
-    window->move(placed.topLeft());
+    // move() places a window's frame where the frame is known; a window made but not yet framed
+    // by the window manager takes it as its client's place, and its title bar would go above
+    // the screen: there the client goes inside the frame it is about to get.
+    const bool frameKnown = window->frameGeometry() != window->geometry();
+    window->move(frameKnown ? placed.topLeft() : placed.topLeft() + QPoint(frame.left(), frame.top()));
 }
 
 void ConnectWindowPlacement(MainWindow& window) {
