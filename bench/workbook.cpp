@@ -21,6 +21,15 @@
 //     LoadOnly, Xlrd (python3-xlrd with formatting_info=True, every cell), ImportAndReadAllCells.
 //   Xlsx1MRefused: 1,000,000 rows x 10 columns, twice the cell limit: how soon and with how
 //     little memory the workbook is refused.
+//   Ods100k:  the 100,000-row workbook saved as .ods by Gnumeric's ssconvert.
+//     LoadOnly; SsconvertToCsv (`ssconvert FILE.ods OUT.csv` as a process: Gnumeric reading it and
+//     writing its first sheet as text).
+//   Csv100k:  the same rows as UTF-8 delimited text (the texts a spreadsheet shows), and as GBK.
+//     LoadOnly, GbkLoadOnly, PythonCsv (Python's csv module reading every field, the time of the
+//     read inside Python).
+//
+// Targets for the other formats: Ods100k LoadOnly at least 5x faster than SsconvertToCsv,
+// Csv100k LoadOnly at least as fast as PythonCsv.
 //
 // Targets (medians on the 2-core development machine; tools/workbook-compare.py runs everything
 // and prints the ratios): Xlsx100k LoadOnly at least 20x faster than openpyxl, its CPU time at
@@ -239,6 +248,67 @@ QString Xlsx100k() {
     return Workbook(QStringLiteral("certificates-100k.xlsx"), MakeXlsx, 100000);
 }
 
+// The 100,000-row workbook as Gnumeric saves it in OpenDocument form.
+void MakeOds(const QString& path, int) {
+    const std::string command = "ssconvert '" + Xlsx100k().toStdString() + "' '" + path.toStdString() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) QFile::remove(path);
+}
+
+QString Ods100k() {
+    return Workbook(QStringLiteral("certificates-100k.ods"), MakeOds, 100000);
+}
+
+// The rows as delimited text, quoted where a field needs it; `gbk` writes GBK as Chinese Excel
+// exports it, else UTF-8 with its mark.
+void WriteCsv(const QString& path, int rows, bool gbk) {
+    QString text = gbk ? QString() : QStringLiteral("\uFEFF");
+    for (int c = 0; c < Columns; ++c) text += (c ? QStringLiteral(",") : QString()) + QString::fromUtf8(Headers[static_cast<std::size_t>(c)]);
+    text += QStringLiteral("\r\n");
+    for (int r = 0; r < rows; ++r) {
+        const QStringList fields = {QString::fromUtf8(Name(r)),
+                                    QString::fromUtf8(r % 3 ? "男" : "女"),
+                                    QString::fromUtf8(Classes[static_cast<std::size_t>(r % 6)]),
+                                    QString::number(20140000 + r),
+                                    QStringLiteral("%1.%2").arg(60 + r % 40).arg(r % 10),
+                                    QString::fromUtf8(Awards[static_cast<std::size_t>(r % 4)]),
+                                    QStringLiteral("某县某镇初级中学"),
+                                    QStringLiteral("2014年%1月%2日").arg(1 + r % 12).arg(1 + r % 28),
+                                    QStringLiteral("\"备注：按时领取, 带\"\"证件\"\"\""),
+                                    QStringLiteral("%1").arg(r + 1, 6, 10, QLatin1Char('0'))};
+        text += fields.join(u',') + QStringLiteral("\r\n");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!gbk) {
+        file.write(text.toUtf8());
+        return;
+    }
+    // GBK through iconv, a process of its own.
+    file.close();
+    QFile utf8(path + QStringLiteral(".utf8"));
+    if (utf8.open(QIODevice::WriteOnly)) utf8.write(text.toUtf8());
+    utf8.close();
+    const std::string command = "iconv -f UTF-8 -t GBK '" + utf8.fileName().toStdString() + "' > '" + path.toStdString() + "'";
+    if (std::system(command.c_str()) != 0) QFile::remove(path);
+    utf8.remove();
+}
+
+void MakeCsv(const QString& path, int rows) {
+    WriteCsv(path, rows, false);
+}
+
+void MakeGbkCsv(const QString& path, int rows) {
+    WriteCsv(path, rows, true);
+}
+
+QString Csv100k() {
+    return Workbook(QStringLiteral("certificates-100k.csv"), MakeCsv, 100000);
+}
+
+QString GbkCsv100k() {
+    return Workbook(QStringLiteral("certificates-100k-gbk.csv"), MakeGbkCsv, 100000);
+}
+
 QString Xls65k() {
     return Workbook(QStringLiteral("certificates-65k.xls"), MakeXls, 65000);
 }
@@ -408,6 +478,16 @@ void PeerBenchmark(benchmark::State& state, const char* script, const QString& p
     state.counters["cells"] = static_cast<double>(run.cells);
 }
 
+const char* const PythonCsvScript =
+    "import sys, time, csv\n"
+    "wall, cpu = time.perf_counter(), time.process_time()\n"
+    "cells = 0\n"
+    "with open(sys.argv[1], encoding=\"utf-8-sig\", newline=\"\") as f:\n"
+    "    for row in csv.reader(f):\n"
+    "        for value in row:\n"
+    "            cells += 1\n"
+    "print(time.perf_counter() - wall, time.process_time() - cpu, cells)\n";
+
 // ---------------------------------------------------------------------------------------------
 
 void BM_Xlsx100kInflateSheet(benchmark::State& state) {
@@ -502,6 +582,54 @@ void BM_Xls65kImportAndReadAllCells(benchmark::State& state) {
     ImportAndReadAll(state, Xls65k());
 }
 BENCHMARK(BM_Xls65kImportAndReadAllCells)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+void LoadOnly(benchmark::State& state, const QString& path, int rows) {
+    std::size_t cells = 0;
+    for (auto _ : state) {
+        const WorkbookLoad load = LoadWorkbook(path);
+        if (!load.sheet) {
+            state.SkipWithError(load.reason.toStdString().c_str());
+            return;
+        }
+        cells = load.sheet->cells.size();
+    }
+    const LoadFootprint footprint = MeasureLoad(path);
+    state.counters["cells"] = static_cast<double>(cells);
+    state.counters["bytes_per_row"] = footprint.growthBytes / rows;
+    state.counters["peak_rss_mb"] = footprint.peakBytes / (1 << 20);
+}
+
+void BM_Ods100kLoadOnly(benchmark::State& state) {
+    LoadOnly(state, Ods100k(), 100000);
+}
+BENCHMARK(BM_Ods100kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Ods100kSsconvertToCsv(benchmark::State& state) {
+    const std::string ssconvert = "/usr/bin/ssconvert";
+    if (access(ssconvert.c_str(), X_OK) != 0) {
+        state.SkipWithError("ssconvert (gnumeric) is not installed");
+        return;
+    }
+    const std::string out = (DataDir() + QStringLiteral("/ssconvert-out.csv")).toStdString();
+    ProcessBenchmark(state, {ssconvert, Ods100k().toStdString(), out}, "ssconvert failed");
+    std::remove(out.c_str());
+}
+BENCHMARK(BM_Ods100kSsconvertToCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+
+void BM_Csv100kLoadOnly(benchmark::State& state) {
+    LoadOnly(state, Csv100k(), 100000);
+}
+BENCHMARK(BM_Csv100kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Csv100kGbkLoadOnly(benchmark::State& state) {
+    LoadOnly(state, GbkCsv100k(), 100000);
+}
+BENCHMARK(BM_Csv100kGbkLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Csv100kPythonCsv(benchmark::State& state) {
+    PeerBenchmark(state, PythonCsvScript, Csv100k());
+}
+BENCHMARK(BM_Csv100kPythonCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
 
 // Each iteration in its own child process, so that its memory is its own; the time is the
 // load's, from inside the child.

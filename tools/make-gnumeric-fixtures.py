@@ -2,8 +2,8 @@
 """Writes the workbooks that Gnumeric makes for the reader's tests, and what they must show.
 
 The sheet below (a small award list whose columns use the number formats of Chinese award lists)
-is written as a Gnumeric document and handed to Gnumeric's ssconvert, which saves it as .xls and
-as .xlsx and exports the text it shows for every cell as CSV. The expected file beside each
+is written as a Gnumeric document and handed to Gnumeric's ssconvert, which saves it as .xls, as
+.xlsx and as .ods and exports the text it shows for every cell as CSV. The expected file beside each
 workbook, in the format of the shared real-world workbooks, holds those texts: what a
 spreadsheet program other than ours shows for the same cells.
 
@@ -109,7 +109,7 @@ def main():
         with open(source, "w", encoding="utf-8") as f:
             f.write(gnumeric_document())
         rows = shown_texts(source, folder)
-        for suffix in ("xls", "xlsx"):
+        for suffix in ("xls", "xlsx", "ods"):
             name = "gnumeric-award-list." + suffix
             subprocess.run(["ssconvert", source, os.path.join(out, name)], check=True, capture_output=True)
             with open(os.path.join(out, name + ".expected.json"), "w", encoding="utf-8") as f:

@@ -52,7 +52,7 @@ ExcelImportWindow::ExcelImportWindow(DataTable& data, const Services& services, 
     confirm->setAutoDefault(false);
     confirm->setDefault(true);  // Enter in either box presses 确定
 
-    dialog_.Filter = QStringLiteral("EXCEL表格文件(*.xls;*.xlsx)|*.xls;*.xlsx");
+    dialog_.Filter = QStringLiteral("表格文件(*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt)|*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt");
     connect(choose, &QPushButton::clicked, this, &ExcelImportWindow::Choose);
     connect(confirm, &QPushButton::clicked, this, &ExcelImportWindow::Confirm);
     connect(row_, &QLineEdit::editingFinished, this, &ExcelImportWindow::NormaliseRowNumber);

@@ -69,7 +69,7 @@ void ImportSpreadsheet(MainWindow& window) {
         const QString fileName = QFileInfo(data.WorkbookPath).fileName();
         data = earlier;
         records.Sheet = std::move(earlierSheet);
-        services.Messages->Information(&window, QStringLiteral("无法导入EXCEL表格“%1”：%2").arg(fileName, reason));
+        services.Messages->Information(&window, QStringLiteral("无法导入表格文件“%1”：%2").arg(fileName, reason));
         EnableSourceBoxes(window);
         return;
     }

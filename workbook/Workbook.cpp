@@ -3,6 +3,7 @@
 #include "workbook/WorkbookFormats.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -30,11 +31,37 @@ QString LoadedSheet::Text(int row, int column) const {
     return TextAt(it->text);
 }
 
-QString WorkbookFailureText(WorkbookFailure failure) {
+QString WorkbookFailureText(WorkbookFailure failure, SheetFormat format) {
+    switch (format) {
+        case SheetFormat::Excel: break;
+        case SheetFormat::Ods:
+            switch (failure) {
+                case WorkbookFailure::NotWorkbook: return QStringLiteral("文件不是ODS表格");
+                case WorkbookFailure::Damaged: return QStringLiteral("ODS表格文件已损坏");
+                case WorkbookFailure::Encrypted: return QStringLiteral("ODS表格有密码保护");
+                case WorkbookFailure::TooLarge: return QStringLiteral("ODS表格太大，无法读取");
+                case WorkbookFailure::OutOfMemory: return QStringLiteral("内存不足，无法读取ODS表格");
+                default: break;
+            }
+            break;
+        case SheetFormat::DelimitedText:
+            switch (failure) {
+                case WorkbookFailure::TooLarge: return QStringLiteral("CSV文本文件太大，无法读取");
+                case WorkbookFailure::OutOfMemory: return QStringLiteral("内存不足，无法读取CSV文本文件");
+                default: break;
+            }
+            break;
+        case SheetFormat::Unknown:
+            if (failure == WorkbookFailure::NotWorkbook)
+                return QStringLiteral("文件不是可以导入的表格文件（.xlsx、.xlsm、.xls、.ods、.csv、.txt）");
+            break;
+    }
     switch (failure) {
         case WorkbookFailure::None: return {};
         case WorkbookFailure::Unreadable: return QStringLiteral("无法读取文件");
         case WorkbookFailure::NotWorkbook: return QStringLiteral("文件不是EXCEL工作簿");
+        case WorkbookFailure::WpsFormat:
+            return QStringLiteral("不能直接读取WPS表格格式（.et）的文件，请在WPS表格中把它另存为.xlsx格式后再导入");
         case WorkbookFailure::Damaged: return QStringLiteral("文件已损坏");
         case WorkbookFailure::Encrypted: return QStringLiteral("工作簿有密码保护");
         case WorkbookFailure::TooLarge: return QStringLiteral("工作簿太大，无法读取");
@@ -43,16 +70,22 @@ QString WorkbookFailureText(WorkbookFailure failure) {
     return {};
 }
 
-WorkbookLoad FailedLoad(WorkbookFailure failure) {
+WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format) {
     WorkbookLoad load;
     load.failure = failure == WorkbookFailure::None ? WorkbookFailure::Damaged : failure;
-    load.reason = WorkbookFailureText(load.failure);
+    load.format = format;
+    load.reason = WorkbookFailureText(load.failure, format);
     return load;
 }
 
 namespace {
 bool StartsLikeZip(const char* head, qint64 size) {
     return size >= 4 && (std::memcmp(head, "PK\x03\x04", 4) == 0 || std::memcmp(head, "PK\x05\x06", 4) == 0);
+}
+
+bool StartsLikeCompoundFile(const QByteArray& bytes) {
+    static const unsigned char compound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    return bytes.size() >= 8 && std::memcmp(bytes.constData(), compound, 8) == 0;
 }
 
 // The file's bytes: as many as its size says, then any it gained since (and all of a pipe's),
@@ -77,7 +110,28 @@ WorkbookFailure ReadWhole(QFile& file, qint64 size, qint64 limit, QByteArray& by
     }
 }
 
+// Files told by their name: delimited text has no signature, and a WPS spreadsheet's own format
+// is not read (WPS saves .xlsx as well).
+enum class NamedFormat { Other, DelimitedText, Wps };
+// What a file's name says it is, for a file whose bytes are none of the formats.
+SheetFormat SheetFormatOfName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"xlsx" || suffix == u"xlsm" || suffix == u"xls") return SheetFormat::Excel;
+    if (suffix == u"ods") return SheetFormat::Ods;
+    if (suffix == u"csv" || suffix == u"txt") return SheetFormat::DelimitedText;
+    return SheetFormat::Unknown;
+}
+
+NamedFormat FormatOfName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"csv" || suffix == u"txt") return NamedFormat::DelimitedText;
+    if (suffix == u"et" || suffix == u"ett") return NamedFormat::Wps;
+    return NamedFormat::Other;
+}
+
 WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
+    const NamedFormat named = FormatOfName(path);
+    if (named == NamedFormat::Wps) return FailedLoad(WorkbookFailure::WpsFormat);
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return FailedLoad(WorkbookFailure::Unreadable);
     const qint64 size = file.size();
@@ -96,14 +150,16 @@ WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
     QByteArray bytes;
     if (const WorkbookFailure f = ReadWhole(file, size, limits.fileBytes, bytes); f != WorkbookFailure::None)
         return FailedLoad(f);
+    // A workbook renamed to .csv is still read as the workbook it is.
+    if (named == NamedFormat::DelimitedText && !StartsLikeZip(bytes.constData(), bytes.size()) && !StartsLikeCompoundFile(bytes))
+        return ReadDelimitedText(bytes, limits, QFileInfo(path).completeBaseName());
     return LoadWorkbookBytes(bytes, limits);
 }
 
 WorkbookLoad LoadBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
-    static const unsigned char compound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (StartsLikeZip(bytes.constData(), bytes.size())) return ReadXlsx(bytes, limits);
-    if (bytes.size() >= 8 && std::memcmp(bytes.constData(), compound, 8) == 0) return ReadCompoundFile(bytes, limits);
+    if (StartsLikeCompoundFile(bytes)) return ReadCompoundFile(bytes, limits);
     // A bare BIFF2-4 worksheet starts with its BOF record.
     if (bytes.size() >= 4) {
         const auto type = static_cast<unsigned>(static_cast<unsigned char>(bytes[0]) |
@@ -119,9 +175,14 @@ WorkbookLoad LoadBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
 // the others, never an exception that ends the program.
 WorkbookLoad LoadWorkbook(const QString& path, const WorkbookLimits& limits) {
     try {
-        return LoadFile(path, limits);
+        WorkbookLoad load = LoadFile(path, limits);
+        // Bytes of no format the reader knows: the reason names the format the name promised, or
+        // lists those that are read.
+        if (load.failure == WorkbookFailure::NotWorkbook && load.format == SheetFormat::Excel)
+            return FailedLoad(WorkbookFailure::NotWorkbook, SheetFormatOfName(path));
+        return load;
     } catch (const std::bad_alloc&) {
-        return FailedLoad(WorkbookFailure::OutOfMemory);
+        return FailedLoad(WorkbookFailure::OutOfMemory, SheetFormatOfName(path));
     }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The first sheet of a workbook (.xlsx/.xlsm or .xls), loaded into memory once: its name, its
+// The first sheet of a workbook (.xlsx/.xlsm, .xls, .ods, or .csv/.txt text), loaded into memory once: its name, its
 // used range and the text a spreadsheet program shows for each cell. Everything after loading
 // is answered from here.
 
@@ -18,6 +18,7 @@ enum class WorkbookFailure {
     None,
     Unreadable,   // the file cannot be opened or read
     NotWorkbook,  // the bytes are not a spreadsheet workbook
+    WpsFormat,    // a WPS spreadsheet in its own format (.et), which is not read
     Damaged,      // a workbook, but broken or truncated
     Encrypted,    // password-protected
     TooLarge,     // past the limits below
@@ -81,14 +82,24 @@ private:
     }
 };
 
+// The kind of file a sheet was read from, or was to be read from: it names the format in the
+// reasons given to the user.
+enum class SheetFormat {
+    Excel,          // .xlsx / .xlsm / .xls
+    Ods,            // OpenDocument spreadsheet
+    DelimitedText,  // .csv / .txt
+    Unknown,        // none of these
+};
+
 struct WorkbookLoad {
     std::shared_ptr<const LoadedSheet> sheet;  // null on failure
     WorkbookFailure failure = WorkbookFailure::None;
     QString reason;  // for the user, in Chinese; empty on success
+    SheetFormat format = SheetFormat::Excel;
 };
 
 WorkbookLoad LoadWorkbook(const QString& path, const WorkbookLimits& limits = {});
 // The same for bytes already in memory (the format is told by the bytes, not by a name).
 WorkbookLoad LoadWorkbookBytes(const QByteArray& bytes, const WorkbookLimits& limits = {});
-// The user-facing text of a failure.
-QString WorkbookFailureText(WorkbookFailure failure);
+// The user-facing text of a failure, naming the format where it matters.
+QString WorkbookFailureText(WorkbookFailure failure, SheetFormat format = SheetFormat::Excel);

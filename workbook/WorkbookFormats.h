@@ -9,12 +9,18 @@
 #include <string_view>
 
 class NumberFormat;
+class ZipArchive;
 
-WorkbookLoad FailedLoad(WorkbookFailure failure);
+WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format = SheetFormat::Excel);
 
 // .xlsx / .xlsm: a zip archive of XML parts, in memory or in its file.
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits);
 WorkbookLoad ReadXlsxFile(const QString& path, const WorkbookLimits& limits);
+// .ods: the archive holds content.xml and no Excel workbook part.
+WorkbookLoad ReadOds(ZipArchive& zip, const WorkbookLimits& limits);
 // .xls: BIFF records in a compound file, or a bare BIFF stream of the oldest versions.
 WorkbookLoad ReadCompoundFile(const QByteArray& bytes, const WorkbookLimits& limits);
 WorkbookLoad ReadBiffStream(std::string_view stream, const WorkbookLimits& limits);
+// .csv / .txt: delimited text in UTF-8, UTF-16 or GB18030, told by the file's name. The sheet
+// takes the name given (a spreadsheet program names it after the file).
+WorkbookLoad ReadDelimitedText(const QByteArray& bytes, const WorkbookLimits& limits, const QString& name);

@@ -611,7 +611,8 @@ WorkbookLoad XlsxReader::Read() {
             break;
         }
     if (workbookPart.empty()) workbookPart = "xl/workbook.xml";
-    if (!zip_.Locate(workbookPart)) return FailedLoad(WorkbookFailure::NotWorkbook);
+    if (!zip_.Locate(workbookPart))
+        return zip_.Locate("content.xml") ? ReadOds(zip_, limits_) : FailedLoad(WorkbookFailure::NotWorkbook);
 
     pugi::xml_document workbook;
     if (const WorkbookFailure f = ReadXml(workbookPart, workbook, true); f != WorkbookFailure::None)

@@ -78,7 +78,7 @@ TEST_F(Spreadsheet, ImportReadsTheHeaderRowAndEnablesTheSourceBoxes) {
                                  u"组合框_主体3数据源", u"组合框_主体4数据源", u"组合框_主体5数据源"})
         EXPECT_TRUE(FindControl<QWidget>(program.Window(), QString::fromUtf16(name))->isEnabled());
     EXPECT_FALSE(program.Button(u"按钮_下一条")->isEnabled());
-    EXPECT_EQ(program.Dialogs.Filters.value(0), QStringLiteral("EXCEL表格文件(*.xls;*.xlsx)|*.xls;*.xlsx"));
+    EXPECT_EQ(program.Dialogs.Filters.value(0), QStringLiteral("表格文件(*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt)|*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt"));
 
     // A second import replaces the names; an empty header cell keeps its position.
     TestSheet other;

@@ -278,7 +278,7 @@ TEST_F(Rebind, AWorkbookThatCannotBeReadLeavesTheEarlierImportWhole) {
     ImportThroughWindow(program.Window(), program.Dialogs, path);
 
     ASSERT_EQ(program.Messages.Shown.size(), 1);
-    EXPECT_TRUE(program.Messages.Shown[0].startsWith(T(u"无法导入EXCEL表格“坏的.xlsx”：")))
+    EXPECT_TRUE(program.Messages.Shown[0].startsWith(T(u"无法导入表格文件“坏的.xlsx”：文件不是EXCEL工作簿")))
         << program.Messages.Shown[0].toStdString();
     const RecordsState& records = program.State().Records;
     EXPECT_EQ(records.Data.WorkbookPath, pathA);

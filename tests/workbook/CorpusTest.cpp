@@ -1,5 +1,5 @@
-// The reader against the real-world workbooks, and the workbooks Gnumeric wrote for us, and the
-// texts expected of each.
+// The reader against the real-world workbooks, the workbooks Gnumeric wrote for us and the
+// rosters Python wrote as delimited text, and the texts expected of each.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,12 @@ QString GnumericDir() {
     return QStringLiteral(TESSALY_SOURCE_DIR "/tests/workbook/fixtures/gnumeric");
 }
 
+// Rosters written as delimited text by Python's csv module in each encoding and separator
+// (tools/make-csv-fixtures.py).
+QString DelimitedTextDir() {
+    return QStringLiteral(TESSALY_SOURCE_DIR "/tests/workbook/fixtures/csv");
+}
+
 std::vector<std::string> ExpectedFiles(const QString& dir) {
     std::vector<std::string> files;
     const QStringList names = QDir(dir).entryList({QStringLiteral("*.expected.json")}, QDir::Files, QDir::Name);
@@ -35,6 +41,7 @@ std::vector<std::string> ExpectedFiles(const QString& dir) {
 std::vector<std::string> AllExpectedFiles() {
     std::vector<std::string> files = ExpectedFiles(CorpusDir());
     for (std::string& file : ExpectedFiles(GnumericDir())) files.push_back(std::move(file));
+    for (std::string& file : ExpectedFiles(DelimitedTextDir())) files.push_back(std::move(file));
     return files;
 }
 
@@ -43,7 +50,8 @@ class Corpus : public ::testing::TestWithParam<std::string> {};
 
 TEST(CorpusFiles, ArePresent) {
     EXPECT_GE(ExpectedFiles(CorpusDir()).size(), 20u) << CorpusDir().toStdString();
-    EXPECT_GE(ExpectedFiles(GnumericDir()).size(), 2u) << GnumericDir().toStdString();
+    EXPECT_GE(ExpectedFiles(GnumericDir()).size(), 3u) << GnumericDir().toStdString();
+    EXPECT_GE(ExpectedFiles(DelimitedTextDir()).size(), 6u) << DelimitedTextDir().toStdString();
 }
 
 TEST_P(Corpus, FirstSheetMatchesExpectedFile) {

@@ -1,0 +1,182 @@
+// Delimited text (.csv / .txt): fields exactly as written, quoting as spreadsheet programs read
+// it, the separator found from the first lines, and the limits of the other formats. The rosters
+// in each encoding are in the corpus test (fixtures/csv).
+
+#include <gtest/gtest.h>
+
+#include "tests/workbook/TestWorkbooks.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+WorkbookLoad LoadAs(const QString& name, const std::string& bytes, const WorkbookLimits& limits = {}) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+        ADD_FAILURE() << "cannot write " << name.toStdString();
+        return {};
+    }
+    file.close();
+    return LoadWorkbook(path, limits);
+}
+
+WorkbookLoad LoadCsv(const std::string& bytes, const WorkbookLimits& limits = {}) {
+    return LoadAs(QStringLiteral("名单.csv"), bytes, limits);
+}
+}  // namespace
+
+TEST(DelimitedText, FieldsAreShownExactlyAsWritten) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string usedRange;
+        std::vector<std::pair<const char*, const char16_t*>> cells;  // address, text
+    } cases[] = {
+        {"numbers and dates are not guessed", "学号,成绩,日期,公式\n000123,1.50,2024/3/5,=1+1\n", "A1:D2",
+         {{"a2", u"000123"}, {"b2", u"1.50"}, {"c2", u"2024/3/5"}, {"d2", u"=1+1"}}},
+        {"blanks around a field stay", " 张三 ,\t李四\n", "A1:B1", {{"a1", u" 张三 "}, {"b1", u"\t李四"}}},
+        {"doubled quotes", "\"他说\"\"好\"\"\",x\n", "A1:B1", {{"a1", u"他说\"好\""}, {"b1", u"x"}}},
+        {"a separator inside quotes", "\"朗诵, 一等奖\",x\n", "A1:B1", {{"a1", u"朗诵, 一等奖"}}},
+        {"line breaks inside quotes are one LF each", "\"一\r\n二\n三\r四\",x\r\ny,z", "A1:B2",
+         {{"a1", u"一\n二\n三\n四"}, {"b1", u"x"}, {"a2", u"y"}, {"b2", u"z"}}},
+        {"CR LF, LF and lone CR end lines", "a\r\nb\nc\rd", "A1:A4", {{"a3", u"c"}, {"a4", u"d"}}},
+        {"a quote inside an unquoted field is a character", "ab\"c,d\n", "A1:B1", {{"a1", u"ab\"c"}}},
+        {"text after a closing quote is kept", "\"ab\"c,d\n", "A1:B1", {{"a1", u"abc"}, {"b1", u"d"}}},
+        {"a quote left open runs to the end", "x,\"a,b\nc", "A1:B1", {{"a1", u"x"}, {"b1", u"a,b\nc"}}},
+        {"empty lines keep their row numbers", "a\n\n\nb\n", "A1:A4", {{"a1", u"a"}, {"a4", u"b"}}},
+        {"empty fields do not widen the used range", "a,,\n,b,,,\n", "A1:B2", {{"a1", u"a"}, {"b2", u"b"}}},
+        {"an empty quoted field is empty", "\"\",b\n", "B1:B1", {{"a1", u""}, {"b1", u"b"}}},
+        {"no separator at all: one column", "姓名\n张三\n", "A1:A2", {{"a2", u"张三"}}},
+        {"an empty file", "", "empty", {}},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", "empty", {}},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadCsv(c.bytes);
+        ASSERT_TRUE(load.sheet) << c.what << ": " << load.reason.toStdString();
+        EXPECT_EQ(load.format, SheetFormat::DelimitedText);
+        EXPECT_EQ(UsedRange(*load.sheet), c.usedRange) << c.what;
+        for (const auto& [address, text] : c.cells)
+            EXPECT_EQ(CellText(*load.sheet, address), QString::fromUtf16(text)) << c.what << " " << address;
+    }
+}
+
+TEST(DelimitedText, TheSeparatorIsFoundFromTheFirstLines) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char16_t* b1;  // the second field of the first line
+    } cases[] = {
+        {"comma", "姓名,班级\n张三,一班\n", u"班级"},
+        {"tab", "姓名\t班级\n张三\t一班, 二组\n", u"班级"},
+        {"semicolon", "姓名;班级\n张三;一班\n", u"班级"},
+        {"semicolons on every line beat a stray comma", "姓名;班级;备注\n张三;一班;好, 很好\n李四;二班;x\n", u"班级"},
+        {"tabs on every line beat commas inside fields", "a,b\tc\nd\te,f,g\n", u"c"},
+        {"separators inside quotes are not counted", "\"a,b,c\";d\n\"e,f\";g\n", u"d"},
+        {"a quoted line break is not a line end", "\"a;b\n;c\",x\n\"y\",z\n", u"x"},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadCsv(c.bytes);
+        ASSERT_TRUE(load.sheet) << c.what;
+        EXPECT_EQ(CellText(*load.sheet, "b1"), QString::fromUtf16(c.b1)) << c.what;
+    }
+}
+
+TEST(DelimitedText, EncodingsAreToldByTheMarkOrByTheBytes) {
+    // 姓名 in each encoding; GB18030 bytes that are not UTF-8 are read as GB18030, including the
+    // four-byte form of a character outside the basic plane (𠮷, U+20BB7).
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char16_t* a1;
+    } cases[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF\xE5\xA7\x93\xE5\x90\x8D,x", u"姓名"},
+        {"UTF-8 without", "\xE5\xA7\x93\xE5\x90\x8D,x", u"姓名"},
+        {"UTF-16LE", std::string("\xFF\xFE\x13\x59\x0D\x54,\0x\0", 10), u"姓名"},
+        {"UTF-16BE", std::string("\xFE\xFF\x59\x13\x54\x0D\0,\0x", 10), u"姓名"},
+        {"GBK", "\xD0\xD5\xC3\xFB,x", u"姓名"},
+        {"GB18030 four-byte", "\x95\x32\x82\x36\xCC\xEF,x", u"𠮷田"},
+        {"an invalid byte in GB18030 is one replacement", "\xD0\xD5\xFF,x", u"姓\uFFFD"},
+        {"UTF-16 of an odd length", std::string("\xFF\xFEx\0y", 5), u"x\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadCsv(c.bytes);
+        ASSERT_TRUE(load.sheet) << c.what;
+        EXPECT_EQ(CellText(*load.sheet, "a1"), QString::fromUtf16(c.a1)) << c.what;
+    }
+}
+
+TEST(DelimitedText, ChunkBoundariesDoNotSplitCharactersOrFields) {
+    // Long enough for several chunks of the decoder; every character crosses a boundary somewhere.
+    std::string utf8, utf16 = "\xFF\xFE", gb;
+    QString expectedA, expectedB;
+    for (int row = 1; row <= 40'000; ++row) {
+        const QString a = QStringLiteral("学生%1号𠮷").arg(row);
+        const QString b = QStringLiteral("第\"%1\"\n行").arg(row);
+        QString line = a + u',' + u'"' + QString(b).replace(u'"', QStringLiteral("\"\"")) + u'"' + u'\n';
+        utf8 += line.toStdString();
+        utf16.append(reinterpret_cast<const char*>(line.utf16()), static_cast<std::size_t>(line.size()) * 2);
+        if (row == 39'999) {
+            expectedA = a;
+            expectedB = b;
+        }
+    }
+    for (const std::string* bytes : {&utf8, &utf16}) {
+        const WorkbookLoad load = LoadCsv(*bytes);
+        ASSERT_TRUE(load.sheet);
+        EXPECT_EQ(UsedRange(*load.sheet), "A1:B40000");
+        EXPECT_EQ(CellText(*load.sheet, "a39999"), expectedA);
+        EXPECT_EQ(CellText(*load.sheet, "b39999"), expectedB);
+    }
+}
+
+TEST(DelimitedText, TheLimitsOfTheOtherFormatsHold) {
+    WorkbookLimits limits;
+    limits.cells = 10;
+    std::string elevenCells;
+    for (int i = 0; i < 11; ++i) elevenCells += "x" + std::to_string(i) + "\n";
+    EXPECT_TRUE(LoadCsv(elevenCells.substr(0, elevenCells.size() - 4)).sheet);
+    const WorkbookLoad tooMany = LoadCsv(elevenCells, limits);
+    EXPECT_EQ(tooMany.failure, WorkbookFailure::TooLarge);
+    EXPECT_EQ(tooMany.reason, QStringLiteral("CSV文本文件太大，无法读取"));
+
+    limits = {};
+    limits.textUnits = 1000;
+    EXPECT_EQ(LoadCsv(std::string(1001, 'x'), limits).failure, WorkbookFailure::TooLarge);
+    EXPECT_EQ(LoadCsv("\"" + std::string(2000, ',') + "\"", limits).failure, WorkbookFailure::TooLarge);
+    EXPECT_TRUE(LoadCsv(std::string(999, 'x'), limits).sheet);
+
+    limits = {};
+    limits.fileBytes = 100;
+    EXPECT_EQ(LoadCsv(std::string(200, 'x'), limits).failure, WorkbookFailure::TooLarge);
+
+    // Past the largest sheet: refused, not cut short. Empty fields and lines past it are nothing.
+    EXPECT_EQ(LoadCsv(std::string(16384, ',') + "x").failure, WorkbookFailure::TooLarge);
+    EXPECT_TRUE(LoadCsv(std::string(16383, ',') + "x").sheet);
+    EXPECT_EQ(LoadCsv(std::string(1048576, '\n') + "x").failure, WorkbookFailure::TooLarge);
+    const WorkbookLoad lastRow = LoadCsv(std::string(1048575, '\n') + "x" + std::string(1000, '\n') + std::string(40000, ','));
+    ASSERT_TRUE(lastRow.sheet);
+    EXPECT_EQ(UsedRange(*lastRow.sheet), "A1048576:A1048576");
+}
+
+TEST(DelimitedText, FormatsAreToldByTheNameAndTheBytes) {
+    const std::string text = "姓名,班级\n张三,一班\n";
+    for (const char16_t* name : {u"名单.csv", u"名单.TXT", u"名单.Csv"}) {
+        const WorkbookLoad load = LoadAs(QString::fromUtf16(name), text);
+        ASSERT_TRUE(load.sheet);
+        EXPECT_EQ(CellText(*load.sheet, "b2"), QStringLiteral("一班"));
+        EXPECT_EQ(load.sheet->name, QStringLiteral("名单"));
+    }
+    // Text under a workbook's name is not a workbook; under no known name the reason lists the
+    // formats that are read.
+    EXPECT_EQ(LoadAs(QStringLiteral("名单.xlsx"), text).reason, QStringLiteral("文件不是EXCEL工作簿"));
+    EXPECT_EQ(LoadAs(QStringLiteral("名单.ods"), text).reason, QStringLiteral("文件不是ODS表格"));
+    EXPECT_EQ(LoadAs(QStringLiteral("名单.dat"), text).reason,
+              QStringLiteral("文件不是可以导入的表格文件（.xlsx、.xlsm、.xls、.ods、.csv、.txt）"));
+    // A WPS spreadsheet in its own format is not read: the user is asked to save it as .xlsx.
+    const WorkbookLoad wps = LoadAs(QStringLiteral("名单.et"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    EXPECT_EQ(wps.failure, WorkbookFailure::WpsFormat);
+    EXPECT_TRUE(wps.reason.contains(QStringLiteral("另存为.xlsx"))) << wps.reason.toStdString();
+}
