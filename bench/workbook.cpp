@@ -17,6 +17,8 @@
 //     LoadProcess     the same load alone as a whole process (this program, run to load once):
 //                     the dump without its printing, to compare it with like for like.
 //     ImportAndReadAllCells   the load, then every cell read back the way the import reads it.
+//   Xlsx3k:   the same columns, 3,000 data rows: a school's roster, what the reader mostly gets.
+//     LoadOnly.
 //   Xls65k:   65,000 data rows x 10 columns (BIFF8).
 //     LoadOnly, Xlrd (python3-xlrd with formatting_info=True, every cell), ImportAndReadAllCells.
 //   Xlsx1MRefused: 1,000,000 rows x 10 columns, twice the cell limit: how soon and with how
@@ -537,6 +539,12 @@ void BM_Xlsx100kLoadOnly(benchmark::State& state) {
     state.counters["first_load_cpu_ms"] = footprint.cpuSeconds * 1000;
 }
 BENCHMARK(BM_Xlsx100kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Xlsx3kLoadOnly(benchmark::State& state) {
+    const QString path = Workbook(QStringLiteral("certificates-3k.xlsx"), MakeXlsx, 3000);
+    for (auto _ : state) benchmark::DoNotOptimize(LoadWorkbook(path));
+}
+BENCHMARK(BM_Xlsx3kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(9);
 
 void BM_Xlsx100kOpenpyxl(benchmark::State& state) {
     PeerBenchmark(state, OpenpyxlScript, Xlsx100k());
