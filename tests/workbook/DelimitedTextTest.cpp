@@ -35,21 +35,21 @@ TEST(DelimitedText, FieldsAreShownExactlyAsWritten) {
         std::string usedRange;
         std::vector<std::pair<const char*, const char16_t*>> cells;  // address, text
     } cases[] = {
-        {"numbers and dates are not guessed", "学号,成绩,日期,公式\n000123,1.50,2024/3/5,=1+1\n", "A1:D2",
+        {"numbers and dates are not guessed", "学号,成绩,日期,公式\n000123,1.50,2024/3/5,=1+1\n", "a1:d2",
          {{"a2", u"000123"}, {"b2", u"1.50"}, {"c2", u"2024/3/5"}, {"d2", u"=1+1"}}},
-        {"blanks around a field stay", " 张三 ,\t李四\n", "A1:B1", {{"a1", u" 张三 "}, {"b1", u"\t李四"}}},
-        {"doubled quotes", "\"他说\"\"好\"\"\",x\n", "A1:B1", {{"a1", u"他说\"好\""}, {"b1", u"x"}}},
-        {"a separator inside quotes", "\"朗诵, 一等奖\",x\n", "A1:B1", {{"a1", u"朗诵, 一等奖"}}},
-        {"line breaks inside quotes are one LF each", "\"一\r\n二\n三\r四\",x\r\ny,z", "A1:B2",
+        {"blanks around a field stay", " 张三 ,\t李四\n", "a1:b1", {{"a1", u" 张三 "}, {"b1", u"\t李四"}}},
+        {"doubled quotes", "\"他说\"\"好\"\"\",x\n", "a1:b1", {{"a1", u"他说\"好\""}, {"b1", u"x"}}},
+        {"a separator inside quotes", "\"朗诵, 一等奖\",x\n", "a1:b1", {{"a1", u"朗诵, 一等奖"}}},
+        {"line breaks inside quotes are one LF each", "\"一\r\n二\n三\r四\",x\r\ny,z", "a1:b2",
          {{"a1", u"一\n二\n三\n四"}, {"b1", u"x"}, {"a2", u"y"}, {"b2", u"z"}}},
-        {"CR LF, LF and lone CR end lines", "a\r\nb\nc\rd", "A1:A4", {{"a3", u"c"}, {"a4", u"d"}}},
-        {"a quote inside an unquoted field is a character", "ab\"c,d\n", "A1:B1", {{"a1", u"ab\"c"}}},
-        {"text after a closing quote is kept", "\"ab\"c,d\n", "A1:B1", {{"a1", u"abc"}, {"b1", u"d"}}},
-        {"a quote left open runs to the end", "x,\"a,b\nc", "A1:B1", {{"a1", u"x"}, {"b1", u"a,b\nc"}}},
-        {"empty lines keep their row numbers", "a\n\n\nb\n", "A1:A4", {{"a1", u"a"}, {"a4", u"b"}}},
-        {"empty fields do not widen the used range", "a,,\n,b,,,\n", "A1:B2", {{"a1", u"a"}, {"b2", u"b"}}},
-        {"an empty quoted field is empty", "\"\",b\n", "B1:B1", {{"a1", u""}, {"b1", u"b"}}},
-        {"no separator at all: one column", "姓名\n张三\n", "A1:A2", {{"a2", u"张三"}}},
+        {"CR LF, LF and lone CR end lines", "a\r\nb\nc\rd", "a1:a4", {{"a3", u"c"}, {"a4", u"d"}}},
+        {"a quote inside an unquoted field is a character", "ab\"c,d\n", "a1:b1", {{"a1", u"ab\"c"}}},
+        {"text after a closing quote is kept", "\"ab\"c,d\n", "a1:b1", {{"a1", u"abc"}, {"b1", u"d"}}},
+        {"a quote left open runs to the end", "x,\"a,b\nc", "a1:b1", {{"a1", u"x"}, {"b1", u"a,b\nc"}}},
+        {"empty lines keep their row numbers", "a\n\n\nb\n", "a1:a4", {{"a1", u"a"}, {"a4", u"b"}}},
+        {"empty fields do not widen the used range", "a,,\n,b,,,\n", "a1:b2", {{"a1", u"a"}, {"b2", u"b"}}},
+        {"an empty quoted field is empty", "\"\",b\n", "b1:b1", {{"a1", u""}, {"b1", u"b"}}},
+        {"no separator at all: one column", "姓名\n张三\n", "a1:a2", {{"a2", u"张三"}}},
         {"an empty file", "", "empty", {}},
         {"a byte-order mark alone", "\xEF\xBB\xBF", "empty", {}},
     };
@@ -94,10 +94,10 @@ TEST(DelimitedText, EncodingsAreToldByTheMarkOrByTheBytes) {
     } cases[] = {
         {"UTF-8 with a mark", "\xEF\xBB\xBF\xE5\xA7\x93\xE5\x90\x8D,x", u"姓名"},
         {"UTF-8 without", "\xE5\xA7\x93\xE5\x90\x8D,x", u"姓名"},
-        {"UTF-16LE", std::string("\xFF\xFE\x13\x59\x0D\x54,\0x\0", 10), u"姓名"},
-        {"UTF-16BE", std::string("\xFE\xFF\x59\x13\x54\x0D\0,\0x", 10), u"姓名"},
+        {"UTF-16LE", std::string("\xFF\xFE\xD3\x59\x0D\x54,\0x\0", 10), u"姓名"},
+        {"UTF-16BE", std::string("\xFE\xFF\x59\xD3\x54\x0D\0,\0x", 10), u"姓名"},
         {"GBK", "\xD0\xD5\xC3\xFB,x", u"姓名"},
-        {"GB18030 four-byte", "\x95\x32\x82\x36\xCC\xEF,x", u"𠮷田"},
+        {"GB18030 four-byte", "\x95\x34\xB2\x35\xCC\xEF,x", u"𠮷田"},
         {"an invalid byte in GB18030 is one replacement", "\xD0\xD5\xFF,x", u"姓\uFFFD"},
         {"UTF-16 of an odd length", std::string("\xFF\xFEx\0y", 5), u"x\uFFFD"},
     };
@@ -126,7 +126,7 @@ TEST(DelimitedText, ChunkBoundariesDoNotSplitCharactersOrFields) {
     for (const std::string* bytes : {&utf8, &utf16}) {
         const WorkbookLoad load = LoadCsv(*bytes);
         ASSERT_TRUE(load.sheet);
-        EXPECT_EQ(UsedRange(*load.sheet), "A1:B40000");
+        EXPECT_EQ(UsedRange(*load.sheet), "a1:b40000");
         EXPECT_EQ(CellText(*load.sheet, "a39999"), expectedA);
         EXPECT_EQ(CellText(*load.sheet, "b39999"), expectedB);
     }
@@ -158,7 +158,7 @@ TEST(DelimitedText, TheLimitsOfTheOtherFormatsHold) {
     EXPECT_EQ(LoadCsv(std::string(1048576, '\n') + "x").failure, WorkbookFailure::TooLarge);
     const WorkbookLoad lastRow = LoadCsv(std::string(1048575, '\n') + "x" + std::string(1000, '\n') + std::string(40000, ','));
     ASSERT_TRUE(lastRow.sheet);
-    EXPECT_EQ(UsedRange(*lastRow.sheet), "A1048576:A1048576");
+    EXPECT_EQ(UsedRange(*lastRow.sheet), "a1048576:a1048576");
 }
 
 TEST(DelimitedText, FormatsAreToldByTheNameAndTheBytes) {
