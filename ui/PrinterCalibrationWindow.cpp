@@ -41,6 +41,14 @@ QPushButton* AddButton(QWidget* parent, const QString& name, const QString& capt
     return button;
 }
 
+}  // namespace
+
+double ScaleFromMeasurement(double measuredMm, int nominalMm) {
+    // In tenths of a percent, as the scale boxes hold it: 243.8 mm of 245 is 99.5 %.
+    return std::lround(measuredMm / nominalMm * 1000.0) / 10.0;
+}
+
+namespace {
 int Tenths(const QDoubleSpinBox* box) {
     return static_cast<int>(std::lround(box->value() * 10.0));
 }
@@ -89,6 +97,23 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
     numbers->addRow(QStringLiteral("纵向偏移（向下为正）"), controls_.OffsetY);
     numbers->addRow(QStringLiteral("横向比例"), controls_.ScaleX);
     numbers->addRow(QStringLiteral("纵向比例"), controls_.ScaleY);
+    // The stock's width and height read off the alignment page's rulers give the scales: the
+    // page's millimetre is the stock's once the scale is measured / nominal.
+    auto* measuredWidth = AddNumberBox(correction, QStringLiteral("数值框_实测宽度"), 0, 1000, QStringLiteral(" mm"));
+    auto* measuredHeight = AddNumberBox(correction, QStringLiteral("数值框_实测高度"), 0, 1000, QStringLiteral(" mm"));
+    for (QDoubleSpinBox* measured : {measuredWidth, measuredHeight}) measured->setSpecialValueText(QStringLiteral("未量"));
+    measuredWidth->setToolTip(QStringLiteral("在校准页的标尺上量得的证书纸宽度；填入后算出横向比例"));
+    measuredHeight->setToolTip(QStringLiteral("在校准页的标尺上量得的证书纸高度；填入后算出纵向比例"));
+    numbers->addRow(QStringLiteral("实测宽度"), measuredWidth);
+    numbers->addRow(QStringLiteral("实测高度"), measuredHeight);
+    const int nominalWidth = document.PaperWidthMm;
+    const int nominalHeight = document.PaperHeightMm;
+    connect(measuredWidth, &QDoubleSpinBox::valueChanged, this, [this, nominalWidth](double measured) {
+        if (measured > 0 && nominalWidth > 0) controls_.ScaleX->setValue(ScaleFromMeasurement(measured, nominalWidth));
+    });
+    connect(measuredHeight, &QDoubleSpinBox::valueChanged, this, [this, nominalHeight](double measured) {
+        if (measured > 0 && nominalHeight > 0) controls_.ScaleY->setValue(ScaleFromMeasurement(measured, nominalHeight));
+    });
 
     controls_.Defaults = AddButton(this, QStringLiteral("按钮_恢复默认"), QStringLiteral("恢复默认"));
     controls_.Confirm = AddButton(this, QStringLiteral("按钮_确定"), QStringLiteral("确定"));

@@ -56,6 +56,10 @@ private:
 };
 
 // Opens the window modally over the main window.
+// The scale in percent (one decimal) that makes the alignment page's `nominalMm` millimetres as
+// long as the `measuredMm` the user read off its ruler for the stock: 243.8 of 245 gives 99.5.
+double ScaleFromMeasurement(double measuredMm, int nominalMm);
+
 void OpenPrinterCalibration(MainWindow& mainWindow);
 // Connects 菜单项_打印校准.
 void ConnectPrinterCalibration(MainWindow& mainWindow);

@@ -423,3 +423,19 @@ TEST(PrinterCalibration, CertificatesLargerThanThePaperAreRefused) {
         EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("EndPrintJob")).empty());
     }
 }
+
+// The stock's width and height read off the alignment page's rulers give the scales, as the
+// help's formula did by hand: 243.8 mm of a 245 mm certificate is 99.5 %, 171.7 of 170 is 101.0 %.
+TEST(PrinterCalibration, AMeasuredLengthGivesTheScale) {
+    EXPECT_DOUBLE_EQ(ScaleFromMeasurement(243.8, 245), 99.5);
+    EXPECT_DOUBLE_EQ(ScaleFromMeasurement(245, 245), 100.0);
+    EXPECT_DOUBLE_EQ(ScaleFromMeasurement(171.7, 170), 101.0);
+    RunDirectory run;
+    auto program = ProgramWithPrinters(run);
+    InCalibrationWindow(*program, [](QDialog& window) {
+        Control<QDoubleSpinBox>(window, u"数值框_实测宽度")->setValue(243.8);
+        Control<QDoubleSpinBox>(window, u"数值框_实测高度")->setValue(171.7);
+        EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>(window, u"数值框_横向比例")->value(), 99.5);
+        EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>(window, u"数值框_纵向比例")->value(), 101.0);
+    });
+}
