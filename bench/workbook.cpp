@@ -252,8 +252,10 @@ QString Xlsx100k() {
 
 // The 100,000-row workbook as Gnumeric saves it in OpenDocument form.
 void MakeOds(const QString& path, int) {
-    const std::string command = "ssconvert '" + Xlsx100k().toStdString() + "' '" + path.toStdString() + "' >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) QFile::remove(path);
+    // ssconvert tells the format by the name's ending.
+    const QString named = path + QStringLiteral(".ods");
+    const std::string command = "ssconvert '" + Xlsx100k().toStdString() + "' '" + named.toStdString() + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) QFile::rename(named, path);
 }
 
 QString Ods100k() {
