@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -502,9 +503,12 @@ Ahead TextElementAt(std::string_view w, std::size_t i, XmlStartTag& tag, std::st
 
 class XlsxReader {
 public:
+    // readAhead: rows and shared strings of the usual shape are read straight from the pull
+    // reader's window; without it every element goes through the pull reader's events, the plain
+    // path the fast one is checked against.
     template <typename Source>
-    XlsxReader(const Source& source, const WorkbookLimits& limits)
-        : limits_(limits), zip_(source, limits.inflatedBytes), builder_(limits), formats_(false) {}
+    XlsxReader(const Source& source, const WorkbookLimits& limits, bool readAhead = true)
+        : limits_(limits), readAhead_(readAhead), zip_(source, limits.inflatedBytes), builder_(limits), formats_(false) {}
 
     WorkbookLoad Read();
 
@@ -548,6 +552,7 @@ private:
     WorkbookFailure ReadAhead(XmlPullReader& reader, ReadOne readOne);
 
     WorkbookLimits limits_;
+    bool readAhead_;
     ZipArchive zip_;
     SheetBuilder builder_;
     FormatTable formats_;
@@ -830,7 +835,7 @@ WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
     int phonetic = 0, depth = 0;
     for (;;) {
         // Between items, the plain ones are read straight from the reader's window.
-        if (depth > 0 && !inItem && phonetic == 0) {
+        if (readAhead_ && depth > 0 && !inItem && phonetic == 0) {
             const WorkbookFailure f = ReadAhead(reader, [this](std::string_view w, std::size_t& length,
                                                                WorkbookFailure& failure) {
                 return ReadSharedStringAhead(w, length, failure);
@@ -1254,7 +1259,7 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
     std::string attribute;
     for (;;) {
         // Between rows, the rows of the usual shape are read straight from the reader's window.
-        if (inSheetData && !inCell && !inInline && phonetic == 0 && in == In::Nothing) {
+        if (readAhead_ && inSheetData && !inCell && !inInline && phonetic == 0 && in == In::Nothing) {
             const WorkbookFailure f = ReadAhead(reader, [this](std::string_view w, std::size_t& length,
                                                                WorkbookFailure& failure) {
                 const Ahead a = ScanRowAhead(w, length);
@@ -1337,6 +1342,15 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits) {
     XlsxReader reader(bytes, limits);
     return reader.Read();
+}
+
+WorkbookLoad ReadXlsxPlain(const QByteArray& bytes, const WorkbookLimits& limits) {
+    try {
+        XlsxReader reader(bytes, limits, false);
+        return reader.Read();
+    } catch (const std::bad_alloc&) {
+        return FailedLoad(WorkbookFailure::OutOfMemory);
+    }
 }
 
 WorkbookLoad ReadXlsxFile(const QString& path, const WorkbookLimits& limits) {

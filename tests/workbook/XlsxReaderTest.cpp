@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/workbook/TestWorkbooks.h"
+#include "tools/workbook-writers/FuzzInputs.h"
 #include "tools/workbook-writers/XlsxWriter.h"
+#include "workbook/WorkbookFormats.h"
+
+#include <QDir>
+#include <QFile>
 
 using namespace WorkbookWriters;
 
@@ -344,4 +349,33 @@ TEST(XlsxReader, TextsTakenFromTheSheetAreIndependentOfIt) {
     first.append(QStringLiteral("同学"));
     first.chop(1);
     EXPECT_EQ(first, QStringLiteral("张三同"));
+}
+
+// The fast path against the plain one on every real workbook and every fuzz input we keep: the
+// same failure or the same sheet, cell for cell (the differential fuzz target does the same on
+// whatever it makes).
+TEST(XlsxReader, TheFastAndThePlainPathReadEveryKeptWorkbookAlike) {
+    std::vector<std::pair<QString, QByteArray>> inputs;
+    const auto addFiles = [&](const QString& folder, const QString& pattern, bool fuzzInput) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray bytes = file.readAll();
+            inputs.emplace_back(name, fuzzInput ? WorkbookWriters::XlsxFuzzBytes(std::string_view(
+                                                      bytes.constData(), static_cast<std::size_t>(bytes.size())))
+                                                : bytes);
+        }
+    };
+    addFiles(QStringLiteral(TESSALY_SHARED_DIR "/workbooks"), QStringLiteral("*.xlsx"), false);
+    addFiles(QStringLiteral(TESSALY_SOURCE_DIR "/tests/workbook/fixtures/gnumeric"), QStringLiteral("*.xlsx"), false);
+    addFiles(QStringLiteral(TESSALY_SOURCE_DIR "/fuzz/inputs/xlsx"), QStringLiteral("*"), true);
+    addFiles(QStringLiteral(TESSALY_SOURCE_DIR "/tests/workbook/fixtures"), QStringLiteral("xlsx-*.bin"), true);
+    ASSERT_GE(inputs.size(), 13u);
+    for (const auto& [name, bytes] : inputs) {
+        const WorkbookLoad fast = ReadXlsx(bytes, WorkbookWriters::FuzzLimits());
+        const WorkbookLoad plain = ReadXlsxPlain(bytes, WorkbookWriters::FuzzLimits());
+        const char* difference = WorkbookWriters::LoadsDiffer(fast, plain);
+        EXPECT_EQ(difference, nullptr) << name.toStdString() << ": " << difference;
+    }
 }
