@@ -46,17 +46,23 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
     const double height = frame.HeightMm * 10.0;
     PageMarks marks;
 
-    // The outline, half a line inside each edge.
-    const QRectF paper = CertificateRectOnPage(frame, calibration);
-    const double inset = AlignmentOutlineWidth / 2;
-    const QRectF ink = paper.adjusted(inset, inset, -inset, -inset);
+    // The frame, 10 mm inside the paper: a printer's margin would clip a line at its edge.
+    const QRectF ink(at(AlignmentFrameInset, AlignmentFrameInset),
+                     at(width - AlignmentFrameInset, height - AlignmentFrameInset));
     marks.Lines.push_back({ink.topLeft(), ink.topRight(), AlignmentOutlineWidth});
     marks.Lines.push_back({ink.topRight(), ink.bottomRight(), AlignmentOutlineWidth});
     marks.Lines.push_back({ink.bottomRight(), ink.bottomLeft(), AlignmentOutlineWidth});
     marks.Lines.push_back({ink.bottomLeft(), ink.topLeft(), AlignmentOutlineWidth});
 
-    // Rulers: the ticks at the corners would lie on the outline and are left to it.
+    // Rulers, one tick per millimetre inside each edge; each ruler's 0, the paper's top-left
+    // corner, is written in the corner between two rulers, clear of their ticks.
     const double labelGap = AlignmentCentimetreTick + 5;
+    const QString nought = QStringLiteral("0");
+    marks.Labels.push_back({at(labelGap, labelGap), nought, AlignmentRulerTextHeight, LabelAnchor::TopLeft});
+    marks.Labels.push_back(
+        {at(width - labelGap, labelGap + 12), nought, AlignmentRulerTextHeight, LabelAnchor::MiddleRight});
+    marks.Labels.push_back(
+        {at(labelGap + 8, height - labelGap), nought, AlignmentRulerTextHeight, LabelAnchor::BottomCentre});
     for (int mm = 1; mm < frame.WidthMm; ++mm) {
         const double x = mm * 10.0;
         const double length = TickLength(mm);
@@ -102,7 +108,8 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
         QStringLiteral("校正：横向偏移 %1，纵向偏移 %2，横向比例 %3，纵向比例 %4")
             .arg(OffsetText(calibration.OffsetX), OffsetText(calibration.OffsetY), ScaleText(calibration.ScaleX),
                  ScaleText(calibration.ScaleY)),
-        QStringLiteral("外框的外缘是证书纸的边缘；大十字是证书的中心，方框是印章，其中的十字是印章的中心。"),
+        QStringLiteral("标尺从证书纸的左上角（0）量起；外框在证书纸边缘以内 10 mm；"
+                       "大十字是证书的中心，方框是印章，其中的十字是印章的中心。"),
     };
     for (qsizetype i = 0; i < lines.size(); ++i)
         marks.Labels.push_back({at(150, 150 + i * (AlignmentInfoTextHeight * 1.6)), lines[i], AlignmentInfoTextHeight,

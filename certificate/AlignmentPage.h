@@ -1,7 +1,7 @@
 #pragma once
 // The alignment page: printed on plain paper and laid over a sheet of the pre-printed stock
 // against the light, it shows how far this printer puts the certificate off the stock. It carries
-// the certificate's outline, millimetre rulers along its four edges, a cross at its centre and one
+// a frame 10 mm inside the certificate, millimetre rulers from 0 along its four edges, a cross at its centre and one
 // where the seal prints, and the printer's name, the date and the correction it was printed with.
 //
 // Every mark is placed through the same print geometry as a certificate, correction included, so
@@ -50,6 +50,7 @@ constexpr double AlignmentHalfCentreTick = 35.0;  // every 5 mm
 constexpr double AlignmentCentimetreTick = 50.0;  // every 10 mm, numbered
 constexpr double AlignmentCrossArm = 100.0;       // the centre cross, from its centre to each end
 constexpr double AlignmentSealCrossArm = 60.0;    // the seal's cross, inside the seal's square
+constexpr double AlignmentFrameInset = 100.0;     // the frame, 10 mm inside the paper
 constexpr double AlignmentRulerTextHeight = 25.0;
 constexpr double AlignmentInfoTextHeight = 35.0;
 
@@ -62,8 +63,9 @@ struct AlignmentPageInfo {
 
 // The page for a certificate of `frame`'s size whose seal of `sealDiameter` canvas pixels the
 // layout puts at SealLeft/SealTop: the seal's square is drawn with a cross at its centre.
-// The outline's ink lies inside the certificate, so its outer edge is the paper's edge; the ticks
-// run inward from each edge, one per millimetre counted from the certificate's top-left corner.
+// The ticks run inward from each edge, one per millimetre counted from the certificate's top-left
+// corner, the rulers' 0; the frame lies 10 mm inside the paper, where a printer's margin does
+// not clip it.
 PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
                               int sealDiameter, const AlignmentPageInfo& info);
 

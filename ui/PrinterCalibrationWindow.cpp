@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "certificate/PrintGeometry.h"
 #include "printing/CertificateJob.h"
@@ -106,14 +107,21 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
     measuredHeight->setToolTip(QStringLiteral("在校准页的标尺上量得的证书纸高度；填入后算出纵向比例"));
     numbers->addRow(QStringLiteral("实测宽度"), measuredWidth);
     numbers->addRow(QStringLiteral("实测高度"), measuredHeight);
-    const int nominalWidth = document.PaperWidthMm;
-    const int nominalHeight = document.PaperHeightMm;
-    connect(measuredWidth, &QDoubleSpinBox::valueChanged, this, [this, nominalWidth](double measured) {
-        if (measured > 0 && nominalWidth > 0) controls_.ScaleX->setValue(ScaleFromMeasurement(measured, nominalWidth));
-    });
-    connect(measuredHeight, &QDoubleSpinBox::valueChanged, this, [this, nominalHeight](double measured) {
-        if (measured > 0 && nominalHeight > 0) controls_.ScaleY->setValue(ScaleFromMeasurement(measured, nominalHeight));
-    });
+    // The page was printed with the scale shown when the measuring starts; correcting a typed
+    // length computes from that scale again, never from the one the last length gave.
+    const auto scaleFromMeasured = [this](QDoubleSpinBox* measuredBox, QDoubleSpinBox* scaleBox, int nominalMm) {
+        auto printedWith = std::make_shared<double>(0.0);
+        connect(measuredBox, &QDoubleSpinBox::valueChanged, this, [=](double measured) {
+            if (measured <= 0 || nominalMm <= 0) {
+                *printedWith = 0;
+                return;
+            }
+            if (*printedWith <= 0) *printedWith = scaleBox->value();
+            scaleBox->setValue(ScaleFromMeasurement(measured * *printedWith / 100.0, nominalMm));
+        });
+    };
+    scaleFromMeasured(measuredWidth, controls_.ScaleX, document.PaperWidthMm);
+    scaleFromMeasured(measuredHeight, controls_.ScaleY, document.PaperHeightMm);
 
     controls_.Defaults = AddButton(this, QStringLiteral("按钮_恢复默认"), QStringLiteral("恢复默认"));
     controls_.Confirm = AddButton(this, QStringLiteral("按钮_确定"), QStringLiteral("确定"));

@@ -95,8 +95,8 @@ AlignmentDeviations MeasureAlignmentPage(const LandscapeRaster& page, const Expe
 
     // Ticks: a scan 1.5 mm in from each edge meets every tick of that edge and nothing else: the
     // shortest tick is 2 mm, numbers and texts start further in, and the crossing ruler's ticks
-    // lie at whole millimetres. The corners' ticks are the outline's, so the scans stop 0.5 mm
-    // short of the outline.
+    // lie at whole millimetres. The corners have no tick, so the scans stop 0.5 mm short of the
+    // edges.
     std::vector<double> across, down;
     for (int mm = 1; mm < e.WidthMm; ++mm) across.push_back(x(mm * 10.0));
     for (int mm = 1; mm < e.HeightMm; ++mm) down.push_back(y(mm * 10.0));
@@ -105,12 +105,15 @@ AlignmentDeviations MeasureAlignmentPage(const LandscapeRaster& page, const Expe
     WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingColumn(x(15), y(5), y(height - 5)), down, d.AllFound);
     WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingColumn(x(width - 15), y(5), y(height - 5)), down, d.AllFound);
 
-    // The outline's 0.2 mm ink lies inside the paper: its centre 0.1 mm in from the edge. Each
-    // edge is scanned halfway between two ticks.
-    Worst(d.Outline, page.LineCrossingColumn(x(55), y(0) - 15, y(0) + 15), y(0) + 1, d.AllFound);
-    Worst(d.Outline, page.LineCrossingColumn(x(55), y(height) - 15, y(height) + 15), y(height) - 1, d.AllFound);
-    Worst(d.Outline, page.LineCrossingRow(y(55), x(0) - 15, x(0) + 15), x(0) + 1, d.AllFound);
-    Worst(d.Outline, page.LineCrossingRow(y(55), x(width) - 15, x(width) + 15), x(width) - 1, d.AllFound);
+    // The frame's 0.2 mm line is centred 10 mm inside each edge; each side is scanned clear of the
+    // rulers' numbers.
+    const double inset = 100;
+    Worst(d.Outline, page.LineCrossingColumn(x(205), y(inset) - 15, y(inset) + 15), y(inset), d.AllFound);
+    Worst(d.Outline, page.LineCrossingColumn(x(205), y(height - inset) - 15, y(height - inset) + 15),
+          y(height - inset), d.AllFound);
+    Worst(d.Outline, page.LineCrossingRow(y(155), x(inset) - 15, x(inset) + 15), x(inset), d.AllFound);
+    Worst(d.Outline, page.LineCrossingRow(y(155), x(width - inset) - 15, x(width - inset) + 15), x(width - inset),
+          d.AllFound);
 
     // The crosses, each arm scanned halfway along, away from the other arm.
     const double centreX = x(width / 2), centreY = y(height / 2);

@@ -46,7 +46,7 @@ struct ExpectedAlignmentPage {
 // kind also checks that every mark it expects was found, and no other.
 struct AlignmentDeviations {
     double Ticks = 0;    // every millimetre tick of the four rulers
-    double Outline = 0;  // the four edges of the paper, by their outer ink edge
+    double Outline = 0;  // the frame's four sides, 10 mm inside the paper
     double Centre = 0;   // the certificate's centre cross
     double Seal = 0;     // the seal's cross
     int TicksFound = 0;

@@ -178,11 +178,11 @@ TEST(AlignmentPage, MarksLieWhereTheCorrectedCertificateLies) {
                                                 {QStringLiteral("办公室激光"), QDate(2026, 12, 12), calibration});
 
     // The paper: 0 .. 2450 across maps to 15 .. 2489.5, 0 .. 1700 down to -20 .. 1697; the
-    // outline's 2-unit ink lies inside it, centred 1 unit in from each edge.
-    EXPECT_NE(FindLine(marks, {16, -19}, {2488.5, -19}, 2), nullptr) << "top";
-    EXPECT_NE(FindLine(marks, {2488.5, -19}, {2488.5, 1696}, 2), nullptr) << "right";
-    EXPECT_NE(FindLine(marks, {2488.5, 1696}, {16, 1696}, 2), nullptr) << "bottom";
-    EXPECT_NE(FindLine(marks, {16, 1696}, {16, -19}, 2), nullptr) << "left";
+    // frame 10 mm inside it: 100 .. 2350 across to 116 .. 2388.5, 100 .. 1600 down to 81 .. 1596.
+    EXPECT_NE(FindLine(marks, {116, 81}, {2388.5, 81}, 2), nullptr) << "top";
+    EXPECT_NE(FindLine(marks, {2388.5, 81}, {2388.5, 1596}, 2), nullptr) << "right";
+    EXPECT_NE(FindLine(marks, {2388.5, 1596}, {116, 1596}, 2), nullptr) << "bottom";
+    EXPECT_NE(FindLine(marks, {116, 1596}, {116, 81}, 2), nullptr) << "left";
 
     // Ticks: the 10 mm one on the top edge at 100 * 1.01 + 15 = 116, 50 long before the scale
     // (-20 .. 30.5); the 5 mm one on the left edge at 50 * 1.01 - 20 = 30.5, 35 long (15 .. 50.35);
@@ -190,8 +190,8 @@ TEST(AlignmentPage, MarksLieWhereTheCorrectedCertificateLies) {
     EXPECT_NE(FindLine(marks, {116, -20}, {116, 30.5}, 1), nullptr);
     EXPECT_NE(FindLine(marks, {15, 30.5}, {50.35, 30.5}, 1), nullptr);
     EXPECT_NE(FindLine(marks, {2489.5, -9.9}, {2469.3, -9.9}, 1), nullptr) << "the right ruler runs inward";
-    // One tick per millimetre inside each edge, the corners left to the outline: 2 x 244 + 2 x 169,
-    // then the outline (4), two crosses (2 + 2) and the seal's square (4).
+    // One tick per millimetre inside each edge: 2 x 244 + 2 x 169, then the frame (4), two crosses
+    // (2 + 2) and the seal's square (4).
     EXPECT_EQ(marks.Lines.size(), 2u * 244 + 2u * 169 + 4 + 4 + 4);
 
     // The centre cross at (1225 * 1.01 + 15, 850 * 1.01 - 20) = (1252.25, 838.5), arms of 100.
@@ -217,6 +217,10 @@ TEST(AlignmentPage, APdfFileSaysItHasNoCorrection) {
                                                 {QString(), QDate(2027, 1, 5), NoCalibration});
     EXPECT_TRUE(HasLabel(marks, QStringLiteral("打印机：PDF 文件（不作校正）")));
     EXPECT_TRUE(HasLabel(marks, QStringLiteral("校正：横向偏移 0.0 mm，纵向偏移 0.0 mm，横向比例 100.0 %，纵向比例 100.0 %")));
-    // Uncorrected, the top-left corner's ink starts at the page's origin.
-    EXPECT_NE(FindLine(marks, {1, 1}, {2099, 1}, 2), nullptr);
+    // Uncorrected, the frame lies 10 mm inside the page's origin, and the rulers' 0 is written
+    // three times: for the top and left rulers, the right one and the bottom one.
+    EXPECT_NE(FindLine(marks, {100, 100}, {2000, 100}, 2), nullptr);
+    int noughts = 0;
+    for (const PageLabel& label : marks.Labels) noughts += label.Text == QStringLiteral("0") ? 1 : 0;
+    EXPECT_EQ(noughts, 3);
 }

@@ -291,11 +291,11 @@ TEST(PrinterCalibration, TheAlignmentPagePrintsWithTheCorrectionTheWindowShows) 
                                     QStringLiteral("PagePainter"), QStringLiteral("EndPrintJob")}));
     EXPECT_EQ(printer.Calls[0].Texts, QStringList{Laser});
     EXPECT_EQ(printer.Calls[1].Arguments, (Arguments{1, 2, 1, 2450, 1700}));
-    // The outline's top edge, as the geometry puts it with the entered correction: the paper
-    // from 15 to 2489.5 across at -20 down, its 2-unit ink one unit inside.
+    // The frame's top side, as the geometry puts it with the entered correction: 10 mm inside
+    // the paper, 100 .. 2350 across at 100 down, i.e. 116 .. 2388.5 at 81.
     const auto lines = printer.CallsNamed(QStringLiteral("DrawLine"));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.front().Arguments, (Arguments{16, -19, 2489, -19}));
+    EXPECT_EQ(lines.front().Arguments, (Arguments{116, 81, 2389, 81}));
     bool namesPrinterAndDate = false;
     for (const auto& text : printer.CallsNamed(QStringLiteral("DrawText")))
         namesPrinterAndDate |= text.Texts.join(QString()).contains(QStringLiteral("办公室激光"));
@@ -437,5 +437,15 @@ TEST(PrinterCalibration, AMeasuredLengthGivesTheScale) {
         Control<QDoubleSpinBox>(window, u"数值框_实测高度")->setValue(171.7);
         EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>(window, u"数值框_横向比例")->value(), 99.5);
         EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>(window, u"数值框_纵向比例")->value(), 101.0);
+        // A typing error put right computes from the scale the page was printed with, not again
+        // from the one the wrong length gave.
+        Control<QDoubleSpinBox>(window, u"数值框_实测宽度")->setValue(242.6);
+        EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>(window, u"数值框_横向比例")->value(), 99.0);
+    });
+    // A page printed at 101.0 % on which the stock measures 242.6 mm of 245: 101.0 x 242.6 / 245.
+    InCalibrationWindow(*program, [](QDialog& window) {
+        Control<QDoubleSpinBox>(window, u"数值框_横向比例")->setValue(101.0);
+        Control<QDoubleSpinBox>(window, u"数值框_实测宽度")->setValue(242.6);
+        EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>(window, u"数值框_横向比例")->value(), 100.0);
     });
 }
