@@ -240,6 +240,13 @@ public:
                     // inside it is a character of the field.
                     qsizetype j = i;
                     while (j < n && p[j] != separator_ && p[j] != u'\n' && p[j] != u'\r') ++j;
+                    if (j > i && j < n && fieldStart_) {
+                        // A whole field in the chunk, as most are: stored from the chunk, not copied first.
+                        if (!AddField(QStringView(p + i, j - i))) return false;
+                        fieldStart_ = false;
+                        i = j;
+                        continue;
+                    }
                     if (j > i) {
                         if (!Append(QStringView(p + i, j - i))) return false;
                         fieldStart_ = false;
@@ -299,12 +306,18 @@ private:
         return true;
     }
 
+    // Stores a field's text at the current cell.
+    bool AddField(QStringView text) {
+        if (text.size() > maxField_) return Fail(WorkbookFailure::TooLarge);
+        // Past the largest sheet: refused, as a workbook past the limits is, not cut short.
+        if (row_ > CellAddress::MaxRow || column_ > CellAddress::MaxColumn) return Fail(WorkbookFailure::TooLarge);
+        std::uint32_t index = 0;
+        return builder_.AddText(text, index) && builder_.AddCell(row_, column_, index);
+    }
+
     bool EndField() {
         if (!field_.isEmpty()) {
-            // Past the largest sheet: refused, as a workbook past the limits is, not cut short.
-            if (row_ > CellAddress::MaxRow || column_ > CellAddress::MaxColumn) return Fail(WorkbookFailure::TooLarge);
-            std::uint32_t text = 0;
-            if (!builder_.AddText(field_, text) || !builder_.AddCell(row_, column_, text)) return false;
+            if (!AddField(field_)) return false;
             field_.clear();
         }
         ++column_;
