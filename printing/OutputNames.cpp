@@ -54,11 +54,6 @@ QStringList UniqueFileNames(const QStringList& stems, const std::vector<int>& re
     return names;
 }
 
-QString CannotWriteFileMessage(const QString& path) {
-    return QStringLiteral("无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被其他程序打开。")
-        .arg(QFileInfo(path).absoluteFilePath());
-}
-
 bool WrittenToItsEnd(const QString& pdfPath) {
     QFile file(pdfPath);
     if (!file.open(QIODevice::ReadOnly)) return false;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "files/SafeFile.h"  // CannotWriteFileMessage
+
 #include <vector>
 
 // The n-th file of a series: n = 1 is the path itself, then "证书-2.pdf", "证书-3.pdf" … beside it.
@@ -20,9 +22,6 @@ QString FileNameStem(const QString& text);
 // One file name per stem, `suffix` added (".pdf"): a stem met before, letter case aside, is
 // numbered "张三-2", "张三-3" …; an empty stem is named "第r条" after its record number.
 QStringList UniqueFileNames(const QStringList& stems, const std::vector<int>& records, const QString& suffix);
-
-// "无法写入文件“…”：…", the file's absolute path and what to check.
-QString CannotWriteFileMessage(const QString& path);
 
 // Whether the file ends as a PDF file written to its end does ("%%EOF" in its last bytes). Qt's
 // PDF writer ends its painter well on a full disk; the file then ends short, or holds nothing.
