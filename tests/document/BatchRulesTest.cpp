@@ -2,6 +2,9 @@
 // a record's certificate, the names of the files a run writes, the texts that leave the paper.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QSet>
+
 #include "certificate/Layout.h"
 #include "printing/LayoutFit.h"
 #include "printing/OutputNames.h"
@@ -9,8 +12,9 @@
 #include "records/RecordList.h"
 
 namespace {
+// The code units as written, half characters included (fromUtf16 would repair them).
 QString Text(const char16_t* text) {
-    return QString::fromUtf16(text);
+    return QStringView(text).toString();
 }
 
 std::vector<int> Range(int first, int last) {
@@ -94,7 +98,24 @@ TEST(BatchRules, FileNameStem) {
                  {u"con", u"con_"},
                  {u"COM1", u"COM1_"},
                  {u"CONSOLE", u"CONSOLE"},
-                 {u"欧阳 娜娜", u"欧阳 娜娜"}};
+                 {u"欧阳 娜娜", u"欧阳 娜娜"},
+                 // Half of a rare character, as a spreadsheet's LEFT() leaves it.
+                 {u"王\xD842", u"王_"},
+                 {u"\xDFB7王", u"_王"},
+                 {u"\U00020BB7", u"\U00020BB7"},
+                 // Devices with an extension, as Windows reads them.
+                 {u"con.txt", u"con_.txt"},
+                 {u"NUL.tar", u"NUL_.tar"},
+                 {u"Com1 .doc", u"Com1_ .doc"},
+                 {u"lpt¹", u"lpt¹_"},
+                 {u"console.txt", u"console.txt"},
+                 // Direction overrides, isolates, zero-width and other invisible characters.
+                 {u"\u202Efdp.exe", u"fdp.exe"},
+                 {u"张\u200B三\u200D", u"张三"},
+                 {u"\u2066李四\u2069\uFEFF", u"李四"},
+                 {u"soft\u00ADhyphen", u"softhyphen"},
+                 // One composed form.
+                 {u"Jose\u0301", u"Jos\u00E9"}};
     for (const auto& c : cases) EXPECT_EQ(FileNameStem(Text(c.cell)), Text(c.stem)) << Text(c.cell).toStdString();
     EXPECT_EQ(FileNameStem(QString(100, QChar(u'长'))), QString(80, QChar(u'长')));
 }
@@ -105,6 +126,24 @@ TEST(BatchRules, FileNamesOfARun) {
     const QStringList expected{Text(u"张三.pdf"), Text(u"李_四.pdf"),  Text(u"张三-2.pdf"), Text(u"第12条.pdf"),
                                Text(u"Anna.pdf"), Text(u"anna-2.pdf"), Text(u"张三-3.pdf")};
     EXPECT_EQ(UniqueFileNames(stems, {3, 5, 8, 12, 13, 14, 15}, QStringLiteral(".pdf")), expected);
+
+    // Names that differ only in what the file system cannot keep apart (half a character, the
+    // composition of an accent, letter case, an invisible character) still get a file each.
+    const QStringList cells{Text(u"王\xD842"), Text(u"王\xDC01"), Text(u"王_"),        Text(u"Jos\u00E9"),
+                            Text(u"Jose\u0301"), Text(u"JOS\u00C9"), Text(u"张\u200B三"), Text(u"张三")};
+    QStringList cellStems;
+    for (const QString& cell : cells) cellStems << FileNameStem(cell);
+    const QStringList distinct{Text(u"王_.pdf"),      Text(u"王_-2.pdf"),        Text(u"王_-3.pdf"),
+                               Text(u"Jos\u00E9.pdf"), Text(u"Jos\u00E9-2.pdf"), Text(u"JOS\u00C9-3.pdf"),
+                               Text(u"张三.pdf"),     Text(u"张三-2.pdf")};
+    const QStringList names = UniqueFileNames(cellStems, {1, 2, 3, 4, 5, 6, 7, 8}, QStringLiteral(".pdf"));
+    EXPECT_EQ(names, distinct);
+    // Stems not made by FileNameStem are made so.
+    EXPECT_EQ(UniqueFileNames(cells, {1, 2, 3, 4, 5, 6, 7, 8}, QStringLiteral(".pdf")), distinct);
+    QSet<QString> onDisk;
+    for (const QString& name : names)
+        onDisk.insert(QString::fromUtf8(QFile::encodeName(name)).normalized(QString::NormalizationForm_C).toCaseFolded());
+    EXPECT_EQ(onDisk.size(), names.size());
 
     const struct {
         const char16_t* path;
