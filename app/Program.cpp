@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/SubsystemWiring.h"
+#include "ui/DesignCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
@@ -24,7 +25,15 @@ Program::~Program() {
 }
 
 void Program::ConfirmExit() {
-    if (!services_.Messages->Question(window_.get(), QStringLiteral("确定要退出程序么？"))) return;
+    // Unsaved changes to a design are asked about instead: 保存 / 不保存 / 取消 is the question
+    // that matters, and asking twice would be one too many.
+    switch (SettleUnsavedDesign(*window_)) {
+        case LeaveDesign::Stay: return;
+        case LeaveDesign::Proceed: break;
+        case LeaveDesign::NoChanges:
+            if (!services_.Messages->Question(window_.get(), QStringLiteral("确定要退出程序么？"))) return;
+            break;
+    }
     ReleaseSpreadsheetConnection();
     EndProgram(0);
 }

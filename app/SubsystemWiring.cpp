@@ -2,6 +2,7 @@
 
 #include "app/Program.h"
 #include "ui/DataSources.h"
+#include "ui/DesignCommands.h"
 #include "ui/HelpMenu.h"
 #include "ui/MainWindow.h"
 #include "ui/PaperSizeRow.h"
@@ -22,4 +23,5 @@ void WireSubsystems(Program& program) {
     ConnectWindowPlacement(program.Window());
     ConnectHelpMenu(program.Window());
     ConnectTemplateCommands(program.Window(), program.State(), program.Services_());
+    ConnectDesignCommands(program.Window());
 }

@@ -24,6 +24,7 @@ class QuietMessages final : public MessageBoxes {
 public:
     void Information(QWidget*, const QString&) override {}
     bool Question(QWidget*, const QString&) override { return true; }
+    SaveAnswer AskToSave(QWidget*, const QString&) override { return SaveAnswer::Discard; }
 };
 
 // Answers every dialog with the same file (empty: cancelled).

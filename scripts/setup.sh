@@ -11,7 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n fonts-noto-cjk fonts-hanazono fontconfig
   libjpeg62-turbo-dev libpng-dev libsqlite3-dev sqlite3 libzip-dev libisal-dev libpugixml-dev libfreexl-dev libchm-dev
   fp-utils cups cups-ipp-utils printer-driver-cups-pdf libcups2-dev
-  xvfb xauth imagemagick poppler-utils desktop-file-utils unzip
+  xvfb xauth imagemagick poppler-utils desktop-file-utils unzip lintian appstream
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-openpyxl python3-xlrd gnumeric
 )
 

@@ -17,3 +17,6 @@ cups_for_tests_start
 trap cups_for_tests_stop EXIT
 
 ctest --test-dir "$build" --output-on-failure --timeout 1200 -j 2
+
+# The Debian package built, installed, run and removed (skipped without dpkg or root).
+"$here/scripts/package-test.sh" "$build"

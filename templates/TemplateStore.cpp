@@ -40,7 +40,9 @@ QString TemplateDatabasePath(const QString& runDirectory) {
 QString UserTemplateDatabasePath(const QString& runDirectory, const QString& userDataDirectory) {
     const QString delivered = TemplateDatabasePath(runDirectory);
     // Saving writes a journal beside the file, so it is the folder that must be writable.
-    if (QFileInfo(QFileInfo(delivered).path()).isWritable() || userDataDirectory.isEmpty()) return delivered;
+    const bool systemFiles = QDir::cleanPath(runDirectory).startsWith(QStringLiteral("/usr/"));
+    if ((!systemFiles && QFileInfo(QFileInfo(delivered).path()).isWritable()) || userDataDirectory.isEmpty())
+        return delivered;
     const QString own = userDataDirectory + QStringLiteral("/data/mb.mdb");
     if (QFileInfo::exists(own)) return own;
     QFile source(delivered);

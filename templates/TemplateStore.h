@@ -41,6 +41,8 @@ QString TemplateDatabasePath(const QString& runDirectory);
 // data folder can be written (a copy run from its build or unpacked folder); otherwise, for an
 // installed copy, <userDataDirectory>/data/mb.mdb, made from the delivered one the first time it
 // is needed. When that copy cannot be made, the delivered one, which can then only be read.
+// A run directory under /usr (a packaged copy) counts as not writable even for root: the
+// system's files are never written at run time.
 QString UserTemplateDatabasePath(const QString& runDirectory, const QString& userDataDirectory);
 QString ListAllQuery();
 QString ByNameQuery();  // the name is its one parameter

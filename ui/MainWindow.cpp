@@ -201,6 +201,10 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (MayClose && !MayClose()) {
+        event->ignore();
+        return;
+    }
     if (!destroyingAnnounced_) {
         destroyingAnnounced_ = true;
         emit AboutToBeDestroyed();
@@ -211,6 +215,19 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::BuildMenus() {
     controls_.ProgramMenu = menuBar()->addMenu(QStringLiteral("程序功能"));
     controls_.ProgramMenu->setObjectName(QStringLiteral("菜单_程序功能"));
+    controls_.OpenDesign = controls_.ProgramMenu->addAction(QStringLiteral("打开方案…"));
+    controls_.OpenDesign->setObjectName(QStringLiteral("菜单项_打开方案"));
+    controls_.OpenDesign->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_O));
+    controls_.SaveDesign = controls_.ProgramMenu->addAction(QStringLiteral("保存方案"));
+    controls_.SaveDesign->setObjectName(QStringLiteral("菜单项_保存方案"));
+    controls_.SaveDesign->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_S));
+    controls_.SaveDesignAs = controls_.ProgramMenu->addAction(QStringLiteral("方案另存为…"));
+    controls_.SaveDesignAs->setObjectName(QStringLiteral("菜单项_方案另存为"));
+    controls_.SaveDesignAs->setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_S));
+    controls_.RecentDesigns = controls_.ProgramMenu->addMenu(QStringLiteral("最近的方案"));
+    controls_.RecentDesigns->setObjectName(QStringLiteral("菜单_最近的方案"));
+    controls_.RecentDesigns->setEnabled(false);
+    controls_.ProgramMenu->addSeparator();
     QUndoStack& edits = Model().UndoStack();
     controls_.Undo = controls_.ProgramMenu->addAction(QStringLiteral("撤销"));
     controls_.Undo->setObjectName(QStringLiteral("菜单项_撤销"));

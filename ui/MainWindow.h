@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 
 #include "certificate/CertificateModel.h"
 #include "certificate/CertificateRenderer.h"
@@ -69,6 +70,10 @@ struct MainWindowControls {
     QCheckBox* KeepSignature = nullptr;
     std::array<DataFieldControls, BindableFieldCount> DataFields{};
     QMenu* ProgramMenu = nullptr;
+    QAction* OpenDesign = nullptr;    // 打开方案…, Ctrl+O
+    QAction* SaveDesign = nullptr;    // 保存方案, Ctrl+S
+    QAction* SaveDesignAs = nullptr;  // 方案另存为…, Ctrl+Shift+S
+    QMenu* RecentDesigns = nullptr;   // 最近的方案: an item per design, newest first
     QAction* Undo = nullptr;  // 撤销, Ctrl+Z
     QAction* Redo = nullptr;  // 重做, Ctrl+Shift+Z
     QAction* Calibrate = nullptr;
@@ -118,6 +123,9 @@ public:
     // Sizes the window to FullSize, or to the screen's available area where that is smaller (the
     // panels then scroll), and keeps it on the screen.
     void FitToScreen();
+
+    // Asked when the close box is used; false keeps the window open (unsaved changes kept).
+    std::function<bool()> MayClose;
 
 signals:
     // MainWindow is about to go away: the destruction step runs here.

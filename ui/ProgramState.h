@@ -5,6 +5,7 @@
 
 #include "certificate/CertificateModel.h"
 #include "certificate/Layout.h"
+#include "designs/Design.h"
 #include "records/Records.h"
 #include "templates/TemplateStore.h"
 
@@ -14,8 +15,17 @@ struct CertificateState {
     LayoutResult Layout;
 };
 
+// The design the window shows, once one was opened or saved in this session.
+struct DesignState {
+    QString Path;        // empty: no design opened or saved yet
+    Design Saved;        // as it was last opened or saved, to tell unsaved changes
+    bool RosterMissing = false;  // opened without its roster: its bindings wait in Saved
+    QStringList Recent;  // 最近的方案, newest first
+};
+
 struct ProgramState {
     CertificateState Certificate;
     RecordsState Records;
     TemplateSelection Templates;
+    DesignState Designs;
 };

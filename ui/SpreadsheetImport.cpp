@@ -86,3 +86,9 @@ void ImportSpreadsheet(MainWindow& window) {
     window.Controls().BatchPrint->setEnabled(true);
     ShowRecordStatus(window);
 }
+
+void ShowImportedRoster(MainWindow& window) {
+    ShowFirstRecord(window);
+    EnableSourceBoxes(window);
+    window.Controls().BatchPrint->setEnabled(true);
+}

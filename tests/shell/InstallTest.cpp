@@ -80,7 +80,9 @@ void ExpectDesktopEntry(const Installation& installation, const QString& expecte
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QStringLiteral("Categories=Office;")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + expectedExec));
+    // A design given by the file manager is opened (a double-click on a *.tessaly file).
+    EXPECT_TRUE(lines.contains(QStringLiteral("Exec=") + expectedExec + QStringLiteral(" %f")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-tessaly-design;")));
     const QString icon = installation.Prefix + QStringLiteral("/share/icons/hicolor/128x128/apps/tessaly.png");
     EXPECT_TRUE(lines.contains(QStringLiteral("Icon=") + icon));
 

@@ -22,6 +22,15 @@ bool ScriptedMessageBoxes::Question(QWidget*, const QString& text) {
     return answer;
 }
 
+SaveAnswer ScriptedMessageBoxes::AskToSave(QWidget*, const QString& text) {
+    Shown << text;
+    if (OnMessage) OnMessage(text);
+    if (SaveAnswers.empty()) return SaveAnswer::Cancel;
+    const SaveAnswer answer = SaveAnswers.front();
+    SaveAnswers.pop_front();
+    return answer;
+}
+
 QString ScriptedFileDialogs::ChooseFile(QWidget*, const QString& initialFolder, const QString& filter) {
     Folders << initialFolder;
     Filters << filter;

@@ -25,6 +25,9 @@ public:
     std::function<void(const QString&)> OnMessage;  // runs inside the box, e.g. to inspect state
     void Information(QWidget*, const QString& text) override;
     bool Question(QWidget*, const QString& text) override;
+    // Answered from SaveAnswers (取消 when it is empty); the text is kept in Shown.
+    std::deque<SaveAnswer> SaveAnswers;
+    SaveAnswer AskToSave(QWidget*, const QString& text) override;
 };
 
 // Returns the next queued name (empty = cancelled); records the folder and filter it was shown with.

@@ -40,6 +40,10 @@ public:
         Said << text;
         return true;
     }
+    SaveAnswer AskToSave(QWidget*, const QString& text) override {
+        Said << text;
+        return SaveAnswer::Discard;
+    }
     QStringList Said;
 };
 

@@ -1,0 +1,230 @@
+// The program run from a script: whole runs of a design's records to PDF files or a print queue,
+// with no window, their progress on standard error and their exit status.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "app/CommandLine.h"
+#include "designs/DesignFile.h"
+#include "tests/support/Workbooks.h"
+
+namespace {
+QString T(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+struct Outcome {
+    int Status = -1;
+    QString Out;
+    QString Error;
+};
+
+Outcome RunTessaly(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // No display: a run must not need one.
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TESSALY_RUN_DIR "/tessaly"), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit) return outcome;
+    outcome.Status = process.exitCode();
+    outcome.Out = QString::fromUtf8(process.readAllStandardOutput());
+    outcome.Error = QString::fromUtf8(process.readAllStandardError());
+    return outcome;
+}
+
+int PageCount(const QString& pdf) {
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished(30000);
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(info.readAllStandardOutput()));
+    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+}
+
+// The words of each page, blanks left out (the body is set in a grid of cells).
+QStringList PageTexts(const QString& pdf) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
+    for (QString& page : pages) page.remove(QRegularExpression(QStringLiteral("\\s")));
+    return pages;
+}
+
+// A design bound to a roster beside it: the salutation from 姓名, the first body piece from 奖项.
+struct DesignWithRoster {
+    QTemporaryDir Dir;
+    QString Path;
+    QString Roster;
+    explicit DesignWithRoster(const std::vector<QStringList>& rows) {
+        Roster = Dir.filePath(QStringLiteral("名单.xlsx"));
+        EXPECT_TRUE(WriteTestXlsx(Roster, SheetOf({T(u"班级"), T(u"姓名"), T(u"奖项")}, rows)));
+        Design design;
+        const CertificateModel defaults;
+        for (int field = 0; field < CertificateModel::TextFieldCount; ++field)
+            design.Texts[field] = defaults.Text(static_cast<CertificateModel::Field>(field));
+        design.Texts[CertificateModel::Signature] = T(u"实验小学");
+        design.RosterPath = Roster;
+        design.HeaderRowText = QStringLiteral("1");
+        design.BoundHeadings[SalutationNameField] = T(u"姓名");
+        design.BoundHeadings[Body1Field] = T(u"奖项");
+        Path = Dir.filePath(QStringLiteral("期末.tessaly"));
+        QString failure;
+        EXPECT_TRUE(WriteDesign(Path, design, failure)) << failure.toStdString();
+    }
+};
+
+const std::vector<QStringList> ThreePupils = {
+    {T(u"一班"), T(u"张三"), T(u"三好学生")},
+    {T(u"二班"), T(u"李四"), T(u"优秀干部")},
+    {T(u"一班"), T(u"张三"), T(u"进步之星")},
+};
+}  // namespace
+
+TEST(CommandLine, APdfOfAllRecordsOrOfTheListedOnes) {
+    DesignWithRoster design(ThreePupils);
+    const QString all = design.Dir.filePath(QStringLiteral("全部.pdf"));
+    Outcome outcome = RunTessaly({QStringLiteral("--pdf"), all, design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    EXPECT_EQ(PageCount(all), 3);
+    QStringList pages = PageTexts(all);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(T(u"张三")) && pages[0].contains(T(u"三好学生")) && pages[0].contains(T(u"实验小学")));
+    EXPECT_TRUE(pages[1].contains(T(u"李四")) && pages[1].contains(T(u"优秀干部")));
+    EXPECT_TRUE(pages[2].contains(T(u"进步之星")));
+    EXPECT_EQ(outcome.Error.trimmed(), T(u"完成：共 3 张证书"));
+    EXPECT_TRUE(outcome.Out.isEmpty());
+
+    const QString listed = design.Dir.filePath(QStringLiteral("部分.pdf"));
+    outcome = RunTessaly({QStringLiteral("--records"), QStringLiteral("3,1"), QStringLiteral("--pdf"), listed, design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    pages = PageTexts(listed);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(T(u"进步之星")));
+    EXPECT_TRUE(pages[1].contains(T(u"三好学生")));
+}
+
+TEST(CommandLine, APdfPerRecordNamedFromAColumnAsTheBatchWindowNamesThem) {
+    DesignWithRoster design(ThreePupils);
+    const QString folder = design.Dir.filePath(QStringLiteral("证书"));
+    const Outcome outcome =
+        RunTessaly({QStringLiteral("--pdf-dir"), folder, QStringLiteral("--name-column"), T(u"姓名"), design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+              (QStringList{T(u"张三-2.pdf"), T(u"张三.pdf"), T(u"李四.pdf")}));
+    EXPECT_TRUE(PageTexts(QDir(folder).filePath(T(u"张三-2.pdf"))).value(0).contains(T(u"进步之星")));
+    EXPECT_EQ(PageCount(QDir(folder).filePath(T(u"李四.pdf"))), 1);
+    // By number as well.
+    const QString byClass = design.Dir.filePath(QStringLiteral("按班级"));
+    ASSERT_EQ(RunTessaly({QStringLiteral("--pdf-dir=") + byClass, QStringLiteral("--name-column=1"), design.Path}).Status, 0);
+    EXPECT_EQ(QDir(byClass).entryList(QDir::Files, QDir::Name),
+              (QStringList{T(u"一班-2.pdf"), T(u"一班.pdf"), T(u"二班.pdf")}));
+}
+
+// Another roster of the same kind, its columns in another order and its headings in row 2, is
+// bound by heading as an import binds it.
+TEST(CommandLine, AnotherRosterIsBoundByHeading) {
+    DesignWithRoster design(ThreePupils);
+    const QString other = design.Dir.filePath(QStringLiteral("下学期.xlsx"));
+    TestSheet sheet = SheetOf({T(u"标题行")}, {{T(u"奖项"), T(u"姓名")}, {T(u"勤学奖"), T(u"王五")}});
+    ASSERT_TRUE(WriteTestXlsx(other, sheet));
+    const QString pdf = design.Dir.filePath(QStringLiteral("下学期.pdf"));
+    const Outcome outcome = RunTessaly({QStringLiteral("--pdf"), pdf, QStringLiteral("--roster"), other,
+                                        QStringLiteral("--header-row"), QStringLiteral("2"), design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    const QStringList pages = PageTexts(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(T(u"王五")) && pages[0].contains(T(u"勤学奖")));
+}
+
+TEST(CommandLine, ProgressALinePerHundredAndTheCountLast) {
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= 230; ++i) rows.push_back({T(u"一班"), QStringLiteral("学生%1").arg(i), T(u"三好学生")});
+    DesignWithRoster design(rows);
+    const QString pdf = design.Dir.filePath(QStringLiteral("全校.pdf"));
+    const Outcome outcome = RunTessaly({QStringLiteral("--pdf"), pdf, QStringLiteral("--background"), design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    EXPECT_EQ(outcome.Error.trimmed().split(QLatin1Char('\n')),
+              (QStringList{T(u"已完成 100 / 230 张"), T(u"已完成 200 / 230 张"), T(u"完成：共 230 张证书")}));
+    EXPECT_EQ(PageCount(pdf), 230);
+}
+
+TEST(CommandLine, BadUsagesAndFailuresAndTheirExitStatus) {
+    DesignWithRoster design(ThreePupils);
+    const QString out = design.Dir.filePath(QStringLiteral("x.pdf"));
+    const QString damaged = design.Dir.filePath(QStringLiteral("坏.tessaly"));
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a zip");
+    file.close();
+    const QString pdf = QStringLiteral("--pdf");
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int status;
+        const char16_t* told;
+    } cases[] = {
+        {"unknown option", {QStringLiteral("--colour"), design.Path}, 2, u"不认识的选项 --colour"},
+        {"no design", {pdf, out}, 2, u"缺少方案文件"},
+        {"value missing", {design.Path, pdf}, 2, u"选项 --pdf 缺少值"},
+        {"two outputs", {pdf, out, QStringLiteral("--printer"), QStringLiteral("q"), design.Path}, 2, u"只能选一个"},
+        {"dir without column", {QStringLiteral("--pdf-dir"), design.Dir.path(), design.Path}, 2, u"--name-column"},
+        {"header row alone", {pdf, out, QStringLiteral("--header-row"), QStringLiteral("2"), design.Path}, 2, u"--roster"},
+        {"option without run", {QStringLiteral("--records"), QStringLiteral("1"), design.Path}, 2, u"--records"},
+        {"two designs", {pdf, out, design.Path, design.Path}, 2, u"只能给一个方案"},
+        {"record out of range", {pdf, out, QStringLiteral("--records"), QStringLiteral("2-9"), design.Path}, 2, u"--records"},
+        {"no such column", {QStringLiteral("--pdf-dir"), design.Dir.path(), QStringLiteral("--name-column"),
+                            QStringLiteral("学号"), design.Path}, 2, u"学号"},
+        {"design missing", {pdf, out, design.Dir.filePath(QStringLiteral("无.tessaly"))}, 1, u"不存在"},
+        {"design damaged", {pdf, out, damaged}, 1, u"已损坏"},
+        {"roster missing", {pdf, out, QStringLiteral("--roster"), design.Dir.filePath(QStringLiteral("无.xlsx")), design.Path},
+         1, u"找不到名单"},
+        {"no such printer", {QStringLiteral("--printer"), QStringLiteral("NoSuchQueue"), design.Path}, 1, u"NoSuchQueue"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = RunTessaly(c.arguments);
+        EXPECT_EQ(outcome.Status, c.status) << c.name << ": " << outcome.Error.toStdString();
+        EXPECT_TRUE(outcome.Error.contains(T(c.told))) << c.name << ": " << outcome.Error.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << c.name;
+    }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    Outcome outcome = RunTessaly({QStringLiteral("--help")});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_TRUE(outcome.Out.contains(QStringLiteral("--pdf-dir")));
+    outcome = RunTessaly({QStringLiteral("--version")});
+    EXPECT_EQ(outcome.Status, 0);
+    EXPECT_EQ(outcome.Out.trimmed(), VersionText());
+    EXPECT_TRUE(VersionText().startsWith(QStringLiteral("Tessaly 1.")));
+}
+
+TEST(CommandLine, ParsesTheFormsItTakes) {
+    CommandLine command;
+    QString error;
+    ASSERT_TRUE(ParseCommandLine({QStringLiteral("a.tessaly")}, command, error));
+    EXPECT_EQ(command.Run, CommandLine::Mode::Window);
+    EXPECT_EQ(command.Design, QStringLiteral("a.tessaly"));
+    ASSERT_TRUE(ParseCommandLine({}, command, error));
+    EXPECT_TRUE(command.Design.isEmpty());
+    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--printer=办公室"), QStringLiteral("--records"), QStringLiteral("1-5,8"),
+                                  QStringLiteral("--"), QStringLiteral("--odd name.tessaly")},
+                                 command, error))
+        << error.toStdString();
+    EXPECT_EQ(command.Run, CommandLine::Mode::Printer);
+    EXPECT_EQ(command.Output, QStringLiteral("办公室"));
+    EXPECT_EQ(command.Records, QStringLiteral("1-5,8"));
+    EXPECT_EQ(command.Design, QStringLiteral("--odd name.tessaly"));
+    EXPECT_FALSE(ParseCommandLine({QStringLiteral("--printer"), QStringLiteral("q"), QStringLiteral("--background"),
+                                   QStringLiteral("a.tessaly")},
+                                  command, error));
+}
