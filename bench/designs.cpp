@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "app/Program.h"
+#include "tools/workbook-writers/XlsxWriter.h"
 #include "designs/DesignFile.h"
 #include "ui/DesignCommands.h"
 #include "ui/MainWindow.h"
@@ -59,13 +60,22 @@ struct DesignOnDisk {
     QTemporaryDir Dir;
     QString Path;
     DesignOnDisk() {
-        const QString roster = Dir.filePath(QStringLiteral("名单.csv"));
-        QFile csv(roster);
-        csv.open(QIODevice::WriteOnly);
-        csv.write(QStringLiteral("姓名,奖项,班级\n").toUtf8());
-        for (int i = 1; i <= 30; ++i)
-            csv.write(QStringLiteral("学生%1,三好学生,%2班\n").arg(i).arg(i % 6 + 1).toUtf8());
-        csv.close();
+        const QString roster = Dir.filePath(QStringLiteral("名单.xlsx"));
+        std::string rows;
+        auto cell = [](const std::string& ref, const QString& text) {
+            return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text.toStdString() + "</t></is></c>";
+        };
+        rows += "<row r=\"1\">" + cell("A1", QStringLiteral("姓名")) + cell("B1", QStringLiteral("奖项")) +
+                cell("C1", QStringLiteral("班级")) + "</row>";
+        for (int i = 1; i <= 30; ++i) {
+            const std::string r = std::to_string(i + 1);
+            rows += "<row r=\"" + r + "\">" + cell("A" + r, QStringLiteral("学生%1").arg(i)) +
+                    cell("B" + r, QStringLiteral("三好学生")) + cell("C" + r, QStringLiteral("%1班").arg(i % 6 + 1)) +
+                    "</row>";
+        }
+        WorkbookWriters::XlsxBook book;
+        book.sheets.push_back({"Sheet1", WorkbookWriters::WorksheetXml(rows), "", "worksheets/sheet1.xml"});
+        if (!WorkbookWriters::WriteXlsx(roster.toStdString(), book)) qFatal("roster not written");
         Design design;
         const CertificateModel defaults;
         for (int field = 0; field < CertificateModel::TextFieldCount; ++field)

@@ -55,11 +55,30 @@ dpkg -L tessaly > "$work/files"
 mkdir -p "$work/home" "$work/run"
 python3 - "$work/run" <<'PY'
 import json, sys, zipfile, os
+from xml.sax.saxutils import escape
 folder = sys.argv[1]
-with open(os.path.join(folder, "名单.csv"), "w", encoding="utf-8") as roster:
-    roster.write("姓名,奖项\n张三,三好学生\n李四,优秀干部\n王五,进步之星\n")
+# The roster: the smallest .xlsx an office program opens, its texts written in the cells.
+rows = [("姓名", "奖项"), ("张三", "三好学生"), ("李四", "优秀干部"), ("王五", "进步之星")]
+cells = "".join('<row r="%d">%s</row>' % (r + 1, "".join(
+    '<c r="%s%d" t="inlineStr"><is><t>%s</t></is></c>' % ("AB"[c], r + 1, escape(text)) for c, text in enumerate(row)))
+    for r, row in enumerate(rows))
+main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+with zipfile.ZipFile(os.path.join(folder, "名单.xlsx"), "w") as book:
+    book.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>')
+    book.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/></Relationships>' % rel)
+    book.writestr("xl/workbook.xml", '<?xml version="1.0"?><workbook xmlns="%s" xmlns:r="%s"><sheets>'
+        '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>' % (main, rel))
+    book.writestr("xl/_rels/workbook.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % rel)
+    book.writestr("xl/worksheets/sheet1.xml", '<?xml version="1.0"?><worksheet xmlns="%s"><sheetData>%s</sheetData></worksheet>' % (main, cells))
 design = {"formatVersion": "1.0", "texts": {"signature": "实验小学"}, "paper": {"widthMm": 245, "heightMm": 170},
-          "roster": {"path": "名单.csv", "headerRow": "1",
+          "roster": {"path": "名单.xlsx", "headerRow": "1",
                      "bindings": {"salutationName": "姓名", "body1": "奖项"}}}
 with zipfile.ZipFile(os.path.join(folder, "期末.tessaly"), "w") as archive:
     archive.writestr("design.json", json.dumps(design, ensure_ascii=False))
@@ -69,7 +88,7 @@ HOME="$work/home" XDG_DATA_HOME= tessaly --pdf "$work/run/证书.pdf" "$work/run
   || fail "the --pdf run failed: $(cat "$work/progress")"
 [ "$(tail -1 "$work/progress")" = "完成：共 3 张证书" ] || fail "progress said: $(cat "$work/progress")"
 pdfinfo "$work/run/证书.pdf" | grep -Eq '^Pages: +3$' || fail "the PDF file does not have 3 pages"
-pdftotext -enc UTF-8 "$work/run/证书.pdf" - | tr -d ' \n' | grep -q '李四' || fail "the PDF file lacks a name"
+pdftotext -enc UTF-8 "$work/run/证书.pdf" - | tr -d ' \n' | grep -q '张三' || fail "the PDF file lacks a name"
 [ "$(find /usr/lib/tessaly -newer "$work/files" | wc -l)" = "$before" ] || fail "the run wrote under /usr/lib/tessaly"
 
 apt-get remove -y -qq tessaly >/dev/null || fail "apt-get remove"

@@ -133,6 +133,9 @@ void ShowDesign(MainWindow& window, const Design& design, const QString& path) {
     designs.Path = QFileInfo(path).absoluteFilePath();
     designs.Saved = design;
     designs.RosterMissing = missing;
+    // Bound as the roster allowed: a heading it lacks is unbound now, as the user was told, and
+    // the design as shown is the one opened.
+    if (!missing) designs.Saved = CurrentDesign(window);
     window.RedrawBoth();
     UpdateDesignTitle(window);
     Remember(window, designs.Path);

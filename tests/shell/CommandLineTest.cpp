@@ -2,6 +2,7 @@
 // with no window, their progress on standard error and their exit status.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -40,6 +41,16 @@ Outcome RunTessaly(const QStringList& arguments) {
     return outcome;
 }
 
+// The run's own lines on standard error, without what Qt may say there about its environment.
+QStringList RunLines(const QString& error) {
+    QStringList lines;
+    for (const QString& line : error.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("tessaly:")) || line.contains(QStringLiteral("完成")) ||
+            line.startsWith(QStringLiteral("用 tessaly")))
+            lines << line.trimmed();
+    return lines;
+}
+
 int PageCount(const QString& pdf) {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
@@ -56,7 +67,10 @@ QStringList PageTexts(const QString& pdf) {
     text.waitForFinished(30000);
     QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
-    for (QString& page : pages) page.remove(QRegularExpression(QStringLiteral("\\s")));
+    // Qt's PDF writer maps some glyphs back to their compatibility characters (生 as the Kangxi
+    // radical ⽣), which NFKC folds back.
+    for (QString& page : pages)
+        page = page.normalized(QString::NormalizationForm_KC).remove(QRegularExpression(QStringLiteral("\\s")));
     return pages;
 }
 
@@ -101,7 +115,7 @@ TEST(CommandLine, APdfOfAllRecordsOrOfTheListedOnes) {
     EXPECT_TRUE(pages[0].contains(T(u"张三")) && pages[0].contains(T(u"三好学生")) && pages[0].contains(T(u"实验小学")));
     EXPECT_TRUE(pages[1].contains(T(u"李四")) && pages[1].contains(T(u"优秀干部")));
     EXPECT_TRUE(pages[2].contains(T(u"进步之星")));
-    EXPECT_EQ(outcome.Error.trimmed(), T(u"完成：共 3 张证书"));
+    EXPECT_EQ(RunLines(outcome.Error), QStringList{T(u"完成：共 3 张证书")});
     EXPECT_TRUE(outcome.Out.isEmpty());
 
     const QString listed = design.Dir.filePath(QStringLiteral("部分.pdf"));
@@ -153,7 +167,7 @@ TEST(CommandLine, ProgressALinePerHundredAndTheCountLast) {
     const QString pdf = design.Dir.filePath(QStringLiteral("全校.pdf"));
     const Outcome outcome = RunTessaly({QStringLiteral("--pdf"), pdf, QStringLiteral("--background"), design.Path});
     ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
-    EXPECT_EQ(outcome.Error.trimmed().split(QLatin1Char('\n')),
+    EXPECT_EQ(RunLines(outcome.Error),
               (QStringList{T(u"已完成 100 / 230 张"), T(u"已完成 200 / 230 张"), T(u"完成：共 230 张证书")}));
     EXPECT_EQ(PageCount(pdf), 230);
 }
@@ -227,4 +241,33 @@ TEST(CommandLine, ParsesTheFormsItTakes) {
     EXPECT_FALSE(ParseCommandLine({QStringLiteral("--printer"), QStringLiteral("q"), QStringLiteral("--background"),
                                    QStringLiteral("a.tessaly")},
                                   command, error));
+}
+
+// One job to the print queue, whatever the number of certificates. Other programs may print to
+// the same queue meanwhile, so the jobs are told apart by the user they were sent as.
+TEST(CommandLine, PrintsOneJobToTheQueue) {
+    const QString queue = qEnvironmentVariable("TESSALY_CUPS_QUEUE", QStringLiteral("TessalyPDF"));
+    QProcess lpstat;
+    lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-p"), queue});
+    if (!lpstat.waitForFinished(10000) || lpstat.exitCode() != 0)
+        GTEST_SKIP() << "no CUPS queue " << queue.toStdString() << " on this machine";
+    const QString user = QStringLiteral("tessaly-cli-%1").arg(QCoreApplication::applicationPid());
+    auto jobsOfUser = [&] {
+        QProcess jobs;
+        jobs.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue});
+        jobs.waitForFinished(10000);
+        return static_cast<int>(QString::fromUtf8(jobs.readAllStandardOutput()).count(user));
+    };
+    DesignWithRoster design(ThreePupils);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CUPS_USER"), user);
+    environment.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(TESSALY_RUN_DIR "/tessaly"),
+                  {QStringLiteral("--printer"), queue, QStringLiteral("--records"), QStringLiteral("1-2"), design.Path});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(RunLines(QString::fromUtf8(process.readAllStandardError())), QStringList{T(u"完成：共 2 张证书")});
+    EXPECT_EQ(jobsOfUser(), 1);
 }

@@ -110,12 +110,15 @@ TEST(Designs, SavedOpenedInTheNextProgramWithItsRosterAndPictures) {
     EXPECT_FALSE(opened.SignatureKept);
     EXPECT_FALSE(next->Window().Controls().KeepSignature->isChecked());
     EXPECT_EQ(next->Window().Controls().PaperKind->currentText(), QStringLiteral("A4 297*210 mm"));
-    // The bindings came back by heading: the first record shows, and stepping goes on from it.
+    // The bindings came back by heading: the first record shows.
     EXPECT_EQ(next->Box(u"编辑框_抬头1")->text(), QStringLiteral("张三"));
     EXPECT_EQ(next->Box(u"编辑框_主体1")->text(), QStringLiteral("三好学生"));
     EXPECT_EQ(next->Window().Controls().DataFields[SalutationNameField].SourceBox->currentText(), T(u"姓名"));
+    // Stepping goes on as after an import, whose first 下一条 counts record 1 in.
+    next->Click(u"按钮_下一条");
     next->Click(u"按钮_下一条");
     EXPECT_EQ(next->Box(u"编辑框_抬头1")->text(), QStringLiteral("李四"));
+    EXPECT_EQ(next->Box(u"编辑框_主体1")->text(), QStringLiteral("优秀干部"));
     EXPECT_TRUE(next->Window().Controls().BatchPrint->isEnabled());
     // Stepping records is no change of the design; an edit is, and undoing it is not any more.
     EXPECT_EQ(next->Window().windowTitle(), QStringLiteral("期末 - ") + Title);
