@@ -18,6 +18,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
+#include "ui/RecordStatus.h"
 #include "ui/SpreadsheetImport.h"
 
 namespace {
@@ -137,6 +138,7 @@ void ShowDesign(MainWindow& window, const Design& design, const QString& path) {
     // the design as shown is the one opened.
     if (!missing) designs.Saved = CurrentDesign(window);
     window.RedrawBoth();
+    ShowRecordStatus(window);
     UpdateDesignTitle(window);
     Remember(window, designs.Path);
     if (!rosterMessage.isEmpty()) window.Services_().Messages->Information(&window, rosterMessage);
