@@ -7,13 +7,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <memory>
 #include <string>
 
 #include "certificate/CertificateRenderer.h"
 #include "certificate/Numbers.h"
+#include "files/SafeFile.h"
 #include "workbook/ZipArchive.h"
 
 namespace {
@@ -295,12 +295,7 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
 }
 
 bool WriteDesign(const QString& path, const Design& design, QString& failure) {
-    const QFileInfo target(path);
-    const QString name = target.fileName();
-    if (target.isSymLink()) {
-        failure = QStringLiteral("无法保存方案“%1”：它是一个符号链接，为安全起见不写入。").arg(name);
-        return false;
-    }
+    const QString name = QFileInfo(path).fileName();
     QString sealEntry, backgroundEntry;
     const QByteArray json = DesignJson(path, design, sealEntry, backgroundEntry).toJson(QJsonDocument::Indented);
     std::vector<std::pair<QString, QByteArray>> pictures;
@@ -312,12 +307,7 @@ bool WriteDesign(const QString& path, const Design& design, QString& failure) {
         failure = QStringLiteral("无法保存方案“%1”：%2").arg(name, reason);
         return false;
     }
-    // Written beside the target and renamed over it only once it is whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(archive) != archive.size() || !file.commit()) {
-        failure = QStringLiteral("无法保存方案“%1”：%2。请检查文件夹“%3”是否可写、磁盘是否已满。")
-                      .arg(name, file.errorString(), QDir::toNativeSeparators(target.absolutePath()));
-        return false;
-    }
-    return true;
+    // The user chose the name (the save dialog asked before replacing a file) or saves the design
+    // over itself; the file is written whole beside it and renamed, and a link is never followed.
+    return WriteFileSafely(path, archive, SafeFile::Existing::Replace, failure);
 }

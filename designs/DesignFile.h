@@ -23,7 +23,8 @@ QString DesignFileFilter();
 bool ReadDesign(const QString& path, Design& design, QString& failure);
 
 // Writes the design under a temporary name in the target's folder and renames it over the
-// target, so a failure leaves the old file whole. A symbolic link as the target is refused.
+// target (files/SafeFile), so a failure leaves the old file whole. A link as the target is
+// refused.
 bool WriteDesign(const QString& path, const Design& design, QString& failure);
 
 // The design's name as the title bar shows it: the file name without ".tessaly".

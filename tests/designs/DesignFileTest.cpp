@@ -240,7 +240,7 @@ TEST(DesignFile, ASymbolicLinkIsNotWrittenThrough) {
     ASSERT_TRUE(QFile::link(real, link));
     QString failure;
     EXPECT_FALSE(WriteDesign(link, EveryFieldSet(QString()), failure));
-    EXPECT_TRUE(failure.contains(QStringLiteral("符号链接")));
+    EXPECT_TRUE(failure.contains(QStringLiteral("链接"))) << failure.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));
 }
