@@ -19,8 +19,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Orvik)
 set(CPACK_PACKAGE_CONTACT "Orvik <tessaly@orvik.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compose certificates over the blank paper and print them")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "compose certificates over the blank paper and print them
-Tessaly lays out the texts of a certificate over a picture of the
+# CPack puts the summary first as the synopsis; this is the long description under it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tessaly lays out the texts of a certificate over a picture of the
 pre-printed paper and prints them onto that paper, one at a time or one
 per row of a spreadsheet roster. Designs keep the whole certificate
 between sessions; whole runs can be made to PDF files or a printer from
