@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "certificate/DrawnText.h"
 #include "certificate/Fonts.h"
 
 namespace {
@@ -117,7 +118,7 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
     return marks;
 }
 
-void DrawPageMarks(QPainter& painter, const PageMarks& marks) {
+void DrawPageMarks(QPainter& painter, const PageMarks& marks, DrawnText* drawn) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     for (const PageLine& line : marks.Lines) {
@@ -157,6 +158,7 @@ void DrawPageMarks(QPainter& painter, const PageMarks& marks) {
                 break;
         }
         painter.drawText(box, align, label.Text);
+        if (drawn) drawn->Note(label.Text, font);
     }
     painter.restore();
 }

@@ -16,6 +16,7 @@
 #include "certificate/PrintGeometry.h"
 #include "certificate/PrinterCalibration.h"
 
+class DrawnText;
 class QPainter;
 
 // A straight line, `Width` PageUnits wide and centred on the segment, in PageUnits.
@@ -71,8 +72,8 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
 
 // Draws the marks on a painter whose coordinates are PageUnits: lines with square caps (a tick
 // starts right at the paper's edge, the outline's corners are whole), texts in the interface's
-// sans family.
-void DrawPageMarks(QPainter& painter, const PageMarks& marks);
+// sans family. Texts drawn are noted in `drawn` when there is one.
+void DrawPageMarks(QPainter& painter, const PageMarks& marks, DrawnText* drawn = nullptr);
 
 // "+1.5 mm", "-2.0 mm", "101.0 %": a correction as the page and the window write it.
 QString OffsetText(int pageUnits);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "certificate/DrawnText.h"
 #include "certificate/Fonts.h"
 
 namespace {
@@ -99,8 +100,10 @@ void CertificateRenderer::DrawText(QPainter& painter, int x, int y, const QStrin
             const QString line = text.mid(start, lineEnd - start);
             if (Raster(painter))
                 painter.drawStaticText(QPointF(x, top), Shaped(line));
-            else if (const QTextLayout& laidOut = LaidOut(line); x + laidOut.lineAt(0).naturalTextWidth() > 0)
+            else if (const QTextLayout& laidOut = LaidOut(line); x + laidOut.lineAt(0).naturalTextWidth() > 0) {
                 laidOut.draw(&painter, QPointF(x, top + ascent_ - laidOut.lineAt(0).ascent()));
+                if (drawn_) drawn_->Note(laidOut);
+            }
         }
         if (end == text.size()) break;
         start = end + 1;

@@ -23,6 +23,7 @@
 #include "certificate/CertificateDocument.h"
 #include "certificate/Layout.h"
 
+class DrawnText;
 class QPainter;
 
 // What an output shows of the certificate picture.
@@ -51,6 +52,10 @@ public:
     // are canvas pixels; texts wholly outside the canvas are left out.
     void DrawTexts(QPainter& painter, const CertificateLayout& layout, const QString& typeface, int typeSize);
 
+    // Texts drawn on a printer or PDF page from now on are noted in `drawn` (null: not noted), for
+    // the PDF file's text layer.
+    void NoteDrawnText(DrawnText* drawn) { drawn_ = drawn; }
+
     // The font a type size in points gives on the canvas (points to pixels at 96 per inch).
     static QFont CanvasFont(const QString& typeface, int typeSize);
 
@@ -72,6 +77,7 @@ private:
     // page, and a laid-out line draws without being shaped again.
     const QTextLayout& LaidOut(const QString& line);
     QHash<QString, std::shared_ptr<QTextLayout>> laidOut_;
+    DrawnText* drawn_ = nullptr;
 };
 
 // The seal never gets more pixels on paper than 600 per inch needs: enough for a sharp print,

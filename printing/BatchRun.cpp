@@ -12,9 +12,11 @@
 #include <new>
 
 #include "certificate/CertificateRenderer.h"
+#include "certificate/DrawnText.h"
 #include "certificate/Layout.h"
 #include "printing/CertificatePage.h"
 #include "printing/OutputNames.h"
+#include "printing/PdfTextLayer.h"
 #include "printing/PrinterServices.h"
 
 // Where the pages go. Each certificate is drawn whole or not at all.
@@ -103,6 +105,7 @@ public:
                                    : QPageSize(QPageSize::A4);
         const QPageLayout::Orientation orientation = paperPicture ? QPageLayout::Portrait : QPageLayout::Landscape;
         writer_->setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        drawn_.Clear();
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(writer_.get())) {
             painter_.reset();
@@ -124,8 +127,10 @@ public:
         const bool ended = painter_->end();
         painter_.reset();
         writer_.reset();
-        return ended && WrittenToItsEnd(path_);
+        return ended && FinishPdfFile(path_, drawn_);
     }
+    // Where the pages' texts are noted, for the file's text layer.
+    DrawnText* Drawn() { return &drawn_; }
     bool IsOpen() const { return painter_ != nullptr; }
     void Discard() {
         End();
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
     QString path_;
+    DrawnText drawn_;
 };
 
 class CombinedPdfTarget final : public BatchRun::Target {
@@ -157,7 +163,8 @@ public:
             failure = CannotWriteFileMessage(path_);
             return false;
         }
-        painter_.Paint(file_.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None);
+        painter_.Paint(file_.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None,
+                       file_.Drawn());
         ++pages_;
         return true;
     }
@@ -187,8 +194,8 @@ private:
 
 class PdfPerRecordTarget final : public BatchRun::Target {
 public:
-    PdfPerRecordTarget(QStringList paths, QString title, bool paperPicture)
-        : paths_(std::move(paths)), title_(std::move(title)), paperPicture_(paperPicture) {}
+    PdfPerRecordTarget(QStringList paths, QStringList titles, QString title, bool paperPicture)
+        : paths_(std::move(paths)), titles_(std::move(titles)), title_(std::move(title)), paperPicture_(paperPicture) {}
 
     BatchRun::Opening Open(QWidget*, const CertificateDocument&, int& copies, QString&) override {
         copies = 1;
@@ -199,11 +206,13 @@ public:
               QString& failure) override {
         const QString path = position < paths_.size() ? paths_[position] : QString();
         PdfFile file;
-        if (path.isEmpty() || !file.Begin(path, title_, document, paperPicture_)) {
+        const QString title = titles_.value(position).isEmpty() ? title_ : titles_.value(position);
+        if (path.isEmpty() || !file.Begin(path, title, document, paperPicture_)) {
             failure = CannotWriteFileMessage(path);
             return false;
         }
-        painter_.Paint(file.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None);
+        painter_.Paint(file.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None,
+                       file.Drawn());
         if (!file.End()) {
             QFile::remove(path);
             failure = CannotWriteFileMessage(path);
@@ -219,6 +228,7 @@ public:
 
 private:
     QStringList paths_;
+    QStringList titles_;
     QString title_;
     bool paperPicture_;
     bool open_ = false;
@@ -259,7 +269,8 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
                 break;
             case BatchDestination::PdfPerRecord:
                 target_ =
-                    std::make_unique<PdfPerRecordTarget>(order_.PdfFiles, order_.JobName, order_.PaperPictureInPdf);
+                    std::make_unique<PdfPerRecordTarget>(order_.PdfFiles, order_.PdfTitles, order_.JobName,
+                                                         order_.PaperPictureInPdf);
                 break;
         }
         const Opening opening = target_->Open(dialogParent, documents_(order_.Records[next_]), copies_, failure_);

@@ -32,6 +32,7 @@ struct BatchOrder {
     QString JobName;                 // the print queue's name of the job; the PDF files' title
     QString PdfFile;                 // CombinedPdf
     QStringList PdfFiles;            // PdfPerRecord: one per entry of Records
+    QStringList PdfTitles;           // PdfPerRecord: each file's title, its pupil's name (empty: JobName)
     bool PaperPictureInPdf = false;  // the certificate picture as the PDF page's background
 };
 

@@ -25,13 +25,17 @@ void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& render
     const PagePlacement placement = PlaceCertificateOnPage(document, layout.Result, convert, calibration);
     QPainter* painter = printer.PagePainter();
     if (!painter) return;
+    renderer.NoteDrawnText(printer.PageText());
     renderer.PaintPage(*painter, document, layout, placement, PageBackground::None);
+    renderer.NoteDrawnText(nullptr);
 }
 
 void CertificatePagePainter::Paint(QPainter& painter, const CertificateDocument& document,
-                                   const CertificateLayout& layout, PageBackground background) {
+                                   const CertificateLayout& layout, PageBackground background, DrawnText* drawn) {
+    renderer_.NoteDrawnText(drawn);
     renderer_.PaintPage(painter, document, layout,
                         PlaceCertificateOnPage(document, layout.Result, ConverterForResolution(dotsPerInch_),
                                                NoCalibration),
                         background);
+    renderer_.NoteDrawnText(nullptr);
 }

@@ -35,8 +35,9 @@ public:
     // dotsPerInch: the device's resolution, for the unit conversions of the print geometry.
     explicit CertificatePagePainter(double dotsPerInch) : dotsPerInch_(dotsPerInch) {}
 
+    // The texts drawn are noted in `drawn` when there is one (a PDF page).
     void Paint(QPainter& painter, const CertificateDocument& document, const CertificateLayout& layout,
-               PageBackground background);
+               PageBackground background, DrawnText* drawn = nullptr);
 
 private:
     double dotsPerInch_;

@@ -20,7 +20,7 @@ CertificateJob PrintAlignmentPage(PrinterServices& printer, const CertificateDoc
     const CertificateLayout layout = LayOutCertificate(document);
     const PageMarks marks = LayOutAlignmentPage(frame, layout.Result, convert, document.SealDiameter,
                                                 {job.PrinterName, date, job.Calibration});
-    if (QPainter* painter = printer.PagePainter()) DrawPageMarks(*painter, marks);
+    if (QPainter* painter = printer.PagePainter()) DrawPageMarks(*painter, marks, printer.PageText());
     printer.EndPrintJob(job.Failure);
     return job;
 }

@@ -384,11 +384,19 @@ bool BatchPrintWindow::MakeOrder(const std::vector<int>& records, BatchOrder& or
     const int column = controls_.FileNameColumn->currentData().toInt();
     QStringList stems;
     stems.reserve(static_cast<qsizetype>(records.size()));
-    for (int record : records) stems << FileNameStem(RecordCellText(snapshot_->Records, record, column));
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(records.size()));
+    for (int record : records) {
+        names << RecordCellText(snapshot_->Records, record, column).simplified();
+        stems << FileNameStem(names.back());
+    }
     const QDir dir(folder);
     int existing = 0;
     for (const QString& name : UniqueFileNames(stems, records, QStringLiteral(".pdf"))) {
         order.PdfFiles << dir.absoluteFilePath(name);
+        // Each file is titled with the name it is named after, as the cell writes it.
+        const QString& title = names[order.PdfTitles.size()];
+        order.PdfTitles << (title.isEmpty() ? QFileInfo(name).completeBaseName() : title);
         if (QFileInfo::exists(order.PdfFiles.back())) ++existing;
     }
     if (existing > 0 &&

@@ -2,6 +2,7 @@
 
 #include "certificate/PrintGeometry.h"
 #include "printing/OutputNames.h"
+#include "printing/PdfTextLayer.h"
 #include "ui/QueueDefaults.h"
 
 #include <QComboBox>
@@ -361,6 +362,7 @@ bool QtPrinterServices::Begin() {
         spool_->close();
         printer.setOutputFileName(spool_->fileName());
     }
+    drawn_.Clear();
     painter_ = std::make_unique<QPainter>();
     if (!painter_->begin(&printer)) {
         painter_.reset();
@@ -398,7 +400,7 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
     if (spool_) {
         lastJobId_ = 0;
         // The page is spooled as a PDF file, cut short on a full disk like any other.
-        if (!written || !WrittenToItsEnd(spool_->fileName())) {
+        if (!written || !FinishPdfFile(spool_->fileName(), drawn_)) {
             failure = QStringLiteral("无法写入打印作业的临时文件，请检查临时文件夹（%1）是否还有空间。")
                           .arg(QDir::toNativeSeparators(QDir::tempPath()));
         } else {
@@ -411,7 +413,7 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
         }
         printer_->setOutputFileName(QString());
         spool_.reset();
-    } else if (!written || !WrittenToItsEnd(printer_->outputFileName())) {
+    } else if (!written || !FinishPdfFile(printer_->outputFileName(), drawn_)) {
         // A file cut short is no certificate.
         failure = CannotWriteFileMessage(printer_->outputFileName());
         QFile::remove(printer_->outputFileName());

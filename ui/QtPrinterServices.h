@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "certificate/DrawnText.h"
 #include "printing/PrinterServices.h"
 
 class QPainter;
@@ -33,6 +34,7 @@ public:
                        int customHeight) override;
     int ConvertPrintUnits(int value, int mode) override;
     QPainter* PagePainter() override;
+    DrawnText* PageText() override { return painter_ ? &drawn_ : nullptr; }
     bool EndPrintJob(QString& failure) override;
     QStringList PrinterNames() override;
     QString PrinterName() override;
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<QTemporaryFile> spool_;  // the page for a print queue, while the job runs
+    DrawnText drawn_;                         // the texts of the open job's pages
     QPointer<QProgressDialog> progress_;
     QString outputFile_;  // set: every job is a PDF file
     QString madeFor_;     // the printer the PDF file is made for, if any
