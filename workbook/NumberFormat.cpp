@@ -107,9 +107,10 @@ struct BracketInfo {
     bool chineseLocale = false;
     bool systemLongDate = false;
     bool systemTime = false;
-    bool dbNum1 = false;
-    bool otherNumerals = false;  // [DBNum2], [DBNum3]
-    bool condition = false;      // [>100], [<=0] ...
+    bool traditionalChinese = false;  // zh-TW, zh-HK, zh-MO
+    bool otherLanguage = false;       // a locale tag naming a language other than Chinese
+    int numerals = 0;                 // [DBNum1] .. [DBNum3]; -1 for another [DBNumN]
+    bool condition = false;           // [>100], [<=0] ...
 };
 
 // A locale tag [$sym-LCID]: the symbol is shown, the locale picks names and system formats.
@@ -135,6 +136,8 @@ void ReadLocaleTag(QStringView inside, BracketInfo& info, QString& symbol) {
     if (lcid == 0xF400) info.systemTime = true;
     if (lcid == 0x0804 || lcid == 0x0404 || lcid == 0x0C04 || lcid == 0x1004 || lcid == 0x1404)
         info.chineseLocale = true;
+    if (lcid == 0x0404 || lcid == 0x0C04 || lcid == 0x1404) info.traditionalChinese = true;
+    if (lcid != 0 && lcid != 0xF800 && lcid != 0xF400 && (lcid & 0x3FF) != 0x04) info.otherLanguage = true;
 }
 
 // Scans the brackets of a section without interpreting the rest.
@@ -155,10 +158,9 @@ BracketInfo ScanBrackets(QStringView section) {
             if (inside.startsWith(u'$')) {
                 QString symbol;
                 ReadLocaleTag(inside.mid(1), info, symbol);
-            } else if (inside.compare(u"DBNum1", Qt::CaseInsensitive) == 0) {
-                info.dbNum1 = true;
             } else if (inside.startsWith(u"DBNum", Qt::CaseInsensitive)) {
-                info.otherNumerals = true;
+                const QStringView number = inside.mid(5);
+                info.numerals = number == u"1" ? 1 : number == u"2" ? 2 : number == u"3" ? 3 : -1;
             } else if (!inside.isEmpty() && (inside[0] == u'<' || inside[0] == u'>' || inside[0] == u'=')) {
                 info.condition = true;
             }
@@ -632,16 +634,105 @@ const char16_t* const MonthNames[] = {u"January", u"February", u"March",     u"A
                                       u"July",    u"August",   u"September", u"October", u"November", u"December"};
 const char16_t* const DayNames[] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                     u"Thursday", u"Friday", u"Saturday"};
-const char16_t ChineseDigits[] = u"〇一二三四五六七八九";
 const char16_t ChineseWeekdays[] = u"日一二三四五六";
 
-QString ChineseNumber(int n) {  // 0..99 as written in words: 十二, 四, 二十一
-    if (n < 10) return QString(QChar(ChineseDigits[n]));
-    QString result;
-    if (n / 10 > 1) result += QChar(ChineseDigits[n / 10]);
-    result += QChar(u'十');
-    if (n % 10) result += QChar(ChineseDigits[n % 10]);
-    return result;
+// The characters of Chinese numerals as Excel and WPS show [DBNum1], [DBNum2] and [DBNum3] for
+// Chinese: digits, the units within a group of four (十百千) and the groups' units (万亿).
+struct NumeralCharacters {
+    const char16_t* digits;  // 0 to 9; digit 0 is also the zero written between digits
+    const char16_t* units;   // 十, 百, 千
+    const char16_t* groups;  // 万, 亿, 万亿
+};
+
+const NumeralCharacters& NumeralsOf(int style, bool traditional) {
+    static const NumeralCharacters lower{u"〇一二三四五六七八九", u"十百千", u"万亿"};
+    static const NumeralCharacters lowerTraditional{u"〇一二三四五六七八九", u"十百千", u"萬億"};
+    static const NumeralCharacters upper{u"零壹贰叁肆伍陆柒捌玖", u"拾佰仟", u"万亿"};
+    static const NumeralCharacters upperTraditional{u"零壹貳參肆伍陸柒捌玖", u"拾佰仟", u"萬億"};
+    static const NumeralCharacters fullWidth{u"０１２３４５６７８９", u"十百千", u"万亿"};
+    static const NumeralCharacters fullWidthTraditional{u"０１２３４５６７８９", u"十百千", u"萬億"};
+    if (style == 2) return traditional ? upperTraditional : upper;
+    if (style == 3) return traditional ? fullWidthTraditional : fullWidth;
+    return traditional ? lowerTraditional : lower;
+}
+
+// A whole number's decimal digits in words: 12323 一万二千三百二十三, 10 一十, 1034 一千〇三十四,
+// 100000 一十万. A run of zeros between digits is one zero; zeros in front (padding) stay digits.
+QString WholeNumberInWords(QStringView digits, const NumeralCharacters& numerals) {
+    QString words;
+    qsizetype first = 0;
+    while (first + 1 < digits.size() && digits[first] == u'0') words += QChar(numerals.digits[0]), ++first;
+    digits = digits.mid(first);
+    if (digits == u"0") return words + QChar(numerals.digits[0]);
+    const qsizetype count = digits.size();
+    if (count > 16) {  // beyond 万亿: digit by digit
+        for (const QChar d : digits) words += QChar(numerals.digits[d.unicode() - u'0']);
+        return words;
+    }
+    const qsizetype groups = (count + 3) / 4;
+    bool zeroPending = false;
+    bool written = false;
+    bool aboveYiWritten = false;  // the group of 万亿
+    for (qsizetype group = groups - 1; group >= 0; --group) {
+        bool groupWritten = false;
+        for (int place = 3; place >= 0; --place) {
+            const qsizetype at = count - 1 - (group * 4 + place);
+            if (at < 0) continue;
+            const int digit = digits[at].unicode() - u'0';
+            if (digit == 0) {
+                if (written) zeroPending = true;
+                continue;
+            }
+            if (zeroPending) words += QChar(numerals.digits[0]);
+            zeroPending = false;
+            words += QChar(numerals.digits[digit]);
+            if (place > 0) words += QChar(numerals.units[place - 1]);
+            written = groupWritten = true;
+        }
+        // 万 after the groups of 万 and of 万亿, 亿 after that of 亿 (一万二千亿 for 1.2e12).
+        if (groupWritten && (group == 1 || group == 3)) words += QChar(numerals.groups[0]);
+        if (group == 3) aboveYiWritten = groupWritten;
+        if (group == 2 && (groupWritten || aboveYiWritten)) words += QChar(numerals.groups[1]);
+    }
+    return words;
+}
+
+// A number laid out with Arabic digits written in Chinese numerals: the whole part in words
+// (grouping commas dropped), each decimal digit by itself.
+QString InNumerals(QStringView laidOut, const NumeralCharacters& numerals) {
+    QString out;
+    for (qsizetype i = 0; i < laidOut.size();) {
+        const QChar c = laidOut[i];
+        if (!c.isDigit() || c.unicode() > u'9') {
+            out += c;
+            ++i;
+            continue;
+        }
+        const bool decimals = i > 0 && laidOut[i - 1] == u'.';
+        QString digits;
+        while (i < laidOut.size() && ((laidOut[i] >= u'0' && laidOut[i] <= u'9') ||
+                                      (!decimals && laidOut[i] == u',' && i + 1 < laidOut.size() &&
+                                       laidOut[i + 1] >= u'0' && laidOut[i + 1] <= u'9'))) {
+            if (laidOut[i] != u',') digits += laidOut[i];
+            ++i;
+        }
+        if (decimals) {
+            for (const QChar d : digits) out += QChar(numerals.digits[d.unicode() - u'0']);
+        } else {
+            out += WholeNumberInWords(digits, numerals);
+        }
+    }
+    return out;
+}
+
+// A part of a date or time (month, day, hour …) as a date is written: 十二, 二十一, 四.
+QString DatePartInWords(int n, const NumeralCharacters& numerals) {
+    if (n < 10) return QString(QChar(numerals.digits[n]));
+    QString words;
+    if (n / 10 > 1) words += QChar(numerals.digits[n / 10]);
+    words += QChar(numerals.units[0]);
+    if (n % 10) words += QChar(numerals.digits[n % 10]);
+    return words;
 }
 
 QString Padded(long long value, int width) {
@@ -671,7 +762,10 @@ struct NumberFormat::Section {
     // date sections
     bool twelveHour = false;
     bool chinese = false;
-    bool dbNum1 = false;
+    // Chinese numerals, [DBNum1] (一万二千), [DBNum2] (壹万贰仟) or [DBNum3] (１万２千); 0 for
+    // Arabic digits.
+    int numerals = 0;
+    bool traditional = false;
     int subSecondDigits = 0;
     // Shown as General: what this reader does not lay out (Chinese numerals for numbers,
     // conditional sections).
@@ -701,7 +795,11 @@ NumberFormat::Section BuildSection(const QString& raw) {
     section.empty = text.isEmpty();
     section.date = LooksLikeDate(text);
     section.chinese = info.chineseLocale;
-    section.dbNum1 = info.dbNum1;
+    // A code for another language ([$-411] Japanese …) writes that language's numerals, which
+    // this reader does not lay out: such numbers are shown as General, dates with Arabic digits.
+    const bool chineseNumerals = info.numerals > 0 && !info.otherLanguage;
+    section.numerals = chineseNumerals ? info.numerals : (section.date && info.numerals == 1 ? 1 : 0);
+    section.traditional = info.traditionalChinese;
     const qsizetype slashAt = section.date ? -1 : FractionSlashAt(text);
     section.fraction = slashAt >= 0;
     section.tokens = section.date       ? LexDateSection(text)
@@ -714,7 +812,7 @@ NumberFormat::Section BuildSection(const QString& raw) {
         if (t.kind == Kind::SubSecond) section.subSecondDigits = std::max(section.subSecondDigits, t.count);
     }
     if (section.date) return section;
-    section.general = info.dbNum1 || info.otherNumerals || info.condition;
+    section.general = (info.numerals != 0 && !chineseNumerals) || info.condition;
 
     // Number section: resolve commas, count placeholders.
     std::vector<Token>& tokens = section.tokens;
@@ -782,7 +880,7 @@ NumberFormat::Section BuildSection(const QString& raw) {
     if (!section.exponent) section.engineering = false;
     section.zeroPadded = !section.tokens.empty() && !section.grouping && section.powerOfTen == 0 &&
                          !section.exponent && !section.fraction && !section.hasAt && !section.general &&
-                         section.fractionPlaces == 0;
+                         section.fractionPlaces == 0 && section.numerals == 0;
     for (const Token& t : section.tokens)
         if (t.kind != Kind::Digit || t.part != 0 || t.digit != u'0') section.zeroPadded = false;
     return section;
@@ -1120,6 +1218,30 @@ QString FormatNumberSection(const NumberFormat::Section& section, double magnitu
     return out.ToString();
 }
 
+// A number section under [DBNumN]: laid out as without it, then its digits written in Chinese
+// numerals. The code's own text keeps its digits: it stands in the layout as characters of the
+// private use area, put back afterwards.
+QString FormatNumberInNumerals(const NumberFormat::Section& section, double magnitude) {
+    NumberFormat::Section marked = section;
+    std::vector<QString> literals;
+    for (Token& t : marked.tokens) {
+        if (t.kind != Kind::Literal || literals.size() >= 0x1000) continue;
+        literals.push_back(t.text);
+        t.text = QString(QChar(static_cast<char16_t>(0xE000 + literals.size() - 1)));
+    }
+    const QString words = InNumerals(FormatNumberSection(marked, magnitude), NumeralsOf(section.numerals, section.traditional));
+    if (literals.empty()) return words;
+    QString out;
+    for (const QChar c : words) {
+        const char16_t u = c.unicode();
+        if (u >= 0xE000 && u < 0xE000 + literals.size())
+            out += literals[u - 0xE000];
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString FormatDateSection(const NumberFormat::Section& section, double serial, bool date1904) {
     static const long long Scales[] = {1, 10, 100, 1000};
     const long long scale = Scales[std::clamp(section.subSecondDigits, 0, 3)];
@@ -1135,6 +1257,7 @@ QString FormatDateSection(const NumberFormat::Section& section, double serial, b
     const int minute = static_cast<int>(secondOfDay / 60 % 60);
     const int second = static_cast<int>(secondOfDay % 60);
 
+    const NumeralCharacters& numerals = NumeralsOf(section.numerals, section.traditional);
     QString out;
     for (const Token& t : section.tokens) {
         switch (t.kind) {
@@ -1142,9 +1265,9 @@ QString FormatDateSection(const NumberFormat::Section& section, double serial, b
                 out += t.text;
                 break;
             case Kind::Year:
-                if (section.dbNum1) {
+                if (section.numerals) {
                     const QString digits = QString::number(t.count >= 3 ? date.year : date.year % 100);
-                    for (const QChar d : digits) out += QChar(ChineseDigits[d.unicode() - u'0']);
+                    for (const QChar d : digits) out += QChar(numerals.digits[d.unicode() - u'0']);
                 } else {
                     out += t.count >= 3 ? Padded(date.year, 4) : Padded(date.year % 100, 2);
                 }
@@ -1159,8 +1282,8 @@ QString FormatDateSection(const NumberFormat::Section& section, double serial, b
                         out += QString::fromUtf16(MonthNames[date.month - 1], 3);
                     else
                         out += QString::fromUtf16(MonthNames[date.month - 1]);
-                } else if (section.dbNum1) {
-                    out += ChineseNumber(date.month);
+                } else if (section.numerals) {
+                    out += DatePartInWords(date.month, numerals);
                 } else {
                     out += Padded(date.month, t.count);
                 }
@@ -1175,8 +1298,8 @@ QString FormatDateSection(const NumberFormat::Section& section, double serial, b
                         out += QString::fromUtf16(DayNames[weekday], 3);
                     else
                         out += QString::fromUtf16(DayNames[weekday]);
-                } else if (section.dbNum1) {
-                    out += ChineseNumber(date.day);
+                } else if (section.numerals) {
+                    out += DatePartInWords(date.day, numerals);
                 } else {
                     out += Padded(date.day, t.count);
                 }
@@ -1189,14 +1312,14 @@ QString FormatDateSection(const NumberFormat::Section& section, double serial, b
             case Kind::Hour: {
                 int h = hour;
                 if (section.twelveHour) h = (hour % 12 == 0) ? 12 : hour % 12;
-                out += section.dbNum1 ? ChineseNumber(h) : Padded(h, std::min(t.count, 2));
+                out += section.numerals ? DatePartInWords(h, numerals) : Padded(h, std::min(t.count, 2));
                 break;
             }
             case Kind::Minute:
-                out += section.dbNum1 ? ChineseNumber(minute) : Padded(minute, std::min(t.count, 2));
+                out += section.numerals ? DatePartInWords(minute, numerals) : Padded(minute, std::min(t.count, 2));
                 break;
             case Kind::Second:
-                out += section.dbNum1 ? ChineseNumber(second) : Padded(second, std::min(t.count, 2));
+                out += section.numerals ? DatePartInWords(second, numerals) : Padded(second, std::min(t.count, 2));
                 break;
             case Kind::ElapsedHours:
                 out += Padded(totalSeconds / 3600, t.count);
@@ -1376,7 +1499,8 @@ QString NumberFormat::FormatNumber(double value, bool date1904) const {
         if (minus || magnitude >= 2958466.0) return NumberFormats::GeneralText(value);
         return FormatDateSection(*section, magnitude, date1904);
     }
-    QString text = FormatNumberSection(*section, magnitude);
+    QString text = section->numerals ? FormatNumberInNumerals(*section, magnitude)
+                                     : FormatNumberSection(*section, magnitude);
     if (minus) text.prepend(QChar(u'-'));
     return text;
 }

@@ -160,8 +160,6 @@ TEST(NumberFormat, Fractions) {
 
 TEST(NumberFormat, LayoutsNotMadeFallBackToGeneral) {
     const Case cases[] = {
-        {u"[DBNum1]0", 12, u"12"},
-        {u"[DBNum2][$-804]General", 3, u"3"},
         {u"[>100]0.0;0", 150, u"150"},
     };
     for (const Case& c : cases)
