@@ -1,7 +1,7 @@
 #pragma once
 // Finishing a PDF file Qt's writer has just written: every PDF file the program writes (batch
-// files, a file per record, a certificate or the alignment page printed to a file, a print job's
-// spool file) ends here.
+// files, a file per record, a certificate or the alignment page printed to a file) ends here. A
+// print queue's spool file does not: no one reads its text.
 //
 // Qt's writer gives each font a ToUnicode map made backwards from the font's cmap: each glyph is
 // named after the first code point below U+10000 that maps to it. In CJK fonts the Kangxi

@@ -25,8 +25,7 @@ public:
     // painter draws on it; it stays the printer's, valid until the page or the job ends.
     virtual QPainter* PagePainter() = 0;
     // Where the texts drawn on the open job's pages are noted, when the job becomes a PDF file
-    // (a file, or the spool file of a print queue) whose text layer is made from them; null
-    // without an open job or when none is kept.
+    // whose text layer is made from them; null without an open job or when none is kept.
     virtual DrawnText* PageText() { return nullptr; }
     // Ends the open job: the page goes to the print queue or into the PDF file. False when a job
     // was open and did not get there - the queue refused it, CUPS could not be reached, the file

@@ -400,7 +400,7 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
     if (spool_) {
         lastJobId_ = 0;
         // The page is spooled as a PDF file, cut short on a full disk like any other.
-        if (!written || !FinishPdfFile(spool_->fileName(), drawn_)) {
+        if (!written || !WrittenToItsEnd(spool_->fileName())) {
             failure = QStringLiteral("无法写入打印作业的临时文件，请检查临时文件夹（%1）是否还有空间。")
                           .arg(QDir::toNativeSeparators(QDir::tempPath()));
         } else {
