@@ -24,6 +24,8 @@ struct CertificateSettings {
     QString BodyPieces[5];
     QString SignatureText;
     QString DateText;
+    // 标点避头尾: the body's lines break by the Chinese rules (LineBreaking.h), not by the pure grid.
+    bool LineBreakRules = true;
 };
 
 struct CertificateDocument {

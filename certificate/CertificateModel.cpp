@@ -106,6 +106,7 @@ CertificateModel::CertificateModel(QObject* parent) : QObject(parent), document_
     for (int piece = 0; piece < 5; ++piece) texts_[Body1 + piece] = s.BodyPieces[piece];
     texts_[PaperWidth] = QString::number(document_.PaperWidthMm);
     texts_[PaperHeight] = QString::number(document_.PaperHeightMm);
+    texts_[LineBreakRules] = s.LineBreakRules ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 void CertificateModel::Store(Field field, const QString& text) {
@@ -113,6 +114,10 @@ void CertificateModel::Store(Field field, const QString& text) {
     CertificateSettings& settings = document_.Settings;
     if (QString* setting = TextSetting(settings, field)) {
         *setting = text;
+        return;
+    }
+    if (field == LineBreakRules) {
+        settings.LineBreakRules = text != QLatin1String("0");
         return;
     }
     const int value = Numbers::IntegerValue(text);

@@ -43,6 +43,7 @@ public:
         Body5,
         PaperWidth,
         PaperHeight,
+        LineBreakRules,  // 标点避头尾: "1" on, "0" off
         TextFieldCount,
         // Not texts:
         SealPicture = TextFieldCount,

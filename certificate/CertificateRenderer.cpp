@@ -50,29 +50,64 @@ void CertificateRenderer::UseFont(const QString& typeface, int typeSize) {
     font_ = CanvasFont(typeface, typeSize);
     shaped_.clear();
     laidOut_.clear();
+    stretched_.clear();
+    advances_.clear();
+    inkRights_.clear();
     const QFontMetricsF metrics(font_);
     ascent_ = metrics.ascent();
     lineStep_ = static_cast<int>(std::ceil(metrics.height())) + 2;
 }
 
-const QStaticText& CertificateRenderer::Shaped(const QString& line) {
+namespace {
+// The key of a text shaped in a condensed font.
+QString StretchKey(const QString& line, int stretch) {
+    return stretch == 100 ? line : QString::number(stretch) + QChar(0x1F) + line;
+}
+}  // namespace
+
+const QFont& CertificateRenderer::Stretched(int stretch) {
+    if (stretch == 100) return font_;
+    auto found = stretched_.constFind(stretch);
+    if (found != stretched_.constEnd()) return *found;
+    QFont font = font_;
+    font.setStretch(stretch);
+    return *stretched_.insert(stretch, font);
+}
+
+qreal CertificateRenderer::AdvanceOf(const QString& text) {
+    auto found = advances_.constFind(text);
+    if (found != advances_.constEnd()) return *found;
+    if (advances_.size() >= 4096) advances_.clear();
+    return *advances_.insert(text, QFontMetricsF(font_).horizontalAdvance(text));
+}
+
+qreal CertificateRenderer::InkRightOf(const QString& text) {
+    auto found = inkRights_.constFind(text);
+    if (found != inkRights_.constEnd()) return *found;
+    if (inkRights_.size() >= 4096) inkRights_.clear();
+    return *inkRights_.insert(text, QFontMetricsF(font_).tightBoundingRect(text).right());
+}
+
+const QStaticText& CertificateRenderer::Shaped(const QString& line, int stretch) {
     // Every change of a setting draws the same few texts again; shaping each once per font keeps
     // that cheap. The cache is bounded: a very long body simply starts it afresh.
-    auto found = shaped_.constFind(line);
+    const QString key = StretchKey(line, stretch);
+    auto found = shaped_.constFind(key);
     if (found != shaped_.constEnd()) return *found;
     if (shaped_.size() >= 4096) shaped_.clear();
     QStaticText text(line);
     text.setTextFormat(Qt::PlainText);
     text.setPerformanceHint(QStaticText::AggressiveCaching);
-    text.prepare(QTransform(), font_);
-    return *shaped_.insert(line, text);
+    text.prepare(QTransform(), Stretched(stretch));
+    return *shaped_.insert(key, text);
 }
 
-const QTextLayout& CertificateRenderer::LaidOut(const QString& line) {
-    auto found = laidOut_.constFind(line);
+const QTextLayout& CertificateRenderer::LaidOut(const QString& line, int stretch) {
+    const QString key = StretchKey(line, stretch);
+    auto found = laidOut_.constFind(key);
     if (found != laidOut_.constEnd()) return **found;
     if (laidOut_.size() >= 4096) laidOut_.clear();
-    auto layout = std::make_shared<QTextLayout>(line, font_);
+    auto layout = std::make_shared<QTextLayout>(line, Stretched(stretch));
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
@@ -81,10 +116,22 @@ const QTextLayout& CertificateRenderer::LaidOut(const QString& line) {
     QTextLine only = layout->createLine();
     only.setPosition(QPointF(0, 0));
     layout->endLayout();
-    return **laidOut_.insert(line, std::move(layout));
+    return **laidOut_.insert(key, std::move(layout));
 }
 
-void CertificateRenderer::DrawText(QPainter& painter, int x, int y, const QString& text) {
+void CertificateRenderer::DrawCell(QPainter& painter, const PlacedText& cell) {
+    // A run is measured by its advance, which centring divides; a two-unit character by its ink,
+    // which may pass its advance but must stay out of the next cell.
+    const qreal extent = cell.Centred ? AdvanceOf(cell.Text) : InkRightOf(cell.Text);
+    int stretch = 100;
+    if (extent > cell.Width && extent > 0)
+        stretch = std::max(1, static_cast<int>(std::floor(100.0 * cell.Width / extent)));
+    qreal x = cell.X;
+    if (cell.Centred) x += (cell.Width - extent * stretch / 100.0) / 2;
+    DrawText(painter, x, cell.Y, cell.Text, stretch);
+}
+
+void CertificateRenderer::DrawText(QPainter& painter, qreal x, int y, const QString& text, int stretch) {
     if (text.isEmpty()) return;
     int top = y;
     qsizetype start = 0;
@@ -99,8 +146,8 @@ void CertificateRenderer::DrawText(QPainter& painter, int x, int y, const QStrin
         if (lineEnd > start && top + lineStep_ > 0) {
             const QString line = text.mid(start, lineEnd - start);
             if (Raster(painter))
-                painter.drawStaticText(QPointF(x, top), Shaped(line));
-            else if (const QTextLayout& laidOut = LaidOut(line); x + laidOut.lineAt(0).naturalTextWidth() > 0) {
+                painter.drawStaticText(QPointF(x, top), Shaped(line, stretch));
+            else if (const QTextLayout& laidOut = LaidOut(line, stretch); x + laidOut.lineAt(0).naturalTextWidth() > 0) {
                 laidOut.draw(&painter, QPointF(x, top + ascent_ - laidOut.lineAt(0).ascent()));
                 if (drawn_) drawn_->Note(laidOut);
             }
@@ -126,7 +173,11 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
         DrawText(painter, placed.X, placed.Y, placed.Text);
     };
     draw(layout.Salutation);
-    for (const PlacedText& cell : layout.BodyCells) draw(cell);
+    for (const PlacedText& cell : layout.BodyCells) {
+        if (cell.Width <= 0) draw(cell);
+        else if (!cell.Text.isEmpty() && cell.X < CertificateCanvasWidth && cell.Y < CertificateCanvasHeight)
+            DrawCell(painter, cell);
+    }
     draw(layout.Signature);
     draw(layout.Date);
     painter.restore();

@@ -64,8 +64,13 @@ private:
     void DrawBackground(QPainter& painter, const CertificateDocument& document, const QRectF& paper,
                         PageBackground background);
     void UseFont(const QString& typeface, int typeSize);
-    void DrawText(QPainter& painter, int x, int y, const QString& text);
-    const QStaticText& Shaped(const QString& line);
+    void DrawText(QPainter& painter, qreal x, int y, const QString& text, int stretch = 100);
+    // A body cell in its room: centred, or condensed to fit it (see PlacedText).
+    void DrawCell(QPainter& painter, const PlacedText& cell);
+    const QStaticText& Shaped(const QString& line, int stretch);
+    const QFont& Stretched(int stretch);
+    qreal AdvanceOf(const QString& text);
+    qreal InkRightOf(const QString& text);
 
     QFont font_;
     QString fontTypeface_;
@@ -73,9 +78,12 @@ private:
     qreal ascent_ = 0;
     int lineStep_ = 0;
     QHash<QString, QStaticText> shaped_;
+    QHash<int, QFont> stretched_;       // the font condensed to a percentage of its width
+    QHash<QString, qreal> advances_;    // runs of one-unit characters
+    QHash<QString, qreal> inkRights_;   // two-unit characters
     // The same lines laid out for a printer or PDF page: a batch draws its body pieces on every
     // page, and a laid-out line draws without being shaped again.
-    const QTextLayout& LaidOut(const QString& line);
+    const QTextLayout& LaidOut(const QString& line, int stretch);
     QHash<QString, std::shared_ptr<QTextLayout>> laidOut_;
     DrawnText* drawn_ = nullptr;
 };

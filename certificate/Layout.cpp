@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "certificate/LineBreaking.h"
 #include "certificate/TextUnits.h"
 
 namespace {
@@ -12,6 +13,42 @@ int Truncate(double value) {
     if (value >= 2147483647.0) return 2147483647;
     if (value <= -2147483648.0) return -2147483647 - 1;
     return static_cast<int>(value);
+}
+
+bool OfOneUnitCharacters(const QString& cell) {
+    for (QChar c : cell)
+        if (TextUnits::OfCharacter(c.unicode()) != 1) return false;
+    return true;
+}
+
+bool Blank(const QString& cell) {
+    return cell.trimmed().isEmpty();
+}
+
+// A run of cells holding one-unit characters (digits, Latin letters) is set as one text centred
+// in the whole cells it fills, so that an odd count leaves no half cell empty on one side. Blank
+// cells (the indent, a gap) are no part of a run.
+void SpaceRunsEvenly(std::vector<PlacedText>& line, size_t first, size_t count) {
+    const size_t end = first + count;
+    size_t cell = first;
+    while (cell < end) {
+        if (!OfOneUnitCharacters(line[cell].Text) || Blank(line[cell].Text)) {
+            ++cell;
+            continue;
+        }
+        size_t runEnd = cell + 1;
+        while (runEnd < end && OfOneUnitCharacters(line[runEnd].Text) && !Blank(line[runEnd].Text)) ++runEnd;
+        PlacedText& run = line[cell];
+        for (size_t other = cell + 1; other < runEnd; ++other) {
+            run.Text += line[other].Text;
+            run.Width += line[other].Width;
+            line[other].Text.clear();
+            line[other].Width = 0;
+        }
+        run.Text = run.Text.trimmed();
+        run.Centred = true;
+        cell = runEnd;
+    }
 }
 }  // namespace
 
@@ -34,23 +71,27 @@ CertificateLayout LayOutCertificate(const CertificateSettings& settings, int can
     // With no whole cell per line there is no body grid; the signature follows the salutation.
     const double pitch = previewS + 5;
     const int charsPerLine = pitch == 0 ? 0 : Truncate(settings.ContentWidth / pitch);
-    const int cellCount = static_cast<int>(cells.size());
-    int lineCount = 0;
-    if (charsPerLine > 0) {
-        const double remainder = std::fmod(static_cast<double>(cellCount), static_cast<double>(charsPerLine));
-        lineCount = std::fabs(remainder) > 1e-7 ? static_cast<int>(std::floor(static_cast<double>(cellCount) / charsPerLine)) + 1
-                                                : cellCount / charsPerLine;
-    }
+    const std::vector<BodyLine> lines =
+        charsPerLine > 0 ? BreakBodyLines(cells, charsPerLine, settings.LineBreakRules) : std::vector<BodyLine>();
+    const int lineCount = static_cast<int>(lines.size());
     layout.CharsPerLine = charsPerLine;
     layout.LineCount = lineCount;
 
     int nextLineTop = Truncate(textTop + previewS * 2);
-    if (lineCount > 0) layout.BodyCells.reserve(static_cast<size_t>(lineCount) * static_cast<size_t>(charsPerLine));
-    for (int line = 0; line < lineCount; ++line) {
-        for (int cell = 0; cell < charsPerLine; ++cell) {
-            const size_t index = static_cast<size_t>(line) * static_cast<size_t>(charsPerLine) + static_cast<size_t>(cell);
-            layout.BodyCells.push_back(
-                {Truncate(textLeft + cell * (S + 5)), nextLineTop, index < cells.size() ? cells[index] : QString()});
+    if (lineCount > 0) layout.BodyCells.reserve(static_cast<size_t>(lineCount) * (static_cast<size_t>(charsPerLine) + 1));
+    const auto cellLeft = [&](int cell) { return Truncate(textLeft + cell * (S + 5)); };
+    for (const BodyLine& line : lines) {
+        const size_t lineStart = layout.BodyCells.size();
+        for (int cell = 0; cell < charsPerLine; ++cell)
+            layout.BodyCells.push_back({cellLeft(cell), nextLineTop,
+                                        cell < line.Count ? cells[static_cast<size_t>(line.First + cell)] : QString(),
+                                        cellLeft(cell + 1) - cellLeft(cell)});
+        SpaceRunsEvenly(layout.BodyCells, lineStart, static_cast<size_t>(line.Count));
+        if (line.Hanging) {
+            layout.BodyCells.push_back({cellLeft(charsPerLine), nextLineTop,
+                                        cells[static_cast<size_t>(line.First + line.Count)],
+                                        cellLeft(charsPerLine + 1) - cellLeft(charsPerLine)});
+            SpaceRunsEvenly(layout.BodyCells, layout.BodyCells.size() - 1, 1);
         }
         nextLineTop = Truncate(nextLineTop + S * 2);
     }

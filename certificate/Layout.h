@@ -23,6 +23,10 @@ struct PlacedText {
     int X = 0;
     int Y = 0;
     QString Text;
+    // A body cell's room from X in pixels (0: none given). A text wider than its room is drawn
+    // condensed to it; a centred one (a run of one-unit characters) stands in its middle.
+    int Width = 0;
+    bool Centred = false;
 };
 
 struct CertificateLayout {
@@ -30,7 +34,10 @@ struct CertificateLayout {
     PlacedText Salutation;       // name, suffix and a closing CR LF
     int CharsPerLine = 0;
     int LineCount = 0;
-    std::vector<PlacedText> BodyCells;  // LineCount x CharsPerLine cells, empty ones included
+    // Each line's CharsPerLine cells, empty ones included, then the character hanging past its
+    // last cell, if any. A run of one-unit characters stands in its first cell, the rest of the
+    // cells it fills empty.
+    std::vector<PlacedText> BodyCells;
     PlacedText Signature;
     PlacedText Date;
 };

@@ -26,7 +26,11 @@ Extent ExtentOf(const PlacedText& placed, const Advance& advanceOf, double heigh
         while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
         if (line.isEmpty()) continue;
         extent.Any = true;
-        extent.Right = std::max(extent.Right, placed.X + advanceOf(line));
+        double advance = advanceOf(line);
+        // A body cell is condensed to its room, and a run centred in it.
+        if (placed.Width > 0 && advance > placed.Width) advance = placed.Width;
+        const double left = placed.Width > 0 && placed.Centred ? placed.X + (placed.Width - advance) / 2 : placed.X;
+        extent.Right = std::max(extent.Right, left + advance);
         extent.Bottom = std::max(extent.Bottom, placed.Y + static_cast<double>(i) * lineStep + height);
     }
     return extent;

@@ -21,6 +21,9 @@
 
 #include <algorithm>
 
+#include <memory>
+
+#include "certificate/DateTexts.h"
 #include "certificate/DefaultBackground.h"
 #include "certificate/Numbers.h"
 #include "ui/CanvasWidget.h"
@@ -347,6 +350,8 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     controls_.Signature = AddBox(panel, QStringLiteral("编辑框_署名"), defaults.SignatureText, 312, 35, 248, 25);
     AddLabel(panel, QStringLiteral("落款日期"), 582, 12, 56, 24);
     controls_.Date = AddBox(panel, QStringLiteral("编辑框_日期"), defaults.DateText, 641, 11, 144, 25);
+    controls_.Date->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(controls_.Date, &QWidget::customContextMenuRequested, this, &MainWindow::ShowDateMenu);
 
     // "主体内容" is written top to bottom, one character a line.
     auto* bodyCaption = new VerticalLabel(QStringLiteral("主体内容"), panel);
@@ -387,6 +392,10 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     controls_.KeepSignature->setObjectName(QStringLiteral("选择框_落款不变控制"));
     controls_.KeepSignature->setGeometry(567, 39, 97, 21);
     controls_.KeepSignature->setChecked(Document().SignatureKept);
+    controls_.LineBreakRules = new QCheckBox(QStringLiteral("标点避头尾"), panel);
+    controls_.LineBreakRules->setObjectName(QStringLiteral("选择框_标点避头尾"));
+    controls_.LineBreakRules->setGeometry(676, 39, 108, 21);
+    controls_.LineBreakRules->setChecked(Document().Settings.LineBreakRules);
 
     using M = CertificateModel;
     controls_.DataFields = {{
@@ -430,6 +439,10 @@ void MainWindow::ConnectCertificateHandlers() {
         model.Edit({{CertificateModel::Typeface, controls_.Typeface->itemText(index)}}, QStringLiteral("字体"));
     });
     connect(controls_.KeepSignature, &QCheckBox::toggled, this, [&model](bool kept) { model.WriteSignatureKept(kept); });
+    connect(controls_.LineBreakRules, &QCheckBox::toggled, this, [&model](bool on) {
+        model.Edit({{CertificateModel::LineBreakRules, on ? QStringLiteral("1") : QStringLiteral("0")}},
+                   QStringLiteral("标点避头尾"));
+    });
     connect(&model, &CertificateModel::FieldChanged, this, &MainWindow::ShowField);
     connect(&model, &CertificateModel::Changed, this, &MainWindow::ModelChanged);
 }
@@ -438,6 +451,11 @@ void MainWindow::ShowField(CertificateModel::Field field) {
     const CertificateModel& model = Model();
     if (field == CertificateModel::KeepSignature) {
         controls_.KeepSignature->setChecked(Document().SignatureKept);
+        return;
+    }
+    if (field == CertificateModel::LineBreakRules) {
+        const QSignalBlocker quiet(controls_.LineBreakRules);
+        controls_.LineBreakRules->setChecked(Document().Settings.LineBreakRules);
         return;
     }
     if (field == CertificateModel::Typeface) {
@@ -467,14 +485,30 @@ void MainWindow::ModelChanged(const QList<CertificateModel::Field>& fields) {
 
 void MainWindow::StartUp() {
     SwitchSkinOn();
-    const QDate today = services_.Today ? services_.Today->Today() : QDate::currentDate();
-    Model().Write(CertificateModel::Date,
-                  QStringLiteral("%1年%2月%3日").arg(today.year()).arg(today.month()).arg(today.day()));
+    Model().Write(CertificateModel::Date, DateTexts::InFigures(Today()));
     printCanvas_->SetCanvasSize(certificateCanvas_->Surface().GetCanvasWidth(),
                                 certificateCanvas_->Surface().GetCanvasHeight());
     SetPreviewBackground(DefaultBackground(), false);
     DisableDataControls(*this);
     RedrawBoth();
+}
+
+QDate MainWindow::Today() const {
+    return services_.Today ? services_.Today->Today() : QDate::currentDate();
+}
+
+void MainWindow::ShowDateMenu(const QPoint& at) {
+    // The box's own editing menu, then today's date in each form certificates use; a choice is
+    // one edit.
+    std::unique_ptr<QMenu> menu(controls_.Date->createStandardContextMenu());
+    menu->setObjectName(QStringLiteral("菜单_日期"));
+    menu->addSeparator();
+    for (const QString& text : DateTexts::All(Today())) {
+        QAction* choice = menu->addAction(text);
+        connect(choice, &QAction::triggered, this,
+                [this, text] { Model().Edit({{CertificateModel::Date, text}}, QStringLiteral("日期")); });
+    }
+    menu->exec(controls_.Date->mapToGlobal(at));
 }
 
 void MainWindow::RenderOn(CanvasWidget& widget, const CertificateLayout& layout) {

@@ -4,6 +4,7 @@
 // redone) the boxes show, and every change of the model redraws the preview. Every control is
 // reached through the typed members filled when the window is built.
 
+#include <QDate>
 #include <QMainWindow>
 
 #include <array>
@@ -68,6 +69,7 @@ struct MainWindowControls {
     QLineEdit* Date = nullptr;
     std::array<QLineEdit*, 5> Body{};
     QCheckBox* KeepSignature = nullptr;
+    QCheckBox* LineBreakRules = nullptr;  // 标点避头尾
     std::array<DataFieldControls, BindableFieldCount> DataFields{};
     QMenu* ProgramMenu = nullptr;
     QAction* OpenDesign = nullptr;    // 打开方案…, Ctrl+O
@@ -143,6 +145,8 @@ private:
     void ShowField(CertificateModel::Field field);
     void ModelChanged(const QList<CertificateModel::Field>& fields);
     void StartUp();
+    QDate Today() const;
+    void ShowDateMenu(const QPoint& at);
 
     void StepSetting(const NumberSetting& setting, CertificateModel::Field field, int direction, int times);
     void RenderOn(CanvasWidget& canvas, const CertificateLayout& layout);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
 #include <QPainter>
 
 #include <QComboBox>
@@ -232,4 +237,68 @@ TEST(MainWindow, NumberBoxesStepByArrowWheelAndKeys) {
     // Typing is still no way in.
     QTest::keyClicks(width, QStringLiteral("7"));
     EXPECT_EQ(width->text(), QStringLiteral("499"));
+}
+
+TEST(MainWindow, LineBreakRulesAreASettingOfTheDocumentAndOneUndoStep) {
+    TestProgram program;
+    auto* rules = FindControl<QCheckBox>(program.Window(), QStringLiteral("选择框_标点避头尾"));
+    ASSERT_NE(rules, nullptr);
+    EXPECT_EQ(rules->text(), QStringLiteral("标点避头尾"));
+    EXPECT_TRUE(rules->isChecked());
+    EXPECT_TRUE(program.Document().Settings.LineBreakRules);
+    // 21 cells a line: the comma after twenty characters would start the second line.
+    program.Box(u"编辑框_主体1")->setText(QString(20, QChar(u'中')) + QStringLiteral("，"));
+    for (const char16_t* piece : {u"编辑框_主体2", u"编辑框_主体3", u"编辑框_主体4", u"编辑框_主体5"}) program.Box(piece)->clear();
+    const QImage hanging = program.Window().CertificateCanvas()->Surface().Image();
+    // The comma hangs past the last cell of the first line (x 54 + 21 × 23 = 537).
+    EXPECT_GT(DarkPixels(hanging, QRect(537, 179, 22, 32)), 0);
+
+    QTest::mouseClick(rules, Qt::LeftButton, {}, QPoint(6, rules->height() / 2));
+    EXPECT_FALSE(rules->isChecked());
+    EXPECT_FALSE(program.Document().Settings.LineBreakRules);
+    const QImage grid = program.Window().CertificateCanvas()->Surface().Image();
+    EXPECT_EQ(DarkPixels(grid, QRect(537, 179, 22, 32)), 0);
+    EXPECT_GT(DarkPixels(grid, QRect(54, 215, 22, 32)), 0) << "the comma starts the second line";
+
+    QAction* undo = program.Window().Controls().Undo;
+    undo->trigger();
+    EXPECT_TRUE(rules->isChecked());
+    EXPECT_TRUE(program.Document().Settings.LineBreakRules);
+    EXPECT_EQ(program.Window().CertificateCanvas()->Surface().Image(), hanging);
+}
+
+TEST(MainWindow, TheDateBoxOffersTodayInEachFormAsOneEdit) {
+    TestProgram program;  // today is 2026-12-12
+    QLineEdit* date = program.Box(u"编辑框_日期");
+    EXPECT_EQ(date->text(), QStringLiteral("2026年12月12日")) << "start-up fills the date in figures";
+    const QStringList expected{QStringLiteral("2026年12月12日"), QStringLiteral("二〇二六年十二月十二日"),
+                               QStringLiteral("2026-12-12"), QStringLiteral("2026.12.12")};
+    for (const QString& choice : {expected[1], expected[3], expected[2]}) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            EXPECT_EQ(menu->objectName(), QStringLiteral("菜单_日期"));
+            QAction* chosen = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (expected.contains(action->text())) offered << action->text();
+                if (action->text() == choice) chosen = action;
+            }
+            menu->close();
+            if (chosen) chosen->trigger();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), date->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(date, &event);
+        EXPECT_EQ(offered, expected);
+        EXPECT_EQ(date->text(), choice);
+        EXPECT_EQ(program.Document().Settings.DateText, choice);
+    }
+    // Each choice was one step: three undos bring back the start-up date.
+    QAction* undo = program.Window().Controls().Undo;
+    undo->trigger();
+    EXPECT_EQ(date->text(), expected[3]);
+    undo->trigger();
+    undo->trigger();
+    EXPECT_EQ(date->text(), expected[0]);
+    EXPECT_FALSE(undo->isEnabled());
 }

@@ -72,10 +72,11 @@ TEST(Layout, TheGridIsCutInTextUnits) {
     const Case cases[] = {
         {"exact multiple fills the last line", QString(20, QChar(u'中')), 1, {QStringLiteral("  "), QStringLiteral("中")}},
         {"one cell more starts a new line", QString(21, QChar(u'中')), 2, {QStringLiteral("  "), QStringLiteral("中")}},
-        {"four digits take two cells", QStringLiteral("1234"), 1, {QStringLiteral("  "), QStringLiteral("12"), QStringLiteral("34")}},
+        // A run of one-unit characters stands in its first cell, centred in all it fills.
+        {"four digits take two cells", QStringLiteral("1234"), 1, {QStringLiteral("  "), QStringLiteral("1234"), QString()}},
         // After "a", 中 would start in the second unit of a cell: that cell is completed with a blank.
         {"a two-unit character moves to the next cell", QStringLiteral("a中b"), 1,
-         {QStringLiteral("  "), QStringLiteral("a "), QStringLiteral("中"), QStringLiteral("b ")}},
+         {QStringLiteral("  "), QStringLiteral("a"), QStringLiteral("中"), QStringLiteral("b")}},
     };
     for (const Case& c : cases) {
         CertificateSettings s = DefaultSettings();
