@@ -6,11 +6,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "certificate/DrawnText.h"
 #include "certificate/Fonts.h"
 
 namespace {
+struct PainterStateGuard {
+    explicit PainterStateGuard(QPainter& painter) : Painter(painter) { painter.save(); }
+    ~PainterStateGuard() { Painter.restore(); }
+    QPainter& Painter;
+};
+
 bool Raster(const QPainter& painter) {
     const QPaintDevice* device = painter.device();
     return device && device->devType() == QInternal::Image;
@@ -50,7 +57,6 @@ void CertificateRenderer::UseFont(const QString& typeface, int typeSize) {
     font_ = CanvasFont(typeface, typeSize);
     shaped_.clear();
     laidOut_.clear();
-    stretched_.clear();
     advances_.clear();
     inkRights_.clear();
     const QFontMetricsF metrics(font_);
@@ -59,20 +65,12 @@ void CertificateRenderer::UseFont(const QString& typeface, int typeSize) {
 }
 
 namespace {
-// The key of a text shaped in a condensed font.
+// The key of a text drawn condensed: each is drawn under one transform only, so that its shaping
+// is never redone for another.
 QString StretchKey(const QString& line, int stretch) {
     return stretch == 100 ? line : QString::number(stretch) + QChar(0x1F) + line;
 }
 }  // namespace
-
-const QFont& CertificateRenderer::Stretched(int stretch) {
-    if (stretch == 100) return font_;
-    auto found = stretched_.constFind(stretch);
-    if (found != stretched_.constEnd()) return *found;
-    QFont font = font_;
-    font.setStretch(stretch);
-    return *stretched_.insert(stretch, font);
-}
 
 qreal CertificateRenderer::AdvanceOf(const QString& text) {
     auto found = advances_.constFind(text);
@@ -98,7 +96,7 @@ const QStaticText& CertificateRenderer::Shaped(const QString& line, int stretch)
     QStaticText text(line);
     text.setTextFormat(Qt::PlainText);
     text.setPerformanceHint(QStaticText::AggressiveCaching);
-    text.prepare(QTransform(), Stretched(stretch));
+    text.prepare(QTransform(), font_);
     return *shaped_.insert(key, text);
 }
 
@@ -107,7 +105,7 @@ const QTextLayout& CertificateRenderer::LaidOut(const QString& line, int stretch
     auto found = laidOut_.constFind(key);
     if (found != laidOut_.constEnd()) return **found;
     if (laidOut_.size() >= 4096) laidOut_.clear();
-    auto layout = std::make_shared<QTextLayout>(line, Stretched(stretch));
+    auto layout = std::make_shared<QTextLayout>(line, font_);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout->setTextOption(option);
@@ -122,10 +120,12 @@ const QTextLayout& CertificateRenderer::LaidOut(const QString& line, int stretch
 void CertificateRenderer::DrawCell(QPainter& painter, const PlacedText& cell) {
     // A run is measured by its advance, which centring divides; a two-unit character by its ink,
     // which may pass its advance but must stay out of the next cell.
+    // A pixel of the room is kept clear of ink, so that smoothed edges of neighbours never meet.
     const qreal extent = cell.Centred ? AdvanceOf(cell.Text) : InkRightOf(cell.Text);
+    const qreal room = cell.Centred ? cell.Width : cell.Width - 1;
     int stretch = 100;
-    if (extent > cell.Width && extent > 0)
-        stretch = std::max(1, static_cast<int>(std::floor(100.0 * cell.Width / extent)));
+    if (extent > room && extent > 0 && room > 0)
+        stretch = std::max(1, static_cast<int>(std::floor(100.0 * room / extent)));
     qreal x = cell.X;
     if (cell.Centred) x += (cell.Width - extent * stretch / 100.0) / 2;
     DrawText(painter, x, cell.Y, cell.Text, stretch);
@@ -133,6 +133,15 @@ void CertificateRenderer::DrawCell(QPainter& painter, const PlacedText& cell) {
 
 void CertificateRenderer::DrawText(QPainter& painter, qreal x, int y, const QString& text, int stretch) {
     if (text.isEmpty()) return;
+    // Condensed by the painter, not by a font's width: a family with a condensed face of its own
+    // would give that face, whose width has nothing to do with the percentage asked.
+    std::optional<PainterStateGuard> condensed;
+    if (stretch != 100) {
+        condensed.emplace(painter);
+        painter.translate(x, 0);
+        painter.scale(stretch / 100.0, 1);
+        x = 0;
+    }
     int top = y;
     qsizetype start = 0;
     // A line break (CR LF or LF) starts the next line at the same x, a line height plus 2 lower.

@@ -68,7 +68,6 @@ private:
     // A body cell in its room: centred, or condensed to fit it (see PlacedText).
     void DrawCell(QPainter& painter, const PlacedText& cell);
     const QStaticText& Shaped(const QString& line, int stretch);
-    const QFont& Stretched(int stretch);
     qreal AdvanceOf(const QString& text);
     qreal InkRightOf(const QString& text);
 
@@ -78,7 +77,6 @@ private:
     qreal ascent_ = 0;
     int lineStep_ = 0;
     QHash<QString, QStaticText> shaped_;
-    QHash<int, QFont> stretched_;       // the font condensed to a percentage of its width
     QHash<QString, qreal> advances_;    // runs of one-unit characters
     QHash<QString, qreal> inkRights_;   // two-unit characters
     // The same lines laid out for a printer or PDF page: a batch draws its body pieces on every
