@@ -34,6 +34,7 @@ const KeyOfField SettingKeys[] = {
     {CertificateModel::LeftOffset, "leftOffset"},      {CertificateModel::SignatureDown, "signatureDown"},
     {CertificateModel::SignatureAcross, "signatureAcross"}, {CertificateModel::SealDown, "sealDown"},
     {CertificateModel::SealAcross, "sealAcross"},      {CertificateModel::SealDiameter, "sealDiameter"},
+    {CertificateModel::LineBreakRules, "lineBreakRules"},
 };
 const KeyOfField TextKeys[] = {
     {CertificateModel::SalutationName, "salutationName"},
