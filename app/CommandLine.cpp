@@ -27,9 +27,12 @@ struct ValueOption {
     QString CommandLine::*value;
 };
 const ValueOption ValueOptions[] = {
-    {"--pdf", &CommandLine::Output},           {"--pdf-dir", &CommandLine::Output},
-    {"--printer", &CommandLine::Output},       {"--records", &CommandLine::Records},
-    {"--name-column", &CommandLine::NameColumn}, {"--roster", &CommandLine::Roster},
+    {"--pdf", &CommandLine::Output},
+    {"--pdf-dir", &CommandLine::Output},
+    {"--printer", &CommandLine::Output},
+    {"--records", &CommandLine::Records},
+    {"--name-column", &CommandLine::NameColumn},
+    {"--roster", &CommandLine::Roster},
     {"--header-row", &CommandLine::HeaderRow},
 };
 
@@ -183,18 +186,20 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
     // The design's roster, or the one given, bound by the design's headings as an import binds.
     const QString rosterPath =
         command.Roster.isEmpty() ? design.RosterPath : QFileInfo(command.Roster).absoluteFilePath();
-    const QString headerRow = command.Roster.isEmpty() ? design.HeaderRowText
+    const QString headerRow = command.Roster.isEmpty()      ? design.HeaderRowText
                               : command.HeaderRow.isEmpty() ? design.HeaderRowText
                                                             : NormaliseHeaderRowText(command.HeaderRow);
     RecordsState records;
     QStringList notFound;
     QString reason;
     switch (OpenRoster(rosterPath, headerRow, design.BoundHeadings, records, notFound, reason)) {
-        case RosterOpening::Missing: return fail(QStringLiteral("找不到名单“%1”").arg(QDir::toNativeSeparators(rosterPath)));
+        case RosterOpening::Missing:
+            return fail(QStringLiteral("找不到名单“%1”").arg(QDir::toNativeSeparators(rosterPath)));
         case RosterOpening::Unreadable:
             return fail(QStringLiteral("无法读取名单“%1”：%2").arg(QDir::toNativeSeparators(rosterPath), reason));
         case RosterOpening::NoRoster:
-        case RosterOpening::Opened: break;
+        case RosterOpening::Opened:
+            break;
     }
     // Unlike an import, which tells the clerk and lets them look, a script that goes on would
     // print a whole run with empty fields: a heading the roster lacks stops it.
@@ -266,7 +271,8 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
             printer->SetPrinterName(command.Output);
             break;
         }
-        default: return fail(QStringLiteral("没有要输出的内容"), ExitBadUsage);
+        default:
+            return fail(QStringLiteral("没有要输出的内容"), ExitBadUsage);
     }
 
     const bool signatureKept = document.SignatureKept;
@@ -277,10 +283,13 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
         },
         printer.get(), PrinterCalibrationStore(TemplateDatabaseForUser(runDirectory)).Lookup());
     switch (run.Open(nullptr)) {
-        case BatchRun::Opening::Opened: break;
-        case BatchRun::Opening::Cancelled: return fail(QStringLiteral("无法开始打印作业"));
+        case BatchRun::Opening::Opened:
+            break;
+        case BatchRun::Opening::Cancelled:
+            return fail(QStringLiteral("无法开始打印作业"));
         case BatchRun::Opening::Refused:
-        case BatchRun::Opening::Failed: return fail(run.Failure());
+        case BatchRun::Opening::Failed:
+            return fail(run.Failure());
     }
     while (!run.Done()) {
         if (!run.PrintNext()) return fail(run.Failure());

@@ -10,12 +10,12 @@ class QTextStream;
 struct CommandLine {
     enum class Mode { Window, Help, Version, Pdf, PdfDir, Printer };
     Mode Run = Mode::Window;
-    QString Design;      // the design file; may be empty for Window
-    QString Output;      // the PDF file, the folder of PDF files, or the print queue
-    QString Records;     // --records, as written; empty: all records
-    QString NameColumn;  // --name-column: a column number or a heading
-    QString Roster;      // --roster: another roster for the design's bindings
-    QString HeaderRow;   // --header-row, with --roster; empty: the design's
+    QString Design;           // the design file; may be empty for Window
+    QString Output;           // the PDF file, the folder of PDF files, or the print queue
+    QString Records;          // --records, as written; empty: all records
+    QString NameColumn;       // --name-column: a column number or a heading
+    QString Roster;           // --roster: another roster for the design's bindings
+    QString HeaderRow;        // --header-row, with --roster; empty: the design's
     bool Background = false;  // --background
 };
 

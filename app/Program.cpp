@@ -8,8 +8,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
-Program::Program(const Services& services)
-    : services_(services), state_(std::make_unique<ProgramState>()) {
+Program::Program(const Services& services) : services_(services), state_(std::make_unique<ProgramState>()) {
     EndProgram = [](int exitCode) { QCoreApplication::exit(exitCode); };
     window_ = std::make_unique<MainWindow>(*state_, services_);
     QObject::connect(window_.get(), &MainWindow::AboutToBeDestroyed, window_.get(),
@@ -28,8 +27,10 @@ void Program::ConfirmExit() {
     // Unsaved changes to a design are asked about instead: 保存 / 不保存 / 取消 is the question
     // that matters, and asking twice would be one too many.
     switch (SettleUnsavedDesign(*window_)) {
-        case LeaveDesign::Stay: return;
-        case LeaveDesign::Proceed: break;
+        case LeaveDesign::Stay:
+            return;
+        case LeaveDesign::Proceed:
+            break;
         case LeaveDesign::NoChanges:
             if (!services_.Messages->Question(window_.get(), QStringLiteral("确定要退出程序么？"))) return;
             break;

@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
-
 #include <cstdio>
 
 #include "app/Application.h"
@@ -43,7 +42,8 @@ int main(int argc, char** argv) {
         return ExitBadUsage;
     }
     if (command.Run == CommandLine::Mode::Help || command.Run == CommandLine::Mode::Version) {
-        QTextStream(stdout) << (command.Run == CommandLine::Mode::Help ? CommandLineHelp() : VersionText() + QLatin1Char('\n'));
+        QTextStream(stdout) << (command.Run == CommandLine::Mode::Help ? CommandLineHelp()
+                                                                       : VersionText() + QLatin1Char('\n'));
         return 0;
     }
     if (command.Run != CommandLine::Mode::Window) {

@@ -12,12 +12,12 @@
 
 #include "app/Application.h"
 #include "bench/PeakMemory.h"
-#include "ui/MainWindow.h"
-#include "ui/SpreadsheetImport.h"
-#include "ui/Services.h"
 #include "ui/Clock.h"
 #include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Services.h"
+#include "ui/SpreadsheetImport.h"
 
 namespace BenchSupport {
 class QuietMessages final : public MessageBoxes {

@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchProgram.h"
-
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -15,8 +13,9 @@
 #include <QTemporaryDir>
 
 #include "app/Program.h"
-#include "tools/workbook-writers/XlsxWriter.h"
+#include "bench/BenchProgram.h"
 #include "designs/DesignFile.h"
+#include "tools/workbook-writers/XlsxWriter.h"
 #include "ui/DesignCommands.h"
 #include "ui/MainWindow.h"
 

@@ -11,30 +11,24 @@
 // per font, 0.31-0.34 s (median of nine; see bench/README.md), peak resident memory 65 MB.
 
 #include <benchmark/benchmark.h>
-
-#include "bench/BenchProgram.h"
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFileInfo>
-#include <QPainter>
-#include <QPainterPath>
-#include <QTemporaryDir>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QTimer>
-
 #include <QDir>
 #include <QFile>
-
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <spawn.h>
-#include <unistd.h>
-
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -46,17 +40,18 @@
 #include "app/Application.h"
 #include "app/HeapTuning.h"
 #include "app/Program.h"
-#include "ui/MainWindow.h"
-#include "ui/Clock.h"
-#include "ui/FileDialogs.h"
-#include "ui/MessageBoxes.h"
-#include "ui/QtPrinterServices.h"
-#include "ui/PopupComboBox.h"
-#include "ui/BatchPrintWindow.h"
-#include "ui/PrintCommands.h"
-#include "ui/DataSources.h"
-#include "ui/SpreadsheetImport.h"
+#include "bench/BenchProgram.h"
 #include "tools/workbook-writers/XlsxWriter.h"
+#include "ui/BatchPrintWindow.h"
+#include "ui/Clock.h"
+#include "ui/DataSources.h"
+#include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PopupComboBox.h"
+#include "ui/PrintCommands.h"
+#include "ui/QtPrinterServices.h"
+#include "ui/SpreadsheetImport.h"
 
 namespace {
 // A round red seal on pure white: a ring, a five-pointed star and a few characters.
@@ -135,8 +130,8 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
     if (program.State().Records.Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
 
     for (auto _ : state) PrintAllRecords(window);
-    state.counters["certificates_per_second"] =
-        benchmark::Counter(static_cast<double>(Records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["certificates_per_second"] = benchmark::Counter(
+        static_cast<double>(Records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // A class list of 100,000 rows: names in column A, the event in column B (shared strings).
@@ -213,7 +208,8 @@ void BatchWindowThousandOfHundredThousandToOnePdf(benchmark::State& state) {
     if (!PrepareHundredThousandRecords(program)) state.SkipWithError("no records");
 
     for (auto _ : state) {
-        if (!PrintThousandToOnePdf(program.Window(), pdf)) state.SkipWithError("the run did not print every certificate");
+        if (!PrintThousandToOnePdf(program.Window(), pdf))
+            state.SkipWithError("the run did not print every certificate");
     }
     state.counters["certificates_per_second"] = benchmark::Counter(
         static_cast<double>(BatchCertificates) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -43,30 +43,21 @@
 // The workbooks are made once, by a child process (so that making them does not count in this
 // process's peak memory), and kept in the build directory's bench-data folder.
 
-#include <benchmark/benchmark.h>
-
-#include "bench/PeakMemory.h"
-
-#include "workbook/CellAddress.h"
 #include "workbook/Workbook.h"
-#include "tools/workbook-writers/XlsWriter.h"
-#include "tools/workbook-writers/XlsxWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
-
-#include <zip.h>
-
-#include <malloc.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -74,6 +65,11 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "bench/PeakMemory.h"
+#include "tools/workbook-writers/XlsWriter.h"
+#include "tools/workbook-writers/XlsxWriter.h"
+#include "workbook/CellAddress.h"
 
 namespace {
 using namespace WorkbookWriters;
@@ -88,14 +84,14 @@ QString DataDir() {
 // names; the other text columns repeat a few values, as real lists do.
 const std::array<const char*, 20> Surnames = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周",
                                               "徐", "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗"};
-const std::array<const char*, 50> GivenParts = {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋",
-                                                "勇", "艳", "杰", "娟", "涛", "明", "超", "秀", "霞", "平",
-                                                "刚", "桂", "英", "华", "文", "玉", "兰", "斌", "辉", "鹏",
-                                                "宇", "浩", "凯", "健", "俊", "帆", "帅", "旭", "宁", "颖",
-                                                "婷", "琳", "晨", "欣", "博", "雪", "梅", "鑫", "亮", "峰"};
-const std::array<const char*, 6> Classes = {"一年级一班", "一年级二班", "二年级一班", "二年级三班", "三年级二班", "六年级四班"};
+const std::array<const char*, 50> GivenParts = {
+    "伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳", "杰", "娟", "涛", "明", "超",
+    "秀", "霞", "平", "刚", "桂", "英", "华", "文", "玉", "兰", "斌", "辉", "鹏", "宇", "浩", "凯", "健",
+    "俊", "帆", "帅", "旭", "宁", "颖", "婷", "琳", "晨", "欣", "博", "雪", "梅", "鑫", "亮", "峰"};
+const std::array<const char*, 6> Classes = {"一年级一班", "一年级二班", "二年级一班",
+                                            "二年级三班", "三年级二班", "六年级四班"};
 const std::array<const char*, 4> Awards = {"三好学生", "优秀学生干部", "学习标兵", "进步之星"};
-const std::array<const char*, Columns> Headers = {"姓名", "性别", "班级", "学号", "成绩",
+const std::array<const char*, Columns> Headers = {"姓名", "性别", "班级",     "学号", "成绩",
                                                   "奖项", "学校", "颁奖日期", "备注", "编号"};
 
 std::string Name(int i) {
@@ -132,8 +128,8 @@ void MakeXlsx(const QString& path, int rows) {
                  std::to_string(index) + "</v></c>";
     };
     auto number = [&](int column, int row, int style, const std::string& value) {
-        sheet += "<c r=\"" + CellAddress::Format(row, column).toUpper().toStdString() + "\" s=\"" + std::to_string(style) +
-                 "\"><v>" + value + "</v></c>";
+        sheet += "<c r=\"" + CellAddress::Format(row, column).toUpper().toStdString() + "\" s=\"" +
+                 std::to_string(style) + "\"><v>" + value + "</v></c>";
     };
     sheet += "<row r=\"1\">";
     for (int c = 1; c <= Columns; ++c) text(c, 1, header[static_cast<std::size_t>(c - 1)]);
@@ -159,10 +155,11 @@ void MakeXlsx(const QString& path, int rows) {
         "<dimension ref=\"A1:" + CellAddress::Format(rows + 1, Columns).toUpper().toStdString() + "\"/>";
     book.sheets.push_back({"获奖名单", WorksheetXml(sheet, dimension), "", ""});
     book.sharedStrings = SharedStringsXml(items, count);
-    book.styles = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"0.0\"/>"
-                            "<numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
-                            "<numFmt numFmtId=\"166\" formatCode=\"000000\"/>",
-                            {0, 0, 164, 165, 166});
+    book.styles = StylesXml(
+        "<numFmt numFmtId=\"164\" formatCode=\"0.0\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"000000\"/>",
+        {0, 0, 164, 165, 166});
     WriteXlsx(QFile::encodeName(path).toStdString(), book);
 }
 
@@ -254,7 +251,8 @@ QString Xlsx100k() {
 void MakeOds(const QString& path, int) {
     // ssconvert tells the format by the name's ending.
     const QString named = path + QStringLiteral(".ods");
-    const std::string command = "ssconvert '" + Xlsx100k().toStdString() + "' '" + named.toStdString() + "' >/dev/null 2>&1";
+    const std::string command =
+        "ssconvert '" + Xlsx100k().toStdString() + "' '" + named.toStdString() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) QFile::rename(named, path);
 }
 
@@ -266,7 +264,8 @@ QString Ods100k() {
 // exports it, else UTF-8 with its mark.
 void WriteCsv(const QString& path, int rows, bool gbk) {
     QString text = gbk ? QString() : QStringLiteral("\uFEFF");
-    for (int c = 0; c < Columns; ++c) text += (c ? QStringLiteral(",") : QString()) + QString::fromUtf8(Headers[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < Columns; ++c)
+        text += (c ? QStringLiteral(",") : QString()) + QString::fromUtf8(Headers[static_cast<std::size_t>(c)]);
     text += QStringLiteral("\r\n");
     for (int r = 0; r < rows; ++r) {
         const QStringList fields = {QString::fromUtf8(Name(r)),
@@ -292,7 +291,8 @@ void WriteCsv(const QString& path, int rows, bool gbk) {
     QFile utf8(path + QStringLiteral(".utf8"));
     if (utf8.open(QIODevice::WriteOnly)) utf8.write(text.toUtf8());
     utf8.close();
-    const std::string command = "iconv -f UTF-8 -t GBK '" + utf8.fileName().toStdString() + "' > '" + path.toStdString() + "'";
+    const std::string command =
+        "iconv -f UTF-8 -t GBK '" + utf8.fileName().toStdString() + "' > '" + path.toStdString() + "'";
     if (std::system(command.c_str()) != 0) QFile::remove(path);
     utf8.remove();
 }

@@ -8,33 +8,49 @@ namespace {
 using Field = CertificateModel::Field;
 
 // Where a field lives in the document.
-int CertificateSettings::* NumberSetting(Field field) {
+int CertificateSettings::*NumberSetting(Field field) {
     switch (field) {
-        case CertificateModel::ContentWidth: return &CertificateSettings::ContentWidth;
-        case CertificateModel::TypeSize: return &CertificateSettings::TypeSize;
-        case CertificateModel::TopOffset: return &CertificateSettings::TopOffset;
-        case CertificateModel::LeftOffset: return &CertificateSettings::LeftOffset;
-        case CertificateModel::SignatureDown: return &CertificateSettings::SignatureDown;
-        case CertificateModel::SignatureAcross: return &CertificateSettings::SignatureAcross;
-        case CertificateModel::SealDown: return &CertificateSettings::SealDown;
-        case CertificateModel::SealAcross: return &CertificateSettings::SealAcross;
-        default: return nullptr;
+        case CertificateModel::ContentWidth:
+            return &CertificateSettings::ContentWidth;
+        case CertificateModel::TypeSize:
+            return &CertificateSettings::TypeSize;
+        case CertificateModel::TopOffset:
+            return &CertificateSettings::TopOffset;
+        case CertificateModel::LeftOffset:
+            return &CertificateSettings::LeftOffset;
+        case CertificateModel::SignatureDown:
+            return &CertificateSettings::SignatureDown;
+        case CertificateModel::SignatureAcross:
+            return &CertificateSettings::SignatureAcross;
+        case CertificateModel::SealDown:
+            return &CertificateSettings::SealDown;
+        case CertificateModel::SealAcross:
+            return &CertificateSettings::SealAcross;
+        default:
+            return nullptr;
     }
 }
 
 QString* TextSetting(CertificateSettings& settings, Field field) {
     switch (field) {
-        case CertificateModel::Typeface: return &settings.Typeface;
-        case CertificateModel::SalutationName: return &settings.SalutationName;
-        case CertificateModel::SalutationSuffix: return &settings.SalutationSuffix;
-        case CertificateModel::Signature: return &settings.SignatureText;
-        case CertificateModel::Date: return &settings.DateText;
+        case CertificateModel::Typeface:
+            return &settings.Typeface;
+        case CertificateModel::SalutationName:
+            return &settings.SalutationName;
+        case CertificateModel::SalutationSuffix:
+            return &settings.SalutationSuffix;
+        case CertificateModel::Signature:
+            return &settings.SignatureText;
+        case CertificateModel::Date:
+            return &settings.DateText;
         case CertificateModel::Body1:
         case CertificateModel::Body2:
         case CertificateModel::Body3:
         case CertificateModel::Body4:
-        case CertificateModel::Body5: return &settings.BodyPieces[field - CertificateModel::Body1];
-        default: return nullptr;
+        case CertificateModel::Body5:
+            return &settings.BodyPieces[field - CertificateModel::Body1];
+        default:
+            return nullptr;
     }
 }
 }  // namespace
@@ -82,7 +98,11 @@ class PictureEditCommand final : public QUndoCommand {
 public:
     PictureEditCommand(CertificateModel& model, Field which, CertificatePicture before, CertificatePicture after,
                        const QString& description)
-        : QUndoCommand(description), model_(model), which_(which), before_(std::move(before)), after_(std::move(after)) {}
+        : QUndoCommand(description),
+          model_(model),
+          which_(which),
+          before_(std::move(before)),
+          after_(std::move(after)) {}
     void undo() override { model_.ApplyPicture(which_, before_); }
     void redo() override { model_.ApplyPicture(which_, after_); }
 
@@ -121,10 +141,14 @@ void CertificateModel::Store(Field field, const QString& text) {
         return;
     }
     const int value = Numbers::IntegerValue(text);
-    if (auto member = NumberSetting(field)) settings.*member = value;
-    else if (field == SealDiameter) document_.SealDiameter = value;
-    else if (field == PaperWidth) document_.PaperWidthMm = value;
-    else if (field == PaperHeight) document_.PaperHeightMm = value;
+    if (auto member = NumberSetting(field))
+        settings.*member = value;
+    else if (field == SealDiameter)
+        document_.SealDiameter = value;
+    else if (field == PaperWidth)
+        document_.PaperWidthMm = value;
+    else if (field == PaperHeight)
+        document_.PaperHeightMm = value;
 }
 
 void CertificateModel::Apply(const FieldTexts& texts) {
@@ -167,7 +191,8 @@ void CertificateModel::WriteSignatureKept(bool kept) {
 
 void CertificateModel::Type(Field field, const QString& text) {
     if (field < 0 || field >= TextFieldCount || texts_[field] == text) return;
-    undo_.push(new CertificateEditCommand(*this, {{field, texts_[field]}}, {{field, text}}, QStringLiteral("输入"), typingRun_));
+    undo_.push(new CertificateEditCommand(*this, {{field, texts_[field]}}, {{field, text}}, QStringLiteral("输入"),
+                                          typingRun_));
 }
 
 void CertificateModel::Edit(const FieldTexts& texts, const QString& description) {
@@ -198,5 +223,6 @@ void CertificateModel::SetBackgroundImage(const CertificatePicture& picture) {
         emit Changed({BackgroundPicture});
         return;
     }
-    undo_.push(new PictureEditCommand(*this, BackgroundPicture, document_.BackgroundImage, picture, QStringLiteral("导入证书样图")));
+    undo_.push(new PictureEditCommand(*this, BackgroundPicture, document_.BackgroundImage, picture,
+                                      QStringLiteral("导入证书样图")));
 }

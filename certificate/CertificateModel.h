@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 #include <QUndoStack>
-
 #include <array>
 #include <utility>
 #include <vector>
