@@ -21,6 +21,10 @@ long MinorFaults() {
 // memory every few PDF pages. (With glibc's defaults the heap was grown and cut back for every
 // page, and the page's buffers faulted in anew, some twenty pages of memory each.)
 TEST(HeapTuning, PdfPagesAreCompressedInMemoryTheProcessAlreadyHolds) {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer brings its own allocator, which glibc's settings do not reach.
+    GTEST_SKIP() << "the heap is AddressSanitizer's, not glibc's";
+#endif
     TuneHeap();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
