@@ -1,6 +1,6 @@
 #pragma once
-// A picture of the document as the user's file: its bytes, decoded once and kept at the sizes it
-// is drawn at. Copies share what was decoded, so the preview, the print canvas, a printer page,
+// A picture of the document as the user's file: its bytes, decoded once per size it is drawn at
+// and kept. Copies share what was decoded, so the preview, the print canvas, a printer page,
 // every page of a batch and every copy of the document a run makes decode and key a picture
 // once between them, and a PDF writer sees the same image on every page and stores it once.
 
@@ -23,8 +23,9 @@ public:
     // The picture decoded at no more than `atMost` (aspect kept, see LoadPictureFor), with any
     // transparent parts flattened onto white; null when the bytes are not a usable picture.
     QImage Decoded(QSize atMost) const;
-    // Why Decoded(atMost) gives no picture, in words for the user; empty when it gives one.
-    QString Problem(QSize atMost) const;
+    // Why the bytes give no picture, in words for the user; empty when they give one. Settled
+    // by the cheapest whole decode, or by any decode made already.
+    QString Problem() const;
     // The picture scaled to exactly `pixels`, opaque (flattened onto white): a background.
     QImage Opaque(QSize atMost, QSize pixels) const;
     // The picture scaled to exactly `pixels` with its pure white (and only pure white) left out:

@@ -209,11 +209,12 @@ void CertificateRenderer::DrawSeal(QPainter& painter, const CertificateDocument&
 void CertificateRenderer::DrawBackground(QPainter& painter, const CertificateDocument& document, const QRectF& paper,
                                          PageBackground background) {
     if (background == PageBackground::None || document.BackgroundImage.IsEmpty() || paper.isEmpty()) return;
-    // On screen the picture is scaled once to the pixels shown; on a page it goes at its own
-    // resolution, and the PDF or the printer scales it.
-    const QImage picture = Raster(painter)
-                               ? document.BackgroundImage.Opaque(BackgroundPictureSize, PixelsFor(painter, paper, false))
-                               : document.BackgroundImage.Decoded(BackgroundPictureSize);
+    // On screen the picture is decoded no larger than the pixels shown (a JPEG's inverse DCT
+    // scaled down, never the whole scan in memory) and scaled once to them; on a page it goes at
+    // its own resolution, and the PDF or the printer scales it.
+    const QSize shown = Raster(painter) ? PixelsFor(painter, paper, false) : QSize();
+    const QImage picture = Raster(painter) ? document.BackgroundImage.Opaque(shown.boundedTo(BackgroundPictureSize), shown)
+                                           : document.BackgroundImage.Decoded(BackgroundPictureSize);
     if (picture.isNull()) return;
     painter.save();
     if (background == PageBackground::Faint) painter.setOpacity(0.35);

@@ -187,7 +187,7 @@ QString DamagedMessage(const QString& path, const QString& detail) {
 }
 
 bool ReadPicture(const QString& path, ZipArchive& zip, const QJsonObject& pictures, const QString& key,
-                 const QString& what, QSize atMost, CertificatePicture& picture, QString& failure) {
+                 const QString& what, CertificatePicture& picture, QString& failure) {
     const QJsonValue entry = pictures.value(key);
     if (entry.isUndefined() || entry.isNull()) {
         picture = CertificatePicture();
@@ -200,7 +200,7 @@ bool ReadPicture(const QString& path, ZipArchive& zip, const QJsonObject& pictur
         return false;
     }
     picture = CertificatePicture(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    const QString problem = picture.Problem(atMost);
+    const QString problem = picture.Problem();
     if (!problem.isEmpty()) {
         failure = QStringLiteral("无法打开方案“%1”：其中的%2无法使用：%3").arg(QFileInfo(path).fileName(), what, problem);
         return false;
@@ -275,10 +275,9 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
     read.SignatureKept = root.value(QStringLiteral("signatureKept")).toBool(true);
 
     const QJsonObject pictures = root.value(QStringLiteral("pictures")).toObject();
-    if (!ReadPicture(path, zip, pictures, QStringLiteral("seal"), QStringLiteral("印章图片"), SealPictureSize, read.Seal,
-                     failure) ||
-        !ReadPicture(path, zip, pictures, QStringLiteral("background"), QStringLiteral("证书样图"),
-                     BackgroundPictureSize, read.Background, failure))
+    if (!ReadPicture(path, zip, pictures, QStringLiteral("seal"), QStringLiteral("印章图片"), read.Seal, failure) ||
+        !ReadPicture(path, zip, pictures, QStringLiteral("background"), QStringLiteral("证书样图"), read.Background,
+                     failure))
         return false;
 
     const QJsonObject roster = root.value(QStringLiteral("roster")).toObject();

@@ -556,7 +556,7 @@ QString MainWindow::SetPreviewBackground(const QByteArray& bytes, bool asEdit) {
     // The file's own bytes become the certificate picture; the preview and every page draw them
     // at the resolution each needs. A file that is not a usable picture keeps the previous one.
     const CertificatePicture picture(bytes);
-    const QString problem = picture.Problem(BackgroundPictureSize);
+    const QString problem = picture.Problem();
     if (!problem.isEmpty()) return problem;
     if (asEdit)
         Model().SetBackgroundImage(picture);

@@ -84,7 +84,7 @@ void ImportSeal(MainWindow& window) {
         BusyPointer busy;
         try {
             bytes = ReadWholeFile(dialog.FileName, reason);
-            if (reason.isEmpty()) reason = CertificatePicture(bytes).Problem(SealPictureSize);
+            if (reason.isEmpty()) reason = CertificatePicture(bytes).Problem();
         } catch (const std::bad_alloc&) {
             reason = QStringLiteral("内存不足");
         }
