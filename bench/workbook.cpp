@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "app/HeapTuning.h"
 #include "bench/PeakMemory.h"
 #include "tools/workbook-writers/XlsWriter.h"
 #include "tools/workbook-writers/XlsxWriter.h"
@@ -548,6 +549,7 @@ void BM_Xlsx3kLoadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_Xlsx3kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(9);
 
+
 void BM_Xlsx100kOpenpyxl(benchmark::State& state) {
     PeerBenchmark(state, OpenpyxlScript, Xlsx100k());
 }
@@ -658,6 +660,9 @@ BENCHMARK(BM_Xlsx1MRefused)->Unit(benchmark::kMillisecond)->Iterations(1)->Repet
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The heap as the program has it: the reader's arrays come from the heap, not from pages
+    // mapped and unmapped for each load.
+    TuneHeap();
     // `--load-once FILE`: the reader alone, for BM_Xlsx100kLoadProcess. The memory goes back with
     // the process, as workbook-dump leaves it.
     if (argc == 3 && std::string(argv[1]) == "--load-once")

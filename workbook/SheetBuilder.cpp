@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 SheetBuilder::SheetBuilder(const WorkbookLimits& limits) : limits_(limits), sheet_(std::make_shared<LoadedSheet>()) {
     // Text 0, the empty text, and where the next one starts.
     sheet_->textUnits.append(QChar(0));
@@ -24,10 +21,10 @@ bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     if (textUnits_ > limits_.textUnits) return Fail(WorkbookFailure::TooLarge);
     index = static_cast<std::uint32_t>(s.textCount());
     const qsizetype needed = s.textUnits.size() + text.size() + 1;
-    if (needed > textUnitsReady_) PrepareTextUnits(needed);
-    // Written in place, its NUL with it: the room is there (see PrepareTextUnits), and a resize
-    // within it leaves the new units for us to fill, where two appends would cost far more than
-    // the copy of a short text.
+    // Grown by half again, and then written in place with its NUL: a resize within the room
+    // leaves the new units for us to fill, where two appends would cost more than the copy.
+    if (needed > s.textUnits.capacity())
+        s.textUnits.reserve(std::max(needed, s.textUnits.capacity() + s.textUnits.capacity() / 2 + 1024));
     const qsizetype at = s.textUnits.size();
     s.textUnits.resize(needed);
     char16_t* units = reinterpret_cast<char16_t*>(s.textUnits.data()) + at;
@@ -35,22 +32,6 @@ bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     units[text.size()] = u'\0';
     s.textStarts.push_back(static_cast<std::uint32_t>(needed));
     return true;
-}
-
-void SheetBuilder::PrepareTextUnits(qsizetype needed) {
-    QString& units = sheet_->textUnits;
-    if (needed > units.capacity()) units.reserve(std::max(needed, units.capacity() + units.capacity() / 2 + 1024));
-    // The block is large and grows where it lies (the C library moves its pages, not its bytes);
-    // its next pages are mapped in a run at a time instead of a fault each, as the cells' are.
-    const qsizetype ready = std::min(units.capacity(), needed + PreparedUnits);
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto base = reinterpret_cast<std::uintptr_t>(units.constData());
-    const std::uintptr_t from = (base + static_cast<std::uintptr_t>(std::max(textUnitsReady_, units.size())) * 2 + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (base + static_cast<std::uintptr_t>(ready) * 2) & ~(page - 1);
-#ifdef MADV_POPULATE_WRITE
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-#endif
-    textUnitsReady_ = ready;
 }
 
 std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
@@ -67,7 +48,7 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
                 continue;
             if (cells[i].text != 0) cells[out++] = cells[i];
         }
-        cells.truncate(out);
+        cells.resize(out);
     }
     cells.shrink_to_fit();
     s.textStarts.shrink_to_fit();

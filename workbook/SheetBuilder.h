@@ -1,15 +1,13 @@
 #pragma once
 // Collects a sheet's cell records while a reader walks the file, keeping the limits, and turns
 // them into the indexed LoadedSheet at the end.
-//
-// Cells and texts go straight into the sheet's arrays (see MappedArray): each is written once,
-// where it stays, and the memory in use never holds any of them twice.
 
 #include "workbook/CellAddress.h"
 #include "workbook/Workbook.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class SheetBuilder {
 public:
@@ -80,11 +78,6 @@ private:
         return false;
     }
 
-    // Makes room in the text block for `needed` units and maps in the pages ahead of them.
-    void PrepareTextUnits(qsizetype needed);
-    static constexpr qsizetype PreparedUnits = 128 * 1024;
-    qsizetype textUnitsReady_ = 0;  // units of the text block known to have room and pages
-
     WorkbookLimits limits_;
     std::shared_ptr<LoadedSheet> sheet_;
     WorkbookFailure failure_ = WorkbookFailure::None;
@@ -96,6 +89,6 @@ private:
         std::uint32_t row;
         std::uint32_t firstCell;
     };
-    MappedArray<RowStart> rowFirstCells_;
+    std::vector<RowStart> rowFirstCells_;
     std::uint32_t lastStartedRow_ = 0;
 };

@@ -3,8 +3,6 @@
 // used range and the text a spreadsheet program shows for each cell. Everything after loading
 // is answered from here.
 
-#include "workbook/MappedArray.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -51,14 +49,14 @@ struct LoadedSheet {
     int lastValueRow = 0;
 
     // Cells whose text is not empty, in row-major order.
-    MappedArray<Cell> cells;
+    std::vector<Cell> cells;
     // The texts of the cells, one block for them all: text i is the units from textStarts[i],
     // followed by a NUL that ends it, and text i + 1 starts after that NUL, at textStarts[i + 1]
     // (the last entry is where the block ends). Text 0 is the empty text. One block instead of a
     // QString each: a sheet has hundreds of thousands of short texts, and an allocation each cost
     // more than reading them.
     QString textUnits;
-    MappedArray<std::uint32_t> textStarts;
+    std::vector<std::uint32_t> textStarts;
     // For row firstValueRow + k, its cells are cells[rowStarts[k] .. rowStarts[k + 1]).
     int firstValueRow = 0;
     std::vector<std::uint32_t> rowStarts;

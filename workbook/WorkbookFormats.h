@@ -16,10 +16,6 @@ WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format = SheetForma
 // .xlsx / .xlsm: a zip archive of XML parts, in memory or in its file.
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits);
 WorkbookLoad ReadXlsxFile(const QString& path, const WorkbookLimits& limits);
-// The same reader with every element read through the pull reader's events, without the
-// read-ahead of rows and shared strings: the plain path that the fast one must read alike (the
-// differential fuzz target and the tests compare them).
-WorkbookLoad ReadXlsxPlain(const QByteArray& bytes, const WorkbookLimits& limits);
 // .ods: the archive holds content.xml and no Excel workbook part.
 WorkbookLoad ReadOds(ZipArchive& zip, const WorkbookLimits& limits);
 // .xls: BIFF records in a compound file, or a bare BIFF stream of the oldest versions.

@@ -5,7 +5,6 @@
 
 #include "workbook/CellAddress.h"
 #include "workbook/FormatTable.h"
-#include "workbook/MappedArray.h"
 #include "workbook/NumberTextCache.h"
 #include "workbook/SheetBuilder.h"
 #include "workbook/WorkbookFormats.h"
@@ -326,254 +325,51 @@ bool ParseIsoDate(std::string_view text, bool date1904, double& serial) {
     return true;
 }
 
-bool IsXmlSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::size_t SkipXmlSpace(std::string_view w, std::size_t i) {
-    while (i < w.size() && IsXmlSpace(w[i])) ++i;
-    return i;
-}
-
-// What reading ahead of the pull reader found at the window's start.
-enum class Ahead {
-    Read,      // a whole item of the expected shape
-    NeedMore,  // the window ends inside it
-    Other,     // anything else: the pull reader reads it
-};
-
-// The bytes at `at` are the name's. Names here are a few letters: compared in place, not by a
-// call to the library for each tag.
-inline bool NameAt(const char* at, std::string_view name) {
-    for (std::size_t k = 0; k < name.size(); ++k)
-        if (at[k] != name[k]) return false;
-    return true;
-}
-
-// "</name>" (blanks allowed before the '>') at w[i]; the position after it in `end`.
-Ahead EndTagAt(std::string_view w, std::size_t i, std::string_view name, std::size_t& end) {
-    const std::size_t nameEnd = i + 2 + name.size();
-    if (nameEnd < w.size() && w[i] == '<' && w[i + 1] == '/' && NameAt(w.data() + i + 2, name)) {
-        if (w[nameEnd] == '>') {
-            end = nameEnd + 1;
-            return Ahead::Read;
-        }
-        const std::size_t j = SkipXmlSpace(w, nameEnd);
-        if (j >= w.size()) return Ahead::NeedMore;
-        if (w[j] != '>') return Ahead::Other;
-        end = j + 1;
-        return Ahead::Read;
-    }
-    // Short of the name's end: more may make it, unless what is there already differs.
-    for (std::size_t k = i; k < nameEnd; ++k) {
-        if (k >= w.size()) return Ahead::NeedMore;
-        const char wanted = k == i ? '<' : k == i + 1 ? '/' : name[k - i - 2];
-        if (w[k] != wanted) return Ahead::Other;
-    }
-    return Ahead::NeedMore;
-}
-
-// Text up to the next '<' from w[i]; the window must hold the '<'.
-Ahead TextAt(std::string_view w, std::size_t i, std::string_view& text, std::size_t& end) {
-    const void* lt = std::memchr(w.data() + i, '<', w.size() - i);
-    if (!lt) return Ahead::NeedMore;
-    end = static_cast<std::size_t>(static_cast<const char*>(lt) - w.data());
-    text = w.substr(i, end - i);
-    return Ahead::Read;
-}
-
-// What a byte of a value or an attribute value can be to the readers ahead, looked up once per
-// byte instead of compared three ways.
-enum ValueByte : unsigned char { Decoded = 1, EndsText = 2, EndsAttribute = 4 };
-
-struct ValueBytes {
-    unsigned char of[256] = {};
-    constexpr ValueBytes() {
-        of[static_cast<unsigned char>('&')] = Decoded | EndsAttribute;
-        of[static_cast<unsigned char>('\r')] = Decoded;
-        of[static_cast<unsigned char>('<')] = EndsText | EndsAttribute;
-        of[static_cast<unsigned char>('"')] = EndsAttribute;
-    }
-};
-constexpr ValueBytes ValueBytesOf;
-
-// Where the bytes from `from` first hold one of the classes in `ends`, or `end`; the classes of
-// the bytes before it in `seen`. Sixteen bytes are classed at a time while sixteen are left: the
-// values and attributes of a sheet are mostly a few bytes, found in one step.
-inline const char* FindValueEnd(const char* from, const char* end, unsigned char ends, unsigned char& seen) {
-    const char* p = from;
-#ifdef __SSE2__
-    const __m128i quote = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
-                  cr = _mm_set1_epi8('\r');
-    while (end - p >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const unsigned ltMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lt)));
-        const unsigned ampMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, amp)));
-        const unsigned quoteMask = (ends & EndsAttribute) ? static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote))) : 0u;
-        const unsigned crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-        // '<' ends both; '"' and '&' end an attribute; '&' and CR are what decoding is for.
-        const unsigned endMask = ltMask | quoteMask | ((ends & EndsAttribute) ? ampMask : 0u);
-        const unsigned before = endMask ? (1u << __builtin_ctz(endMask)) - 1 : 0xFFFFu;
-        if ((ampMask | crMask) & before) seen |= Decoded;
-        if (endMask) return p + __builtin_ctz(endMask);
-        p += 16;
-    }
-#endif
-    for (; p != end; ++p) {
-        const unsigned char k = ValueBytesOf.of[static_cast<unsigned char>(*p)];
-        if (k & ends) break;
-        seen |= k;
-    }
-    return p;
-}
-
-// The attributes of a cell tag that the reader takes, by the one letter of their names.
-enum CellAttribute : int { Reference, Style, Type, CellAttributeCount };
-
-struct CellAttributeSlots {
-    signed char of[256] = {};
-    constexpr CellAttributeSlots() {
-        for (signed char& slot : of) slot = -1;
-        of[static_cast<unsigned char>('r')] = Reference;
-        of[static_cast<unsigned char>('s')] = Style;
-        of[static_cast<unsigned char>('t')] = Type;
-    }
-};
-constexpr CellAttributeSlots CellAttributeOf;
-
-// A row's number as the row's reference writes it, when plainly written (1 to 7 digits, the
-// first not 0): its cells' references mostly end in the same digits.
-struct PlainRow {
-    std::string_view digits;
-    int number = 0;
-};
-
-// A cell's style as its s attribute gives it; 0 (the default style) without one or for one that
-// is not an index.
 inline std::size_t StyleIndex(bool hasStyle, std::string_view style) {
     long long s = 0;
     return hasStyle && ParseIndex(style, s) && s >= 0 ? static_cast<std::size_t>(s) : 0;
 }
 
-// Compared in place: the few digits of a row number, where a call to compare would cost more.
-inline bool SameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k)
-        if (a[k] != b[k]) return false;
-    return true;
-}
-
-bool PlainRowDigits(std::string_view digits) {
-    if (digits.empty() || digits.size() > 7 || digits[0] == '0') return false;
-    for (const char c : digits)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-bool NeedsDecoding(std::string_view raw) {
-    for (const char c : raw)
-        if (ValueBytesOf.of[static_cast<unsigned char>(c)] & Decoded) return true;
-    return false;
-}
-
-// An element holding only text: <name attributes>text</name> or <name/>, at w[i].
-Ahead TextElementAt(std::string_view w, std::size_t i, XmlStartTag& tag, std::string_view name,
-                    std::string_view& text, std::size_t& end) {
-    // Mostly <v> or <t> without attributes.
-    const std::size_t bareEnd = i + 1 + name.size();
-    if (bareEnd < w.size() && w[bareEnd] == '>' && NameAt(w.data() + i + 1, name)) {
-        if (const Ahead a = TextAt(w, bareEnd + 1, text, i); a != Ahead::Read) return a;
-        return EndTagAt(w, i, name, end);
-    }
-    switch (tag.Scan(w.data() + i, w.size() - i)) {
-        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-        case XmlStartTag::Result::Malformed: return Ahead::Other;
-        case XmlStartTag::Result::Read: break;
-    }
-    if (tag.fullName != name) return Ahead::Other;
-    i += tag.length;
-    text = {};
-    if (tag.selfClosing) {
-        end = i;
-        return Ahead::Read;
-    }
-    if (const Ahead a = TextAt(w, i, text, i); a != Ahead::Read) return a;
-    return EndTagAt(w, i, name, end);
-}
-
 class XlsxReader {
 public:
-    // readAhead: rows and shared strings of the usual shape are read straight from the pull
-    // reader's window; without it every element goes through the pull reader's events, the plain
-    // path the fast one is checked against.
     template <typename Source>
-    XlsxReader(const Source& source, const WorkbookLimits& limits, bool readAhead = true)
-        : limits_(limits), readAhead_(readAhead), zip_(source, limits.inflatedBytes), builder_(limits), formats_(false) {}
+    XlsxReader(const Source& source, const WorkbookLimits& limits)
+        : limits_(limits), zip_(source, limits.inflatedBytes), builder_(limits), formats_(false) {}
 
     WorkbookLoad Read();
 
 private:
-    // A cell as read ahead of the pull reader: views into its window, references undecoded.
-    struct RawCell {
-        std::string_view attribute[CellAttributeCount];  // r, s and t as written, where `has`
-        bool has[CellAttributeCount] = {};
-        std::string_view value, inlineText;
-        bool hasInline = false;
-        bool valueNeedsDecoding = false;
-        std::size_t styleIndex = 0;  // the style its s attribute gives
-        bool isNumber = false;       // a plain number, already read into `number`
-        double number = 0;
-    };
-
     WorkbookFailure ReadXml(const std::string& part, pugi::xml_document& document, bool required);
     std::map<std::string, Relationship> ReadRelationships(const std::string& part);
     WorkbookFailure ReadStyles(const std::string& part);
     WorkbookFailure CheckDeclaredSize(const std::string& part);
     WorkbookFailure ReadSharedStrings(const std::string& part);
-    Ahead ReadSharedStringAhead(std::string_view w, std::size_t& length, WorkbookFailure& failure);
     bool AddSharedString(std::string_view utf8, WorkbookFailure& failure);
     WorkbookFailure ReadSheet(const std::string& part);
-    Ahead ScanRowAhead(std::string_view w, std::size_t& length);
-    static bool PlainRowTag(std::string_view w, std::string_view& reference, bool& hasReference, bool& selfClosing,
-                            std::size_t& end);
-    static bool PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, bool& selfClosing, std::size_t& end);
-    WorkbookFailure AddRowAhead();
     WorkbookFailure StreamFailure(const XmlPullReader& reader) const;
     WorkbookFailure StartRow(bool hasReference, std::string_view reference);
     WorkbookFailure StartCell(bool hasReference, std::string_view reference, std::size_t style);
-    bool StartPlainCell(std::string_view reference, std::size_t style, const PlainRow& row);
-    bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText,
-                    const double* number = nullptr);
+    bool FinishCell(std::string_view type, std::string_view value, bool hasInline, std::string_view inlineText);
     [[gnu::noinline]] bool FinishOtherCell(std::string_view type, std::string_view value, bool hasInline,
                                            std::string_view inlineText);
     std::uint32_t SharedStringText(std::string_view index) const;
-    // Reads what the pull reader would: whole items of the usual shape, straight from its window.
-    template <typename ReadOne>
-    WorkbookFailure ReadAhead(XmlPullReader& reader, ReadOne readOne);
 
     WorkbookLimits limits_;
-    bool readAhead_;
     ZipArchive zip_;
     SheetBuilder builder_;
     FormatTable formats_;
     NumberTextCache numbers_;
-    MappedArray<std::uint32_t> sharedStrings_;  // shared string -> text index, grown in place
+    std::vector<std::uint32_t> sharedStrings_;  // shared string -> text index
     std::u16string scratch_;                     // for decoding UTF-8
 
     // Where the last row and cell were, for records that do not say where they are.
     int row_ = 0, column_ = 0;
-    // The cell being read by the pull reader.
+    // The cell being read.
     int cellRow_ = 0, cellColumn_ = 0;
     std::size_t cellStyle_ = 0;
     std::string cellType_, cellValue_, cellInline_;
     bool cellHasInline_ = false;
     std::uint32_t trueText_ = 0, falseText_ = 0;
-    // The row read ahead.
-    XmlStartTag tag_;
-    std::string_view rowReference_;
-    bool rowHasReference_ = false;
-    std::vector<RawCell> rowCells_;
-    std::string decodedValue_, decodedInline_;
 };
 
 WorkbookFailure XlsxReader::ReadXml(const std::string& part, pugi::xml_document& document, bool required) {
@@ -731,43 +527,6 @@ WorkbookFailure XlsxReader::StreamFailure(const XmlPullReader&) const {
     return zip_.streamFailure() != WorkbookFailure::None ? zip_.streamFailure() : WorkbookFailure::Damaged;
 }
 
-// Items read ahead are at most this long; a longer one goes to the pull reader in pieces.
-constexpr std::size_t MaxAhead = 1u << 20;
-// What is asked of the window before an item is read: room for a usual row or item, doubled for a
-// longer one. Whenever less is left, the rest is moved to the front of the window and more read
-// behind it, so a small figure moves few bytes.
-constexpr std::size_t FirstAhead = 4 * 1024;
-
-template <typename ReadOne>
-WorkbookFailure XlsxReader::ReadAhead(XmlPullReader& reader, ReadOne readOne) {
-    std::size_t want = FirstAhead;
-    while (reader.CanReadAhead()) {
-        const std::string_view w = reader.Unread(want);
-        const std::size_t start = SkipXmlSpace(w, 0);
-        if (start > 0) {
-            reader.Skip(start);  // blanks between elements mean nothing here
-            continue;
-        }
-        if (w.empty()) return WorkbookFailure::None;
-        std::size_t length = 0;
-        WorkbookFailure failure = WorkbookFailure::None;
-        switch (readOne(w, length, failure)) {
-            case Ahead::Read:
-                if (failure != WorkbookFailure::None) return failure;
-                reader.Skip(length);
-                want = FirstAhead;
-                break;
-            case Ahead::NeedMore:
-                // The part ends inside the item, or the item is long: the pull reader reads it.
-                if (w.size() < want || want >= MaxAhead) return WorkbookFailure::None;
-                want *= 2;
-                break;
-            case Ahead::Other:
-                return WorkbookFailure::None;
-        }
-    }
-    return WorkbookFailure::None;
-}
 
 bool XlsxReader::AddSharedString(std::string_view utf8, WorkbookFailure& failure) {
     if (static_cast<std::int64_t>(sharedStrings_.size()) >= limits_.cells) {
@@ -787,42 +546,6 @@ bool XlsxReader::AddSharedString(std::string_view utf8, WorkbookFailure& failure
     return true;
 }
 
-// <si><t>text</t></si>, <si><t/></si> or <si/>: a plain item of the shared strings.
-Ahead XlsxReader::ReadSharedStringAhead(std::string_view w, std::size_t& length, WorkbookFailure& failure) {
-    std::size_t i = 0;
-    bool itemClosed = false;
-    if (w.size() >= 4 && std::memcmp(w.data(), "<si>", 4) == 0) {
-        i = 4;  // mostly without attributes
-    } else {
-        switch (tag_.Scan(w.data(), w.size())) {
-            case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-            case XmlStartTag::Result::Malformed: return Ahead::Other;
-            case XmlStartTag::Result::Read: break;
-        }
-        if (tag_.fullName != "si") return Ahead::Other;
-        i = tag_.length;
-        itemClosed = tag_.selfClosing;
-    }
-    std::string_view text;
-    if (!itemClosed) {
-        i = SkipXmlSpace(w, i);
-        if (i + 1 >= w.size()) return Ahead::NeedMore;
-        if (w[i] == '<' && w[i + 1] != '/') {
-            if (const Ahead a = TextElementAt(w, i, tag_, "t", text, i); a != Ahead::Read) return a;
-            i = SkipXmlSpace(w, i);
-        }
-        if (const Ahead a = EndTagAt(w, i, "si", i); a != Ahead::Read) return a;
-    }
-    length = i;
-    if (NeedsDecoding(text)) {
-        decodedValue_.clear();
-        AppendXmlText(text, decodedValue_);
-        text = decodedValue_;
-    }
-    AddSharedString(text, failure);
-    return Ahead::Read;
-}
-
 WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
     const auto index = zip_.Locate(part);
     if (!index) return WorkbookFailure::None;
@@ -832,38 +555,28 @@ WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
     XmlPullReader reader(*stream, MaxXmlToken);
     std::string current;
     bool inItem = false, inText = false;
-    int phonetic = 0, depth = 0;
+    int phonetic = 0;
     for (;;) {
-        // Between items, the plain ones are read straight from the reader's window.
-        if (readAhead_ && depth > 0 && !inItem && phonetic == 0) {
-            const WorkbookFailure f = ReadAhead(reader, [this](std::string_view w, std::size_t& length,
-                                                               WorkbookFailure& failure) {
-                return ReadSharedStringAhead(w, length, failure);
-            });
-            if (f != WorkbookFailure::None) return f;
-        }
         switch (reader.Next()) {
             case XmlPullReader::Event::StartElement: {
-                ++depth;
                 const std::string_view name = reader.name();
-                if (name == "si") {
+                if (SameName(name, "si")) {
                     inItem = true;
                     current.clear();
-                } else if (name == "rPh") {
+                } else if (SameName(name, "rPh")) {
                     ++phonetic;
-                } else if (name == "t") {
+                } else if (SameName(name, "t")) {
                     inText = inItem && phonetic == 0;
                 }
                 break;
             }
             case XmlPullReader::Event::EndElement: {
-                --depth;
                 const std::string_view name = reader.name();
-                if (name == "t") {
+                if (SameName(name, "t")) {
                     inText = false;
-                } else if (name == "rPh") {
+                } else if (SameName(name, "rPh")) {
                     --phonetic;
-                } else if (name == "si" && inItem) {
+                } else if (SameName(name, "si") && inItem) {
                     inItem = false;
                     if (!AddSharedString(current, failure)) return failure;
                 }
@@ -895,46 +608,12 @@ WorkbookFailure XlsxReader::StartRow(bool hasReference, std::string_view referen
     return WorkbookFailure::None;
 }
 
-// Mostly a reference is one to three capital letters and then the row's own number, written as
-// the row wrote it: compared, not read. False, with nothing changed, for any other.
-inline bool XlsxReader::StartPlainCell(std::string_view reference, std::size_t style, const PlainRow& row) {
-    if (row.digits.empty() || reference.size() <= row.digits.size()) return false;
-    const std::size_t letters = reference.size() - row.digits.size();
-    if (letters > 3) return false;
-    int column = 0;
-    for (std::size_t i = 0; i < letters; ++i) {
-        if (reference[i] < 'A' || reference[i] > 'Z') return false;
-        column = column * 26 + (reference[i] - 'A' + 1);
-    }
-    if (column > CellAddress::MaxColumn || !SameBytes(reference.substr(letters), row.digits)) return false;
-    row_ = cellRow_ = row.number;
-    column_ = cellColumn_ = column;
-    cellStyle_ = style;
-    return true;
-}
-
 WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view reference, std::size_t style) {
     if (hasReference) {
-        // Mostly one to three capital letters and a row number, read here; anything else as
-        // CellAddress reads it.
-        std::size_t i = 0;
-        int column = 0;
-        while (i < reference.size() && i < 3 && reference[i] >= 'A' && reference[i] <= 'Z')
-            column = column * 26 + (reference[i++] - 'A' + 1);
-        const std::size_t digitsStart = i;
-        int number = 0;
-        while (i < reference.size() && i < digitsStart + 7 && reference[i] >= '0' && reference[i] <= '9')
-            number = number * 10 + (reference[i++] - '0');
-        if (i == reference.size() && digitsStart > 0 && i > digitsStart && number >= 1 && number <= CellAddress::MaxRow &&
-            column <= CellAddress::MaxColumn && reference[digitsStart] != '0') {
-            cellRow_ = number;
-            cellColumn_ = column;
-        } else {
-            const CellAddress::Cell cell = CellAddress::Parse(reference);
-            if (!cell.valid()) return WorkbookFailure::Damaged;
-            cellRow_ = cell.row;
-            cellColumn_ = cell.column;
-        }
+        const CellAddress::Cell cell = CellAddress::Parse(reference);
+        if (!cell.valid()) return WorkbookFailure::Damaged;
+        cellRow_ = cell.row;
+        cellColumn_ = cell.column;
     } else {
         cellRow_ = row_ == 0 ? 1 : row_;
         cellColumn_ = column_ + 1;
@@ -955,15 +634,15 @@ inline std::uint32_t XlsxReader::SharedStringText(std::string_view index) const 
                : 0;
 }
 
-// `number`, when given, is the value already read as a number. The two kinds of cell that fill
-// a sheet, a number already read and a shared string shown as it is, are finished here; every
-// other kind by FinishOtherCell.
+// The two kinds of cell that fill a sheet, a plain number and a shared string shown as it is,
+// are finished here; every other kind by FinishOtherCell.
 bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool hasInline,
-                            std::string_view inlineText, const double* number) {
+                            std::string_view inlineText) {
     const NumberFormat& format = formats_.ForStyle(cellStyle_);
     std::uint32_t text = 0;
-    if (number && type.empty()) {
-        if (!numbers_.Text(builder_, format, *number, text)) return false;
+    double number = 0;
+    if (type.empty() && !value.empty() && ParseNumberFast(value, number)) {
+        if (!numbers_.Text(builder_, format, number, text)) return false;
     } else if (type.size() == 1 && type[0] == 's' && format.showsTextAsStored()) {
         text = SharedStringText(value);
     } else {
@@ -983,7 +662,7 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
     auto fromUtf8 = [](std::string_view bytes) {
         return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     };
-    if (type.empty()) {  // a number not read ahead
+    if (type.empty()) {  // a number, or a text where one was expected
         double parsed = 0;
         if (!value.empty()) {
             if (ParseNumberFast(value, parsed)) {
@@ -1030,221 +709,6 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
     return builder_.AddCell(cellRow_, cellColumn_, text);
 }
 
-// A row whose every part has the usual shape: <row attributes> then cells, each <c attributes/>
-// or <c attributes> with any of <v>text</v>, <f>text</f> (or <f/>) and <is><t>text</t></is>,
-// then </row>. Nothing is added until the whole row is known to be such; anything else in it
-// (comments, prefixes, rich text, phonetic guides, stray text) leaves the row to the pull reader.
-Ahead XlsxReader::ScanRowAhead(std::string_view w, std::size_t& length) {
-    rowCells_.clear();
-    std::size_t i = 0;
-    bool rowClosed = false;
-    if (!PlainRowTag(w, rowReference_, rowHasReference_, rowClosed, i)) {
-        switch (tag_.Scan(w.data(), w.size())) {
-            case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-            case XmlStartTag::Result::Malformed: return Ahead::Other;
-            case XmlStartTag::Result::Read: break;
-        }
-        if (tag_.fullName != "row") return Ahead::Other;
-        rowHasReference_ = tag_.Find("r", rowReference_);
-        if (rowHasReference_ && rowReference_.find('&') != std::string_view::npos) return Ahead::Other;
-        i = tag_.length;
-        rowClosed = tag_.selfClosing;
-    }
-    if (rowClosed) {
-        length = i;
-        return Ahead::Read;
-    }
-    for (;;) {
-        i = SkipXmlSpace(w, i);
-        if (i + 1 >= w.size()) return Ahead::NeedMore;
-        if (w[i] != '<') return Ahead::Other;
-        if (w[i + 1] == '/') {
-            if (const Ahead a = EndTagAt(w, i, "row", length); a != Ahead::Read) return a;
-            return Ahead::Read;
-        }
-        RawCell& cell = rowCells_.emplace_back();
-        bool selfClosing = false;
-        if (std::size_t tagEnd = 0; PlainCellTag(w, i, cell, selfClosing, tagEnd)) {
-            i = tagEnd;
-        } else {
-            cell = RawCell();
-            switch (tag_.Scan(w.data() + i, w.size() - i)) {
-                case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-                case XmlStartTag::Result::Malformed: return Ahead::Other;
-                case XmlStartTag::Result::Read: break;
-            }
-            if (tag_.fullName != "c") return Ahead::Other;
-            for (const XmlRawAttribute& a : tag_.attributes) {
-                if (a.name.size() != 1) continue;
-                // The first of each, as Find takes it.
-                const int slot = CellAttributeOf.of[static_cast<unsigned char>(a.name[0])];
-                if (slot < 0 || cell.has[slot]) continue;
-                cell.has[slot] = true;
-                cell.attribute[slot] = a.value;
-                if (std::memchr(a.value.data(), '&', a.value.size())) return Ahead::Other;
-            }
-            i += tag_.length;
-            selfClosing = tag_.selfClosing;
-        }
-        // Mostly <v>text</v></c> follows: read in one pass, each byte of the text classed once.
-        if (!selfClosing && i + 3 <= w.size() && std::memcmp(w.data() + i, "<v>", 3) == 0) {
-            const char* const text = w.data() + i + 3;
-            const char* const windowEnd = w.data() + w.size();
-            unsigned char seen = 0;
-            const char* const q = FindValueEnd(text, windowEnd, EndsText, seen);
-            if (windowEnd - q >= 8 && std::memcmp(q, "</v></c>", 8) == 0) {
-                cell.value = std::string_view(text, static_cast<std::size_t>(q - text));
-                cell.valueNeedsDecoding = (seen & Decoded) != 0;
-                i = static_cast<std::size_t>(q + 8 - w.data());
-                continue;
-            }
-        }
-        if (!selfClosing) {
-            bool haveValue = false;
-            for (;;) {
-                i = SkipXmlSpace(w, i);
-                if (i + 1 >= w.size()) return Ahead::NeedMore;
-                if (w[i] != '<') return Ahead::Other;
-                if (w[i + 1] == '/') {
-                    if (const Ahead a = EndTagAt(w, i, "c", i); a != Ahead::Read) return a;
-                    break;
-                }
-                const char first = w[i + 1];
-                if (first == 'v' || first == 'f') {
-                    std::string_view text;
-                    const std::string_view name = first == 'v' ? std::string_view("v") : std::string_view("f");
-                    if (const Ahead a = TextElementAt(w, i, tag_, name, text, i); a != Ahead::Read) return a;
-                    if (first == 'v') {
-                        if (haveValue) return Ahead::Other;
-                        haveValue = true;
-                        cell.value = text;
-                        cell.valueNeedsDecoding = NeedsDecoding(text);
-                    }
-                } else if (first == 'i') {
-                    switch (tag_.Scan(w.data() + i, w.size() - i)) {
-                        case XmlStartTag::Result::NeedMore: return Ahead::NeedMore;
-                        case XmlStartTag::Result::Malformed: return Ahead::Other;
-                        case XmlStartTag::Result::Read: break;
-                    }
-                    if (tag_.fullName != "is" || cell.hasInline) return Ahead::Other;
-                    cell.hasInline = true;
-                    i += tag_.length;
-                    if (tag_.selfClosing) continue;
-                    i = SkipXmlSpace(w, i);
-                    if (i + 1 >= w.size()) return Ahead::NeedMore;
-                    if (w[i] == '<' && w[i + 1] != '/') {
-                        if (const Ahead a = TextElementAt(w, i, tag_, "t", cell.inlineText, i); a != Ahead::Read)
-                            return a;
-                        i = SkipXmlSpace(w, i);
-                    }
-                    if (const Ahead a = EndTagAt(w, i, "is", i); a != Ahead::Read) return a;
-                } else {
-                    return Ahead::Other;
-                }
-            }
-        }
-    }
-}
-
-// <row r="7" spans="1:10" x14ac:dyDescent="0.25"> (or "/>") in its plainest form: a single blank
-// before each attribute, names of letters, digits and "_.-:", values in double quotes without
-// references; the reference is the first attribute whose local name is r, as Find takes it.
-// False for anything else, which the full tag scanner then reads; what this accepts, that would
-// read alike.
-bool XlsxReader::PlainRowTag(std::string_view w, std::string_view& reference, bool& hasReference, bool& selfClosing,
-                             std::size_t& end) {
-    const char* p = w.data();
-    const std::size_t n = w.size();
-    if (n < 5 || std::memcmp(p, "<row", 4) != 0) return false;
-    hasReference = false;
-    for (std::size_t j = 4;;) {
-        if (j >= n) return false;
-        if (p[j] == '>' || (p[j] == '/' && j + 1 < n && p[j + 1] == '>')) {
-            selfClosing = p[j] == '/';
-            end = j + (selfClosing ? 2 : 1);
-            return true;
-        }
-        if (p[j] != ' ') return false;
-        std::size_t k = j + 1, local = k;
-        for (; k < n; ++k) {
-            const char c = p[k];
-            if (c == ':') {
-                local = k + 1;
-            } else if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                         c == '.' || c == '-')) {
-                break;
-            }
-        }
-        if (k == j + 1 || k + 1 >= n || p[k] != '=' || p[k + 1] != '"') return false;
-        unsigned char seen = 0;
-        const std::size_t close = static_cast<std::size_t>(FindValueEnd(p + k + 2, p + n, EndsAttribute, seen) - p);
-        if (close >= n || p[close] != '"') return false;
-        if (!hasReference && k - local == 1 && p[local] == 'r') {
-            hasReference = true;
-            reference = std::string_view(p + k + 2, close - k - 2);
-        }
-        j = close + 1;
-    }
-}
-
-// <c r="B7" s="3" t="s"> (or "/>") in its plainest and most usual form: a single blank before
-// each attribute, only r, s and t, each once, in double quotes, without references. False for
-// anything else, which the full tag scanner then reads; what this accepts, that would read alike.
-bool XlsxReader::PlainCellTag(std::string_view w, std::size_t i, RawCell& cell, bool& selfClosing, std::size_t& end) {
-    const char* p = w.data();
-    const std::size_t n = w.size();
-    if (i + 2 >= n || p[i + 1] != 'c') return false;
-    for (std::size_t j = i + 2;;) {
-        if (j >= n) return false;
-        if (p[j] == '>' || (p[j] == '/' && j + 1 < n && p[j + 1] == '>')) {
-            selfClosing = p[j] == '/';
-            end = j + (selfClosing ? 2 : 1);
-            return true;
-        }
-        if (p[j] != ' ' || j + 4 >= n || p[j + 2] != '=' || p[j + 3] != '"') return false;
-        const int slot = CellAttributeOf.of[static_cast<unsigned char>(p[j + 1])];
-        if (slot < 0 || cell.has[slot]) return false;
-        unsigned char seen = 0;
-        const std::size_t k = static_cast<std::size_t>(FindValueEnd(p + j + 4, p + n, EndsAttribute, seen) - p);
-        if (k >= n || p[k] != '"') return false;
-        cell.has[slot] = true;
-        cell.attribute[slot] = std::string_view(p + j + 4, k - j - 4);
-        j = k + 1;
-    }
-}
-
-WorkbookFailure XlsxReader::AddRowAhead() {
-    if (const WorkbookFailure f = StartRow(rowHasReference_, rowReference_); f != WorkbookFailure::None) return f;
-    const PlainRow row = rowHasReference_ && PlainRowDigits(rowReference_) ? PlainRow{rowReference_, row_} : PlainRow{};
-    // The row's styles and plain numbers are read first and their cache sets asked for together.
-    for (RawCell& cell : rowCells_) {
-        cell.styleIndex = StyleIndex(cell.has[Style], cell.attribute[Style]);
-        if (!cell.attribute[Type].empty() || cell.value.empty() || cell.valueNeedsDecoding) continue;
-        cell.isNumber = ParseNumberFast(cell.value, cell.number);
-        if (cell.isNumber) numbers_.Prefetch(formats_.ForStyle(cell.styleIndex), cell.number);
-    }
-    for (const RawCell& cell : rowCells_) {
-        if (!(cell.has[Reference] && StartPlainCell(cell.attribute[Reference], cell.styleIndex, row)))
-            if (const WorkbookFailure f = StartCell(cell.has[Reference], cell.attribute[Reference], cell.styleIndex);
-                f != WorkbookFailure::None)
-                return f;
-        std::string_view value = cell.value, inlineText = cell.inlineText;
-        if (cell.valueNeedsDecoding) {
-            decodedValue_.clear();
-            AppendXmlText(value, decodedValue_);
-            value = decodedValue_;
-        }
-        if (NeedsDecoding(inlineText)) {
-            decodedInline_.clear();
-            AppendXmlText(inlineText, decodedInline_);
-            inlineText = decodedInline_;
-        }
-        if (!FinishCell(cell.attribute[Type], value, cell.hasInline, inlineText, cell.isNumber ? &cell.number : nullptr))
-            return builder_.failure();
-    }
-    return WorkbookFailure::None;
-}
-
 WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
     const auto index = zip_.Locate(part);
     if (!index) return WorkbookFailure::Damaged;
@@ -1256,67 +720,59 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
     bool inSheetData = false, inCell = false, inInline = false;
     int phonetic = 0;
     In in = In::Nothing;
-    std::string attribute;
+    std::string decoded[3];  // attribute values whose references had to be decoded
     for (;;) {
-        // Between rows, the rows of the usual shape are read straight from the reader's window.
-        if (readAhead_ && inSheetData && !inCell && !inInline && phonetic == 0 && in == In::Nothing) {
-            const WorkbookFailure f = ReadAhead(reader, [this](std::string_view w, std::size_t& length,
-                                                               WorkbookFailure& failure) {
-                const Ahead a = ScanRowAhead(w, length);
-                if (a == Ahead::Read) failure = AddRowAhead();
-                return a;
-            });
-            if (f != WorkbookFailure::None) return f;
-        }
         switch (reader.Next()) {
             case XmlPullReader::Event::StartElement: {
                 const std::string_view name = reader.name();
                 if (!inSheetData) {
-                    if (name == "sheetData") inSheetData = true;
+                    if (SameName(name, "sheetData")) inSheetData = true;
                     break;
                 }
-                if (name == "row") {
-                    const bool hasReference = reader.Attribute("r", attribute);
-                    if (const WorkbookFailure f = StartRow(hasReference, attribute); f != WorkbookFailure::None)
-                        return f;
-                } else if (name == "c") {
-                    std::string reference, style;
-                    const bool hasReference = reader.Attribute("r", reference);
-                    const bool hasStyle = reader.Attribute("s", style);
+                if (SameName(name, "c")) {
+                    std::string_view reference, style, type;
+                    const bool hasReference = reader.Attribute("r", reference, decoded[0]);
+                    const bool hasStyle = reader.Attribute("s", style, decoded[1]);
                     if (const WorkbookFailure f = StartCell(hasReference, reference, StyleIndex(hasStyle, style));
                         f != WorkbookFailure::None)
                         return f;
-                    if (!reader.Attribute("t", cellType_)) cellType_.clear();
+                    reader.Attribute("t", type, decoded[2]);
+                    cellType_.assign(type);
                     cellValue_.clear();
                     cellInline_.clear();
                     cellHasInline_ = false;
                     inCell = true;
-                } else if (inCell && name == "v") {
+                } else if (inCell && SameName(name, "v")) {
                     in = In::Value;
-                } else if (inCell && name == "is") {
+                } else if (SameName(name, "row")) {
+                    std::string_view reference;
+                    const bool hasReference = reader.Attribute("r", reference, decoded[0]);
+                    if (const WorkbookFailure f = StartRow(hasReference, reference); f != WorkbookFailure::None)
+                        return f;
+                } else if (inCell && SameName(name, "is")) {
                     inInline = true;
                     cellHasInline_ = true;
-                } else if (inInline && name == "rPh") {
+                } else if (inInline && SameName(name, "rPh")) {
                     ++phonetic;
-                } else if (inInline && name == "t" && phonetic == 0) {
+                } else if (inInline && SameName(name, "t") && phonetic == 0) {
                     in = In::InlineText;
                 }
                 break;
             }
             case XmlPullReader::Event::EndElement: {
                 const std::string_view name = reader.name();
-                if (name == "sheetData") {
-                    inSheetData = false;
-                } else if (name == "v" || name == "t") {
-                    in = In::Nothing;
-                } else if (name == "rPh") {
-                    if (phonetic > 0) --phonetic;
-                } else if (name == "is") {
-                    inInline = false;
-                } else if (name == "c" && inCell) {
+                if (SameName(name, "c") && inCell) {
                     inCell = false;
                     in = In::Nothing;
                     if (!FinishCell(cellType_, cellValue_, cellHasInline_, cellInline_)) return builder_.failure();
+                } else if (SameName(name, "v") || SameName(name, "t")) {
+                    in = In::Nothing;
+                } else if (SameName(name, "sheetData")) {
+                    inSheetData = false;
+                } else if (SameName(name, "rPh")) {
+                    if (phonetic > 0) --phonetic;
+                } else if (SameName(name, "is")) {
+                    inInline = false;
                 }
                 break;
             }
@@ -1342,15 +798,6 @@ WorkbookFailure XlsxReader::ReadSheet(const std::string& part) {
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits) {
     XlsxReader reader(bytes, limits);
     return reader.Read();
-}
-
-WorkbookLoad ReadXlsxPlain(const QByteArray& bytes, const WorkbookLimits& limits) {
-    try {
-        XlsxReader reader(bytes, limits, false);
-        return reader.Read();
-    } catch (const std::bad_alloc&) {
-        return FailedLoad(WorkbookFailure::OutOfMemory);
-    }
 }
 
 WorkbookLoad ReadXlsxFile(const QString& path, const WorkbookLimits& limits) {

@@ -143,12 +143,6 @@ bool XmlPullReader::Fill() {
     return true;
 }
 
-std::string_view XmlPullReader::Unread(std::size_t want) {
-    while (end_ - begin_ < want && !error_ && Fill()) {
-    }
-    return std::string_view(buffer_.data() + begin_, end_ - begin_);
-}
-
 bool XmlPullReader::FindSequence(std::string_view sequence, std::size_t from, std::size_t& at) {
     // from is relative to begin_; the window may move while filling.
     for (;;) {
@@ -167,8 +161,7 @@ XmlPullReader::Event XmlPullReader::Next() {
     if (error_) return Event::Error;
     tag_.attributes.clear();
     if (pendingEnd_) {
-        pendingEnd_ = false;
-        name_ = pendingName_;
+        pendingEnd_ = false;  // name_ is still the start tag's, whose bytes have not moved
         return Event::EndElement;
     }
     if (begin_ == end_ && !Fill()) {
@@ -242,13 +235,11 @@ XmlPullReader::Event XmlPullReader::ReadMarkup() {
         if (openStarts_.empty()) return Fail("a closing tag without an opening one");
         const std::string_view open(openNames_.data() + openStarts_.back(),
                                     openNames_.size() - openStarts_.back() - 1);
-        if (open != name) return Fail("a closing tag that does not match");
+        if (!SameName(open, name)) return Fail("a closing tag that does not match");
         openNames_.resize(openStarts_.back());
         openStarts_.pop_back();
         begin_ += tagEnd + 1;
-        // The name stays readable in the pending buffer after the window moves.
-        pendingName_.assign(LocalName(name));
-        name_ = pendingName_;
+        name_ = LocalName(name);  // readable until the next call, which may move the window
         return Event::EndElement;
     }
     // A start tag is read in one pass over the window; one that runs past it is read again
@@ -370,7 +361,6 @@ XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
     begin_ += tag_.length;  // the views stay valid: nothing is read until the next call
     if (tag_.selfClosing) {
         pendingEnd_ = true;
-        pendingName_.assign(name_);
     } else {
         openStarts_.push_back(openNames_.size());
         openNames_.append(tag_.fullName);
@@ -381,7 +371,7 @@ XmlPullReader::TagResult XmlPullReader::ReadStartTag() {
 
 bool XmlPullReader::Attribute(std::string_view localName, std::string& value) const {
     for (const XmlRawAttribute& a : tag_.attributes) {
-        if (a.name != localName) continue;
+        if (!SameName(a.name, localName)) continue;
         value.clear();
         if (!AppendDecodedXml(a.value, value, false)) value.assign(a.value);
         return true;
@@ -389,9 +379,21 @@ bool XmlPullReader::Attribute(std::string_view localName, std::string& value) co
     return false;
 }
 
+bool XmlPullReader::Attribute(std::string_view localName, std::string_view& value, std::string& scratch) const {
+    for (const XmlRawAttribute& a : tag_.attributes) {
+        if (!SameName(a.name, localName)) continue;
+        value = a.value;
+        if (a.value.find('&') == std::string_view::npos) return true;
+        scratch.clear();
+        if (AppendDecodedXml(a.value, scratch, false)) value = scratch;
+        return true;
+    }
+    return false;
+}
+
 bool XmlPullReader::HasAttribute(std::string_view localName) const {
     for (const XmlRawAttribute& a : tag_.attributes)
-        if (a.name == localName) return true;
+        if (SameName(a.name, localName)) return true;
     return false;
 }
 

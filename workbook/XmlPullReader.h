@@ -21,6 +21,14 @@ public:
     virtual std::int64_t Read(char* buffer, std::size_t size) = 0;
 };
 
+// Names compared in place: they are a few bytes, shorter than a call to compare them.
+inline bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // One attribute of a start tag as written: its local name and its value, references undecoded.
 struct XmlRawAttribute {
     std::string_view name;
@@ -28,8 +36,7 @@ struct XmlRawAttribute {
 };
 
 // A start tag read from bytes: '<', the name, attributes (name="value" or name='value', no '<' in
-// a value), then '>' or "/>". NeedMore when the bytes end first. The pull reader reads every start
-// tag with this, and so may a caller that reads a run of elements itself (see Unread).
+// a value), then '>' or "/>". NeedMore when the bytes end first.
 struct XmlStartTag {
     enum class Result { Read, NeedMore, Malformed };
     std::string_view fullName;  // with its prefix
@@ -42,7 +49,7 @@ struct XmlStartTag {
     // The attribute's raw value; false when absent.
     bool Find(std::string_view localName, std::string_view& value) const {
         for (const XmlRawAttribute& a : attributes)
-            if (a.name == localName) {
+            if (SameName(a.name, localName)) {
                 value = a.value;
                 return true;
             }
@@ -58,22 +65,16 @@ public:
 
     Event Next();
 
-    // For a caller that reads a run of elements itself, where it knows their shape and the
-    // events would cost more than the reading: the unread bytes, at least `want` of them unless
-    // the part ends first, and then how many of them it has read. What it skips must be whole
-    // elements (every tag it opens closed again) and text; anything it does not know it leaves
-    // to Next(). Only between events that leave no element half-reported: not right after a
-    // self-closing start tag, whose end is still to come.
-    bool CanReadAhead() const { return !pendingEnd_ && !error_; }
-    std::string_view Unread(std::size_t want);
-    void Skip(std::size_t bytes) { begin_ += bytes; }
-    // Bytes of the part read so far (events reported and bytes skipped).
+    // Bytes of the part read so far.
     std::uint64_t offset() const { return streamRead_ - (end_ - begin_); }
 
     // The element of the last StartElement or EndElement event, without prefix.
     std::string_view name() const { return name_; }
     // An attribute of the last StartElement, entity references decoded; false when absent.
     bool Attribute(std::string_view localName, std::string& value) const;
+    // The same as a view, valid until the next event: the value as written where it holds no
+    // reference, else its decoding in scratch.
+    bool Attribute(std::string_view localName, std::string_view& value, std::string& scratch) const;
     bool HasAttribute(std::string_view localName) const;
     // Appends the text of the last Text event with entity references decoded (UTF-8). Line ends
     // are read as XML reads them: a CR LF or a lone CR written in the part is one LF, while a CR
@@ -104,7 +105,6 @@ private:
     std::string_view text_;
     bool textIsRaw_ = false;  // CDATA: no entity references
     bool pendingEnd_ = false;
-    std::string pendingName_;
     std::string openNames_;              // names of the open elements, each followed by '\0'
     std::vector<std::size_t> openStarts_;
     bool sawRoot_ = false;

@@ -235,10 +235,9 @@ TEST(XlsxReader, ALineEndSplitAcrossTheReadersPiecesOfALongTextIsStillOne) {
     }
 }
 
-TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
-    // The usual shapes of rows and shared strings are read straight from the XML; anything else
-    // in a row (here a comment, or a namespace prefix) sends that row through the XML events.
-    // Every kind of cell must come out the same either way.
+TEST(XlsxReader, CommentsAndForeignElementsBetweenCellsChangeNoCell) {
+    // Every kind of cell, in the usual tag forms and in others, must come out the same whether or
+    // not its row also holds a comment or an element of another namespace.
     const std::string cells[] = {
         "<c r=\"A%\" t=\"s\"><v>0</v></c>",
         "<c r=\"B%\" s=\"1\"><v>95.5</v></c>",
@@ -298,25 +297,25 @@ TEST(XlsxReader, RowsReadAheadAndRowsReadByEventsGiveTheSameSheet) {
                                 {0, 164, 14, 3, 165});
         return Load(book);
     };
-    const auto ahead = load(sheetXml(""), "");
-    ASSERT_TRUE(ahead);
-    EXPECT_EQ(CellText(*ahead, "d1"), QStringLiteral("行内 & \n文本"));
-    EXPECT_EQ(CellText(*ahead, "o1"), QStringLiteral("名：王五"));
-    EXPECT_EQ(CellText(*ahead, "s1"), QStringLiteral("甲&乙\r丙"));
-    EXPECT_EQ(CellText(*ahead, "u11"), QStringLiteral("6"));
-    EXPECT_EQ(CellText(*ahead, "v1"), QStringLiteral("7"));
-    EXPECT_EQ(CellText(*ahead, "x1"), QStringLiteral("一二三四五六七八&九\n十"));
-    EXPECT_EQ(CellText(*ahead, "y1"), QStringLiteral("abcdefghijklmno<p"));
+    const auto plain = load(sheetXml(""), "");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(CellText(*plain, "d1"), QStringLiteral("行内 & \n文本"));
+    EXPECT_EQ(CellText(*plain, "o1"), QStringLiteral("名：王五"));
+    EXPECT_EQ(CellText(*plain, "s1"), QStringLiteral("甲&乙\r丙"));
+    EXPECT_EQ(CellText(*plain, "u11"), QStringLiteral("6"));
+    EXPECT_EQ(CellText(*plain, "v1"), QStringLiteral("7"));
+    EXPECT_EQ(CellText(*plain, "x1"), QStringLiteral("一二三四五六七八&九\n十"));
+    EXPECT_EQ(CellText(*plain, "y1"), QStringLiteral("abcdefghijklmno<p"));
     for (const auto& [spoil, itemSpoil] : {std::pair{"<!-- 注释 -->", "<!-- -->"}, std::pair{"<x:n xmlns:x=\"y\"/>", "<rPh/>"}}) {
-        const auto byEvents = load(sheetXml(spoil), itemSpoil);
-        ASSERT_TRUE(byEvents) << spoil;
-        EXPECT_EQ(UsedRange(*byEvents), UsedRange(*ahead)) << spoil;
-        ASSERT_EQ(byEvents->cells.size(), ahead->cells.size()) << spoil;
-        for (std::size_t i = 0; i < ahead->cells.size(); ++i) {
-            const LoadedSheet::Cell& a = ahead->cells[i];
-            const LoadedSheet::Cell& b = byEvents->cells[i];
+        const auto spoilt = load(sheetXml(spoil), itemSpoil);
+        ASSERT_TRUE(spoilt) << spoil;
+        EXPECT_EQ(UsedRange(*spoilt), UsedRange(*plain)) << spoil;
+        ASSERT_EQ(spoilt->cells.size(), plain->cells.size()) << spoil;
+        for (std::size_t i = 0; i < plain->cells.size(); ++i) {
+            const LoadedSheet::Cell& a = plain->cells[i];
+            const LoadedSheet::Cell& b = spoilt->cells[i];
             EXPECT_EQ(std::make_pair(a.row, a.column), std::make_pair(b.row, b.column)) << spoil << " cell " << i;
-            EXPECT_EQ(ahead->TextAt(a.text), byEvents->TextAt(b.text))
+            EXPECT_EQ(plain->TextAt(a.text), spoilt->TextAt(b.text))
                 << spoil << " " << CellAddress::Format(static_cast<int>(a.row), static_cast<int>(a.column)).toStdString();
         }
     }
@@ -349,33 +348,4 @@ TEST(XlsxReader, TextsTakenFromTheSheetAreIndependentOfIt) {
     first.append(QStringLiteral("同学"));
     first.chop(1);
     EXPECT_EQ(first, QStringLiteral("张三同"));
-}
-
-// The fast path against the plain one on every real workbook and every fuzz input we keep: the
-// same failure or the same sheet, cell for cell (the differential fuzz target does the same on
-// whatever it makes).
-TEST(XlsxReader, TheFastAndThePlainPathReadEveryKeptWorkbookAlike) {
-    std::vector<std::pair<QString, QByteArray>> inputs;
-    const auto addFiles = [&](const QString& folder, const QString& pattern, bool fuzzInput) {
-        const QDir dir(folder);
-        for (const QString& name : dir.entryList({pattern}, QDir::Files, QDir::Name)) {
-            QFile file(dir.filePath(name));
-            if (!file.open(QIODevice::ReadOnly)) continue;
-            const QByteArray bytes = file.readAll();
-            inputs.emplace_back(name, fuzzInput ? WorkbookWriters::XlsxFuzzBytes(std::string_view(
-                                                      bytes.constData(), static_cast<std::size_t>(bytes.size())))
-                                                : bytes);
-        }
-    };
-    addFiles(QStringLiteral(TESSALY_SHARED_DIR "/workbooks"), QStringLiteral("*.xlsx"), false);
-    addFiles(QStringLiteral(TESSALY_SOURCE_DIR "/tests/workbook/fixtures/gnumeric"), QStringLiteral("*.xlsx"), false);
-    addFiles(QStringLiteral(TESSALY_SOURCE_DIR "/fuzz/inputs/xlsx"), QStringLiteral("*"), true);
-    addFiles(QStringLiteral(TESSALY_SOURCE_DIR "/tests/workbook/fixtures"), QStringLiteral("xlsx-*.bin"), true);
-    ASSERT_GE(inputs.size(), 13u);
-    for (const auto& [name, bytes] : inputs) {
-        const WorkbookLoad fast = ReadXlsx(bytes, WorkbookWriters::FuzzLimits());
-        const WorkbookLoad plain = ReadXlsxPlain(bytes, WorkbookWriters::FuzzLimits());
-        const char* difference = WorkbookWriters::LoadsDiffer(fast, plain);
-        EXPECT_EQ(difference, nullptr) << name.toStdString() << ": " << difference;
-    }
 }

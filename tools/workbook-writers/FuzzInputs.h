@@ -92,24 +92,4 @@ inline const char* SheetInvariantBreach(const WorkbookLoad& load) {
     return nullptr;
 }
 
-// Null when the two loads give the same failure or the same sheet (name, range, every cell's
-// text), else what differs.
-inline const char* LoadsDiffer(const WorkbookLoad& a, const WorkbookLoad& b) {
-    if (a.failure != b.failure) return "different failures";
-    if (!a.sheet || !b.sheet) return a.sheet || b.sheet ? "one sheet without the other" : nullptr;
-    const LoadedSheet& x = *a.sheet;
-    const LoadedSheet& y = *b.sheet;
-    if (x.name != y.name || x.state != y.state || x.date1904 != y.date1904) return "different sheet properties";
-    if (x.firstRow != y.firstRow || x.firstColumn != y.firstColumn || x.lastRow != y.lastRow ||
-        x.lastColumn != y.lastColumn || x.lastValueRow != y.lastValueRow)
-        return "different used ranges";
-    if (x.cells.size() != y.cells.size()) return "different numbers of cells";
-    for (std::size_t i = 0; i < x.cells.size(); ++i) {
-        const LoadedSheet::Cell& p = x.cells[i];
-        const LoadedSheet::Cell& q = y.cells[i];
-        if (p.row != q.row || p.column != q.column) return "cells in different places";
-        if (x.TextViewAt(p.text) != y.TextViewAt(q.text)) return "different cell texts";
-    }
-    return nullptr;
-}
 }  // namespace WorkbookWriters
