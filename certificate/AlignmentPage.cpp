@@ -22,6 +22,21 @@ void AddCross(PageMarks& marks, const PrinterCalibration& calibration, QPointF c
         {at - QPointF(0, AlignmentCrossArm), at + QPointF(0, AlignmentCrossArm), AlignmentOutlineWidth});
 }
 
+// About where a ruler label's ink lies: digits some 0.6 of the font's height wide.
+QRectF LabelExtent(const PageLabel& label) {
+    const double wide = 0.6 * label.Height * label.Text.size();
+    const double high = label.Height;
+    const QPointF at = label.At;
+    switch (label.Anchor) {
+        case LabelAnchor::TopLeft: return {at.x(), at.y(), wide, high};
+        case LabelAnchor::TopCentre: return {at.x() - wide / 2, at.y(), wide, high};
+        case LabelAnchor::BottomCentre: return {at.x() - wide / 2, at.y() - high, wide, high};
+        case LabelAnchor::MiddleLeft: return {at.x(), at.y() - high / 2, wide, high};
+        case LabelAnchor::MiddleRight: return {at.x() - wide, at.y() - high / 2, wide, high};
+    }
+    return {};
+}
+
 double TickLength(int millimetre) {
     if (millimetre % 10 == 0) return AlignmentCentimetreTick;
     if (millimetre % 5 == 0) return AlignmentHalfCentreTick;
@@ -47,16 +62,30 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
     const double height = frame.HeightMm * 10.0;
     PageMarks marks;
 
-    // The frame, 10 mm inside the paper: a printer's margin would clip a line at its edge.
-    const QRectF ink(at(AlignmentFrameInset, AlignmentFrameInset),
-                     at(width - AlignmentFrameInset, height - AlignmentFrameInset));
+    // The frame, 10 mm inside the paper: a printer's margin would clip a line at its edge. Where
+    // the printable area ends sooner (a large certificate, a printer with wide margins), the side
+    // moves inside it: a frame drawn whole shows its four corners against the stock.
+    QRectF ink(at(AlignmentFrameInset, AlignmentFrameInset),
+               at(width - AlignmentFrameInset, height - AlignmentFrameInset));
+    bool frameMoved = false;
+    if (!info.Printable.isEmpty()) {
+        const QRectF printable = QRectF(QPointF(0, 0), info.Printable)
+                                     .adjusted(AlignmentPrintableClearance, AlignmentPrintableClearance,
+                                               -AlignmentPrintableClearance, -AlignmentPrintableClearance);
+        const QRectF inside = ink.intersected(printable);
+        if (!inside.isEmpty() && inside != ink) {
+            ink = inside;
+            frameMoved = true;
+        }
+    }
     marks.Lines.push_back({ink.topLeft(), ink.topRight(), AlignmentOutlineWidth});
     marks.Lines.push_back({ink.topRight(), ink.bottomRight(), AlignmentOutlineWidth});
     marks.Lines.push_back({ink.bottomRight(), ink.bottomLeft(), AlignmentOutlineWidth});
     marks.Lines.push_back({ink.bottomLeft(), ink.topLeft(), AlignmentOutlineWidth});
 
     // Rulers, one tick per millimetre inside each edge; each ruler's 0, the paper's top-left
-    // corner, is written in the corner between two rulers, clear of their ticks.
+    // corner, is written in the corner between two rulers, clear of their ticks. The 0 tick lies
+    // along the paper's edge, moved in by half its width so that all of its ink is on the paper.
     const double labelGap = AlignmentCentimetreTick + 5;
     const QString nought = QStringLiteral("0");
     marks.Labels.push_back({at(labelGap, labelGap), nought, AlignmentRulerTextHeight, LabelAnchor::TopLeft});
@@ -64,25 +93,36 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
         {at(width - labelGap, labelGap + 12), nought, AlignmentRulerTextHeight, LabelAnchor::MiddleRight});
     marks.Labels.push_back(
         {at(labelGap + 8, height - labelGap), nought, AlignmentRulerTextHeight, LabelAnchor::BottomCentre});
-    for (int mm = 1; mm < frame.WidthMm; ++mm) {
-        const double x = mm * 10.0;
+    // A ruler's number that would run into a corner's 0 (the top ruler's last one beside the
+    // right ruler's 0 on a paper 245 mm wide) is left out: the 0 says where the ruler starts.
+    std::vector<QRectF> noughts;
+    for (const PageLabel& label : marks.Labels) noughts.push_back(LabelExtent(label));
+    const auto addNumber = [&marks, &noughts](const PageLabel& label) {
+        const QRectF extent = LabelExtent(label);
+        for (const QRectF& corner : noughts)
+            if (extent.intersects(corner)) return;
+        marks.Labels.push_back(label);
+    };
+    const double noughtAt = AlignmentTickWidth / 2;
+    for (int mm = 0; mm < frame.WidthMm; ++mm) {
+        const double x = mm == 0 ? noughtAt : mm * 10.0;
         const double length = TickLength(mm);
         marks.Lines.push_back({at(x, 0), at(x, length), AlignmentTickWidth});
         marks.Lines.push_back({at(x, height), at(x, height - length), AlignmentTickWidth});
-        if (mm % 10 != 0) continue;
+        if (mm == 0 || mm % 10 != 0) continue;
         const QString number = QString::number(mm);
-        marks.Labels.push_back({at(x, labelGap), number, AlignmentRulerTextHeight, LabelAnchor::TopCentre});
-        marks.Labels.push_back({at(x, height - labelGap), number, AlignmentRulerTextHeight, LabelAnchor::BottomCentre});
+        addNumber({at(x, labelGap), number, AlignmentRulerTextHeight, LabelAnchor::TopCentre});
+        addNumber({at(x, height - labelGap), number, AlignmentRulerTextHeight, LabelAnchor::BottomCentre});
     }
-    for (int mm = 1; mm < frame.HeightMm; ++mm) {
-        const double y = mm * 10.0;
+    for (int mm = 0; mm < frame.HeightMm; ++mm) {
+        const double y = mm == 0 ? noughtAt : mm * 10.0;
         const double length = TickLength(mm);
         marks.Lines.push_back({at(0, y), at(length, y), AlignmentTickWidth});
         marks.Lines.push_back({at(width, y), at(width - length, y), AlignmentTickWidth});
-        if (mm % 10 != 0) continue;
+        if (mm == 0 || mm % 10 != 0) continue;
         const QString number = QString::number(mm);
-        marks.Labels.push_back({at(labelGap, y), number, AlignmentRulerTextHeight, LabelAnchor::MiddleLeft});
-        marks.Labels.push_back({at(width - labelGap, y), number, AlignmentRulerTextHeight, LabelAnchor::MiddleRight});
+        addNumber({at(labelGap, y), number, AlignmentRulerTextHeight, LabelAnchor::MiddleLeft});
+        addNumber({at(width - labelGap, y), number, AlignmentRulerTextHeight, LabelAnchor::MiddleRight});
     }
 
     // The centre of the certificate, and the centre of the seal square exactly as a certificate
@@ -101,7 +141,7 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
     marks.Lines.push_back({square.bottomLeft(), square.topLeft(), AlignmentTickWidth});
 
     const QString printer = info.PrinterName.isEmpty() ? QStringLiteral("PDF 文件（不作校正）") : info.PrinterName;
-    const QStringList lines = {
+    QStringList lines = {
         QStringLiteral("打印校准页"),
         QStringLiteral("打印机：%1").arg(printer),
         QStringLiteral("日期：%1").arg(DateText(info.Date)),
@@ -112,6 +152,8 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
         QStringLiteral("标尺从证书纸的左上角（0）量起；外框在证书纸边缘以内 10 mm；"
                        "大十字是证书的中心，方框是印章，其中的十字是印章的中心。"),
     };
+    if (frameMoved)
+        lines << QStringLiteral("外框超出打印机可打印区域的边收在区域以内 1 mm，它的位置可在标尺上读出。");
     for (qsizetype i = 0; i < lines.size(); ++i)
         marks.Labels.push_back({at(150, 150 + i * (AlignmentInfoTextHeight * 1.6)), lines[i], AlignmentInfoTextHeight,
                                 LabelAnchor::TopLeft});

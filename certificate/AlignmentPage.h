@@ -1,14 +1,16 @@
 #pragma once
 // The alignment page: printed on plain paper and laid over a sheet of the pre-printed stock
 // against the light, it shows how far this printer puts the certificate off the stock. It carries
-// a frame 10 mm inside the certificate, millimetre rulers from 0 along its four edges, a cross at its centre and one
-// where the seal prints, and the printer's name, the date and the correction it was printed with.
+// a frame 10 mm inside the certificate (or inside the printer's printable area, where that ends
+// sooner), millimetre rulers from 0 along its four edges, a cross at its centre and one where the
+// seal prints, and the printer's name, the date and the correction it was printed with.
 //
 // Every mark is placed through the same print geometry as a certificate, correction included, so
 // a page that lies right on the stock means certificates will too.
 
 #include <QDate>
 #include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <vector>
 
@@ -52,6 +54,7 @@ constexpr double AlignmentCentimetreTick = 50.0;  // every 10 mm, numbered
 constexpr double AlignmentCrossArm = 100.0;       // the centre cross, from its centre to each end
 constexpr double AlignmentSealCrossArm = 60.0;    // the seal's cross, inside the seal's square
 constexpr double AlignmentFrameInset = 100.0;     // the frame, 10 mm inside the paper
+constexpr double AlignmentPrintableClearance = 10.0;  // and at least 1 mm inside the printable area
 constexpr double AlignmentRulerTextHeight = 25.0;
 constexpr double AlignmentInfoTextHeight = 35.0;
 
@@ -60,13 +63,17 @@ struct AlignmentPageInfo {
     QString PrinterName;  // empty: a PDF file, printed without correction
     QDate Date;
     PrinterCalibration Calibration;
+    // The printer's printable area from the page's origin (its top-left corner), in PageUnits;
+    // empty when the whole page prints (a PDF file).
+    QSizeF Printable;
 };
 
 // The page for a certificate of `frame`'s size whose seal of `sealDiameter` canvas pixels the
 // layout puts at SealLeft/SealTop: the seal's square is drawn with a cross at its centre.
 // The ticks run inward from each edge, one per millimetre counted from the certificate's top-left
-// corner, the rulers' 0; the frame lies 10 mm inside the paper, where a printer's margin does
-// not clip it.
+// corner, the rulers' 0, which has a tick of its own lying just inside the corner. The frame lies
+// 10 mm inside the paper; a side that would fall outside the printable area, where the printer's
+// margin would clip it, lies 1 mm inside that area instead.
 PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
                               int sealDiameter, const AlignmentPageInfo& info);
 

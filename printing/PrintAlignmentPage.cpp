@@ -19,7 +19,7 @@ CertificateJob PrintAlignmentPage(PrinterServices& printer, const CertificateDoc
     };
     const CertificateLayout layout = LayOutCertificate(document);
     const PageMarks marks = LayOutAlignmentPage(frame, layout.Result, convert, document.SealDiameter,
-                                                {job.PrinterName, date, job.Calibration});
+                                                {job.PrinterName, date, job.Calibration, printer.JobPrintableArea()});
     if (QPainter* painter = printer.PagePainter()) DrawPageMarks(*painter, marks, printer.PageText());
     printer.EndPrintJob(job.Failure);
     return job;

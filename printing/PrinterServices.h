@@ -49,6 +49,9 @@ public:
     virtual QList<QSizeF> PaperSizesOfPrinter() = 0;
     // The open job's paper (mm) as the job orients it; empty without a job.
     virtual QSizeF JobPaperSize() = 0;
+    // The open job's printable area (PageUnits) from the page's origin, as the printer's driver
+    // gives its margins; empty without a job or when that is not known.
+    virtual QSizeF JobPrintableArea() { return {}; }
     // Drops the open job: nothing of it is printed.
     virtual void AbortPrintJob() = 0;
 

@@ -9,6 +9,8 @@
 # black only - so that the shared queue stays as other tests printing at the same time expect it:
 #   scripts/cups-for-tests.sh refusing QUEUE    adds QUEUE like the test queue, not accepting jobs
 #   scripts/cups-for-tests.sh monochrome QUEUE  adds QUEUE like the test queue, a black-only device
+#   scripts/cups-for-tests.sh margins QUEUE     adds QUEUE like the test queue, whose printable area
+#                                               leaves 30 mm of every paper's edge
 #   scripts/cups-for-tests.sh remove QUEUE      deletes QUEUE
 TESSALY_CUPS_QUEUE=${TESSALY_CUPS_QUEUE:-TessalyPDF}
 tessaly_started_cupsd=""  # process id of the cupsd started here
@@ -80,7 +82,7 @@ cups_for_tests_stop() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -u
-  state=${2:?usage: $0 start|stop STATEFILE, or $0 refusing|monochrome|remove QUEUE}
+  state=${2:?usage: $0 start|stop STATEFILE, or $0 refusing|monochrome|margins|remove QUEUE}
   case "$1" in
     refusing)
       cups_for_tests_add_queue "$state"
@@ -97,6 +99,23 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       cups_for_tests_add_queue "$state" "$mono"
       rm -f "$mono"
       LC_ALL=C lpoptions -p "$state" 2>/dev/null | grep -q 'print-color-mode=monochrome' || exit 1
+      ;;
+    margins)
+      # CUPS-PDF's PPD file with every paper's imageable area 30 mm (85 pt) inside its edges.
+      ppd=$(cups_for_tests_cups_pdf_ppd)
+      [ -n "$ppd" ] || exit 1
+      narrow=$(mktemp /tmp/tessaly-margins-XXXXXX.ppd)
+      awk -v m=85 '
+        /^\*ImageableArea [^:]*: "/ {
+          split($0, q, "\""); split(q[2], v, " ")
+          printf "%s\"%d %d %d %d\"\n", substr($0, 1, index($0, "\"") - 1), v[1] + m, v[2] + m, v[3] - m, v[4] - m
+          next
+        }
+        /^\*HWMargins:/ { print "*HWMargins: " m " " m " " m " " m; next }
+        { print }' "$ppd" >"$narrow"
+      cups_for_tests_add_queue "$state" "$narrow"
+      rm -f "$narrow"
+      LC_ALL=C lpstat -p "$state" >/dev/null 2>&1 || exit 1
       ;;
     remove)
       cups_for_tests_sudo lpadmin -x "$state" || exit 1
@@ -115,7 +134,7 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
       rm -f "$state"
       ;;
     *)
-      echo "usage: $0 start|stop STATEFILE, or $0 refusing|monochrome|remove QUEUE" >&2
+      echo "usage: $0 start|stop STATEFILE, or $0 refusing|monochrome|margins|remove QUEUE" >&2
       exit 2
       ;;
   esac

@@ -223,6 +223,13 @@ QSizeF QtPrinterServices::JobPaperSize() {
     return printer_->pageLayout().fullRect(QPageLayout::Millimeter).size();
 }
 
+QSizeF QtPrinterServices::JobPrintableArea() {
+    // The margins are the driver's own (UsePrintableArea): the paint rectangle is the area the
+    // printer reaches, 0 x 0 at the painter's origin.
+    if (!painter_) return {};
+    return printer_->pageLayout().paintRect(QPageLayout::Millimeter).size() * 10.0;
+}
+
 void QtPrinterServices::WritePaper(int paperKind, int orientation, int customWidth, int customHeight) {
     QPrinter& printer = Printer();
     const QPageSize size = PageSizeOfKind(paperKind, customWidth, customHeight, printer);

@@ -41,6 +41,7 @@ public:
     void SelectPrinter(const QString& name) override;
     QList<QSizeF> PaperSizesOfPrinter() override;
     QSizeF JobPaperSize() override;
+    QSizeF JobPrintableArea() override;
     void AbortPrintJob() override { AbortJob(); }
     bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation, int customWidth,
                        int customHeight, int& copies) override;

@@ -1,6 +1,6 @@
-// The alignment page through the Qt printer into a PDF file, rasterised by poppler: its rulers,
-// outline and crosses must lie within 0.2 mm of where the page's definition puts them, with and
-// without a printer's correction.
+// The alignment page through the Qt printer into a PDF file, rasterised by poppler: its rulers
+// (each one's 0 included), outline and crosses must lie within 0.2 mm of where the page's
+// definition puts them, with and without a printer's correction.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -66,7 +66,7 @@ TEST_P(AlignmentPagePdf, RulersOutlineAndCrossesLandWithinATenthOfAMillimetreOrT
               << " ticks), outline " << found.Outline << ", centre " << found.Centre << ", seal " << found.Seal
               << std::endl;
     EXPECT_TRUE(found.AllFound);
-    EXPECT_EQ(found.TicksFound, 2 * 244 + 2 * 169);
+    EXPECT_EQ(found.TicksFound, 2 * 245 + 2 * 170) << "a tick per millimetre and each ruler's 0";
     EXPECT_LE(found.Ticks, Tolerance);
     EXPECT_LE(found.Outline, Tolerance);
     EXPECT_LE(found.Centre, Tolerance);

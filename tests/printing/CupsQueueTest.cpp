@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrintEngine>
 #include <QLineEdit>
 #include <QPainter>
@@ -40,6 +41,8 @@
 #include "ui/BatchPrintWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/CanvasWidget.h"
+#include "certificate/CertificateDocument.h"
+#include "printing/PrintAlignmentPage.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "tests/printing/PageMeasure.h"
 #include "tests/printing/PrintingFixtures.h"
@@ -393,7 +396,7 @@ TEST_F(CupsQueue, AlignmentPageAndCertificateLandWithTheQueuesCorrection) {
               << " ticks), outline " << found.Outline << ", centre " << found.Centre << ", seal " << found.Seal
               << std::endl;
     EXPECT_TRUE(found.AllFound);
-    EXPECT_EQ(found.TicksFound, 2 * 244 + 2 * 169);
+    EXPECT_EQ(found.TicksFound, 2 * 245 + 2 * 170) << "a tick per millimetre and each ruler's 0";
     for (const double worst : {found.Ticks, found.Outline, found.Centre, found.Seal}) EXPECT_LE(worst, 2.0);
 
     // The certificate: the seal's red fills (1356.97, 949.55) 474.6 x 460.2, and the texts lie where the
@@ -519,17 +522,22 @@ QString WhyCupsDoesNotTake(const QString& queue) {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
-// A CUPS-PDF queue of the test's own that refuses jobs (cupsreject), deleted again at the end.
-// The shared queue keeps taking jobs, for the tests of other runs printing to it meanwhile.
-class RefusingQueue {
+// A CUPS-PDF queue of the test's own, made by scripts/cups-for-tests.sh as `kind` says
+// ("refusing": refuses jobs; "monochrome": a black-only device; "margins": a printable area 25 mm
+// inside every paper's edge), deleted again at the end. The shared queue stays as it is, for the
+// tests of other runs printing to it meanwhile.
+class OwnQueue {
 public:
-    RefusingQueue() : name_(QStringLiteral("TessalyRefusing-%1").arg(QCoreApplication::applicationPid())) {
-        problem_ = RunScript({QStringLiteral("refusing"), name_}, &added_);
+    OwnQueue(const char* kind, const char* name)
+        : name_(QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(QCoreApplication::applicationPid())) {
+        problem_ = RunScript({QLatin1String(kind), name_}, &added_);
     }
-    ~RefusingQueue() {
+    ~OwnQueue() {
         bool removed = false;
         RunScript({QStringLiteral("remove"), name_}, &removed);
     }
+    OwnQueue(const OwnQueue&) = delete;
+    OwnQueue& operator=(const OwnQueue&) = delete;
     bool Added() const { return added_; }
     const QString& Problem() const { return problem_; }
     const QString& Name() const { return name_; }
@@ -544,7 +552,7 @@ private:
 // A queue that is not accepting jobs: the certificate, and a batch run's job of many pages, are
 // said not to be printed with CUPS's own reason, and the queue holds no job of either.
 TEST_F(CupsQueue, AQueueRefusingJobsIsSaidWithCupssReasonAndHoldsNothing) {
-    const RefusingQueue refusing;
+    const OwnQueue refusing("refusing", "TessalyRefusing");
     ASSERT_TRUE(refusing.Added()) << "could not add a queue refusing jobs: " << refusing.Problem().toStdString();
     const QString reason = WhyCupsDoesNotTake(refusing.Name());
     ASSERT_TRUE(reason.contains(refusing.Name())) << reason.toStdString();
@@ -605,27 +613,6 @@ TEST_F(CupsQueue, ASchedulerGoneSinceTheDialogIsSaidWithCupssReason) {
 }
 
 namespace {
-// A CUPS-PDF queue of the test's own that is a black-only device (its PPD file says so, and CUPS
-// gives it print-color-mode monochrome), deleted again at the end.
-class MonochromeQueue {
-public:
-    MonochromeQueue() : name_(QStringLiteral("TessalyMonochrome-%1").arg(QCoreApplication::applicationPid())) {
-        problem_ = RunScript({QStringLiteral("monochrome"), name_}, &added_);
-    }
-    ~MonochromeQueue() {
-        bool removed = false;
-        RunScript({QStringLiteral("remove"), name_}, &removed);
-    }
-    bool Added() const { return added_; }
-    const QString& Problem() const { return problem_; }
-    const QString& Name() const { return name_; }
-
-private:
-    QString name_;
-    QString problem_;
-    bool added_ = false;
-};
-
 // The queue is this process's default, as a user's own choice of default is (LPDEST); the
 // scheduler's default stays as it is for whatever else prints meanwhile.
 class DefaultQueueOfThisProcess {
@@ -658,7 +645,7 @@ int RedPixels(const QImage& page) {
 // is printed in colour - the seal comes out red - however the job was turned to that queue; a
 // job for the black-only queue is grey. The colour queue is the shared CUPS-PDF one.
 TEST_F(CupsQueue, AJobWithoutTheDialogTakesTheColourModeOfTheQueueThatGetsIt) {
-    const MonochromeQueue monochrome;
+    const OwnQueue monochrome("monochrome", "TessalyMonochrome");
     ASSERT_TRUE(monochrome.Added()) << "could not add a monochrome queue: " << monochrome.Problem().toStdString();
     const DefaultQueueOfThisProcess byDefault(monochrome.Name());
     ASSERT_EQ(QPrinterInfo::defaultPrinterName(), monochrome.Name());
@@ -724,4 +711,94 @@ TEST_F(CupsQueue, AJobWithoutTheDialogTakesTheColourModeOfTheQueueThatGetsIt) {
         else
             EXPECT_EQ(RedPixels(page), 0);
     }
+}
+
+// A printer whose printable area leaves 30 mm (85 pt) of the paper's every edge, as its PPD file
+// says: the page's origin is the printable area's corner, and the frame of a 245 x 170 mm
+// certificate, 10 mm inside it, would run 11 mm past the area's bottom (30 + 160 > 210 - 30 mm):
+// that side lies 1 mm inside the area, the other three where they were. Measured on CUPS-PDF's
+// sheet, the rulers' every tick (each one's 0 included) with them.
+TEST_F(CupsQueue, AlignmentPageFrameLiesInsideAPrintersMargins) {
+    const OwnQueue margins("margins", "TessalyMargins");
+    ASSERT_TRUE(margins.Added()) << "could not add a queue with margins: " << margins.Problem().toStdString();
+    QtPrinterServices printer;
+    printer.SetPrinterName(margins.Name());
+    printer.SetDialogSkipped(true);
+    LabelOutputWithJobId(printer);
+    const CertificateJob job = PrintAlignmentPage(printer, DefaultCertificateDocument(), QDate(2026, 12, 13),
+                                                  [](const QString&) { return NoCalibration; }, nullptr);
+    ASSERT_EQ(job.Result, JobStart::Opened);
+    ASSERT_EQ(job.Failure, QString());
+    ASSERT_EQ(job.PrinterName, margins.Name());
+    const int jobId = printer.LastJobId();
+    ASSERT_GT(jobId, 0) << "CUPS did not accept the alignment page: " << cupsLastErrorString();
+
+    constexpr int Dpi = 400;
+    const QString output = WaitForPdfOfJob(margins.Name(), CupsPdfOutputFolders(), jobId);
+    ASSERT_FALSE(output.isEmpty()) << "no PDF of job " << jobId;
+    const QImage sheet = RasterisePdf(output, Dpi);
+    QFile::remove(output);
+    ASSERT_FALSE(sheet.isNull());
+    sheet.save(ScratchDirectory() + QStringLiteral("/alignment-with-margins.png"));
+    const bool turned = sheet.height() > sheet.width();
+
+    // 85 pt = 299.86 PageUnits: the printable area of the A4 landscape sheet is (299.86, 299.86)
+    // 2370.28 x 1500.28, and the page's marks lie 299.86 right and down of where they would on a
+    // sheet without margins: the seal's cross at (1564.17, 1172.13) so moved.
+    const double margin = 85.0 / 72.0 * 254.0;
+    ExpectedAlignmentPage expected{245, 170, margin, margin, 1, 1, 1564.17 + margin, 1172.13 + margin};
+    expected.Printable = QRectF(margin, margin, 2970 - 2 * margin, 2100 - 2 * margin);
+    const AlignmentDeviations found = MeasureAlignmentPage(LandscapeRaster(sheet, Dpi, turned), expected);
+    std::cout << "Alignment page through " << margins.Name().toStdString() << (turned ? " (turned)" : "")
+              << ": worst deviation in PageUnits: ticks " << found.Ticks << " (" << found.TicksFound
+              << " ticks), outline " << found.Outline << ", centre " << found.Centre << ", seal " << found.Seal
+              << std::endl;
+    EXPECT_TRUE(found.AllFound);
+    EXPECT_EQ(found.TicksFound, 2 * 245 + 2 * 170);
+    for (const double worst : {found.Ticks, found.Outline, found.Centre, found.Seal}) EXPECT_LE(worst, 2.0);
+
+    // No ink beyond the printable area's bottom down to where the frame 10 mm inside the paper
+    // would have been (the rulers' numbers come after that).
+    const LandscapeRaster page(sheet, Dpi, turned);
+    const std::vector<double> below =
+        page.LinesCrossingColumn(margin + 205, expected.Printable.bottom() - 5, margin + 1610);
+    EXPECT_TRUE(below.empty()) << below.size() << " lines between the printable area's edge and the paper's";
+}
+
+// 打印校准页 in the calibration window opens the print dialog on the printer chosen in the window,
+// whichever printer the dialog would have started with otherwise: each of two real queues chosen
+// in turn, the dialog then cancelled (nothing is printed).
+TEST_F(CupsQueue, AlignmentPageDialogStartsOnThePrinterChosenInTheWindow) {
+    const OwnQueue other("margins", "TessalyChosen");
+    ASSERT_TRUE(other.Added()) << "could not add a second queue: " << other.Problem().toStdString();
+    const int lastBefore = LastJobIdOf(queue_);
+    for (const QString& chosen : {other.Name(), queue_, other.Name()}) {
+        SCOPED_TRACE(chosen.toStdString());
+        QtPrintingProgram program;
+        QString dialogPrinter, dialogQueue;
+        bool dialogShown = false;
+        WhenModalOpens([&](QWidget* window) {
+            ASSERT_EQ(window->objectName(), QStringLiteral("打印校准窗口"));
+            auto* printers = window->findChild<QComboBox*>(QStringLiteral("组合框_打印机"));
+            ASSERT_NE(printers, nullptr);
+            const int index = printers->findText(chosen);
+            ASSERT_GE(index, 0);
+            printers->setCurrentIndex(index);
+            WhenModalOpens([&](QWidget* dialog) {
+                dialogShown = dialog->inherits("QPrintDialog");
+                if (auto* queues = dialog->findChild<QComboBox*>(QStringLiteral("printers")))
+                    dialogQueue = queues->currentText();
+                if (auto* print = qobject_cast<QPrintDialog*>(dialog)) dialogPrinter = print->printer()->printerName();
+                qobject_cast<QDialog*>(dialog)->reject();
+            });
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_打印校准页")), Qt::LeftButton);
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮_取消")), Qt::LeftButton);
+        });
+        program.Window().Controls().Calibrate->trigger();
+        EXPECT_TRUE(dialogShown);
+        EXPECT_EQ(dialogQueue, chosen) << "the dialog's printer list";
+        EXPECT_EQ(dialogPrinter, chosen) << "the printer the dialog would print on";
+        EXPECT_TRUE(program.Messages.Shown.isEmpty()) << program.Messages.Shown.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty()) << "a cancelled dialog prints nothing";
 }

@@ -95,25 +95,33 @@ AlignmentDeviations MeasureAlignmentPage(const LandscapeRaster& page, const Expe
 
     // Ticks: a scan 1.5 mm in from each edge meets every tick of that edge and nothing else: the
     // shortest tick is 2 mm, numbers and texts start further in, and the crossing ruler's ticks
-    // lie at whole millimetres. The corners have no tick, so the scans stop 0.5 mm short of the
-    // edges.
-    std::vector<double> across, down;
+    // lie at whole millimetres. Each ruler's 0 is a 0.1 mm line along the paper's edge, its ink
+    // all on the paper (centred 0.05 mm in); the far corners have no tick. The scans start 0.5 mm
+    // before the paper and stop 0.5 mm short of its far edge.
+    std::vector<double> across{x(0.5)}, down{y(0.5)};
     for (int mm = 1; mm < e.WidthMm; ++mm) across.push_back(x(mm * 10.0));
     for (int mm = 1; mm < e.HeightMm; ++mm) down.push_back(y(mm * 10.0));
-    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingRow(y(15), x(5), x(width - 5)), across, d.AllFound);
-    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingRow(y(height - 15), x(5), x(width - 5)), across, d.AllFound);
-    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingColumn(x(15), y(5), y(height - 5)), down, d.AllFound);
-    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingColumn(x(width - 15), y(5), y(height - 5)), down, d.AllFound);
+    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingRow(y(15), x(-5), x(width - 5)), across, d.AllFound);
+    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingRow(y(height - 15), x(-5), x(width - 5)), across,
+               d.AllFound);
+    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingColumn(x(15), y(-5), y(height - 5)), down, d.AllFound);
+    WorstOfAll(d.Ticks, d.TicksFound, page.LinesCrossingColumn(x(width - 15), y(-5), y(height - 5)), down,
+               d.AllFound);
 
-    // The frame's 0.2 mm line is centred 10 mm inside each edge; each side is scanned clear of the
-    // rulers' numbers.
-    const double inset = 100;
-    Worst(d.Outline, page.LineCrossingColumn(x(205), y(inset) - 15, y(inset) + 15), y(inset), d.AllFound);
-    Worst(d.Outline, page.LineCrossingColumn(x(205), y(height - inset) - 15, y(height - inset) + 15),
-          y(height - inset), d.AllFound);
-    Worst(d.Outline, page.LineCrossingRow(y(155), x(inset) - 15, x(inset) + 15), x(inset), d.AllFound);
-    Worst(d.Outline, page.LineCrossingRow(y(155), x(width - inset) - 15, x(width - inset) + 15), x(width - inset),
-          d.AllFound);
+    // The frame's 0.2 mm line is centred 10 mm inside each edge, or 1 mm inside the printable area
+    // where that is nearer; each side is scanned clear of the rulers' numbers.
+    const double inset = 100, clearance = 10;
+    double left = x(inset), top = y(inset), right = x(width - inset), bottom = y(height - inset);
+    if (!e.Printable.isEmpty()) {
+        left = std::max(left, e.Printable.left() + clearance);
+        top = std::max(top, e.Printable.top() + clearance);
+        right = std::min(right, e.Printable.right() - clearance);
+        bottom = std::min(bottom, e.Printable.bottom() - clearance);
+    }
+    Worst(d.Outline, page.LineCrossingColumn(x(205), top - 15, top + 15), top, d.AllFound);
+    Worst(d.Outline, page.LineCrossingColumn(x(205), bottom - 15, bottom + 15), bottom, d.AllFound);
+    Worst(d.Outline, page.LineCrossingRow(y(155), left - 15, left + 15), left, d.AllFound);
+    Worst(d.Outline, page.LineCrossingRow(y(155), right - 15, right + 15), right, d.AllFound);
 
     // The crosses, each arm scanned halfway along, away from the other arm.
     const double centreX = x(width / 2), centreY = y(height / 2);

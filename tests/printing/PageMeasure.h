@@ -4,6 +4,7 @@
 // clockwise onto it (IPP's landscape, as a print queue may choose) is read turned back.
 
 #include <QImage>
+#include <QRectF>
 #include <optional>
 #include <vector>
 
@@ -40,13 +41,16 @@ struct ExpectedAlignmentPage {
     double OffsetX = 0, OffsetY = 0;  // PageUnits
     double ScaleX = 1, ScaleY = 1;    // fractions
     double SealCentreX = 0, SealCentreY = 0;
+    // The printer's printable area on the raster (PageUnits); empty: the whole page. The frame
+    // lies 10 mm inside the paper, or 1 mm inside this area where that is nearer.
+    QRectF Printable;
 };
 
 // The largest distance (PageUnits) between a mark's measured and expected place, per kind; each
 // kind also checks that every mark it expects was found, and no other.
 struct AlignmentDeviations {
-    double Ticks = 0;    // every millimetre tick of the four rulers
-    double Outline = 0;  // the frame's four sides, 10 mm inside the paper
+    double Ticks = 0;    // every millimetre tick of the four rulers, each one's 0 included
+    double Outline = 0;  // the frame's four sides
     double Centre = 0;   // the certificate's centre cross
     double Seal = 0;     // the seal's cross
     int TicksFound = 0;

@@ -190,9 +190,17 @@ TEST(AlignmentPage, MarksLieWhereTheCorrectedCertificateLies) {
     EXPECT_NE(FindLine(marks, {116, -20}, {116, 30.5}, 1), nullptr);
     EXPECT_NE(FindLine(marks, {15, 30.5}, {50.35, 30.5}, 1), nullptr);
     EXPECT_NE(FindLine(marks, {2489.5, -9.9}, {2469.3, -9.9}, 1), nullptr) << "the right ruler runs inward";
-    // One tick per millimetre inside each edge: 2 x 244 + 2 x 169, then the frame (4), two crosses
-    // (2 + 2) and the seal's square (4).
-    EXPECT_EQ(marks.Lines.size(), 2u * 244 + 2u * 169 + 4 + 4 + 4);
+    // Each ruler's 0 tick, 5 mm long, half its width (0.5) in from the paper's edge: the top
+    // ruler's at 0.5 * 1.01 + 15 = 15.505 (-20 .. 30.5), the left one's at 0.5 * 1.01 - 20 = -19.495
+    // (15 .. 65.5), the right one's from 2489.5 in to 2400 * 1.01 + 15 = 2439, the bottom one's
+    // from 1697 up to 1650 * 1.01 - 20 = 1646.5.
+    EXPECT_NE(FindLine(marks, {15.505, -20}, {15.505, 30.5}, 1), nullptr) << "the top ruler's 0";
+    EXPECT_NE(FindLine(marks, {15, -19.495}, {65.5, -19.495}, 1), nullptr) << "the left ruler's 0";
+    EXPECT_NE(FindLine(marks, {2489.5, -19.495}, {2439, -19.495}, 1), nullptr) << "the right ruler's 0";
+    EXPECT_NE(FindLine(marks, {15.505, 1697}, {15.505, 1646.5}, 1), nullptr) << "the bottom ruler's 0";
+    // One tick per millimetre inside each edge, 0 included: 2 x 245 + 2 x 170, then the frame (4),
+    // two crosses (2 + 2) and the seal's square (4).
+    EXPECT_EQ(marks.Lines.size(), 2u * 245 + 2u * 170 + 4 + 4 + 4);
 
     // The centre cross at (1225 * 1.01 + 15, 850 * 1.01 - 20) = (1252.25, 838.5), arms of 100.
     EXPECT_NE(FindLine(marks, {1152.25, 838.5}, {1352.25, 838.5}, 2), nullptr);
@@ -223,4 +231,68 @@ TEST(AlignmentPage, APdfFileSaysItHasNoCorrection) {
     int noughts = 0;
     for (const PageLabel& label : marks.Labels) noughts += label.Text == QStringLiteral("0") ? 1 : 0;
     EXPECT_EQ(noughts, 3);
+}
+
+// A printer whose printable area ends before the frame's 10 mm: those sides move 1 mm inside the
+// area, the others stay where they were, and the page says so. A PDF file's whole page prints.
+struct FrameCase {
+    const char* name;
+    QSizeF printable;   // PageUnits from the page's origin; empty: the whole page
+    QRectF frame;       // where the outline must lie
+    bool saysItMoved;
+};
+
+class AlignmentFrame : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(AlignmentFrame, LiesInsideThePrintableArea) {
+    const FrameCase& c = GetParam();
+    // A certificate of 284 x 196 mm: its frame 10 mm in runs from 100 to 2740 across, 100 to 1860 down.
+    const PageMarks marks = LayOutAlignmentPage({284, 196, 600, 400}, DefaultLayout, PrinterOf(254), 120,
+                                                {QStringLiteral("喷墨"), QDate(2027, 1, 5), NoCalibration, c.printable});
+    const QRectF f = c.frame;
+    EXPECT_NE(FindLine(marks, f.topLeft(), f.topRight(), 2), nullptr) << "top";
+    EXPECT_NE(FindLine(marks, f.topRight(), f.bottomRight(), 2), nullptr) << "right";
+    EXPECT_NE(FindLine(marks, f.bottomRight(), f.bottomLeft(), 2), nullptr) << "bottom";
+    EXPECT_NE(FindLine(marks, f.bottomLeft(), f.topLeft(), 2), nullptr) << "left";
+    EXPECT_EQ(HasLabel(marks, QStringLiteral("外框超出打印机可打印区域的边收在区域以内 1 mm，它的位置可在标尺上读出。")),
+              c.saysItMoved);
+}
+
+const FrameCase FrameCases[] = {
+    {"WholePage", QSizeF(), QRectF(QPointF(100, 100), QPointF(2740, 1860)), false},
+    {"WideEnough", QSizeF(2900, 2000), QRectF(QPointF(100, 100), QPointF(2740, 1860)), false},
+    // A4 landscape less 12 mm all round: 2730 x 1860 reachable, the frame to 2720 and 1850.
+    {"MarginsClipRightAndBottom", QSizeF(2730, 1860), QRectF(QPointF(100, 100), QPointF(2720, 1850)), true},
+    {"MarginClipsTheBottomOnly", QSizeF(2900, 1800), QRectF(QPointF(100, 100), QPointF(2740, 1790)), true},
+};
+INSTANTIATE_TEST_SUITE_P(Printers, AlignmentFrame, testing::ValuesIn(FrameCases),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return info.param.name; });
+
+// A ruler's number that would print over a corner's 0 is left out; the other ruler along the
+// same length still carries it. 245 mm wide: the top ruler's 240 would meet the right ruler's 0
+// (written at 239.5 mm); 166 mm high: the left ruler's 160 would meet the bottom ruler's 0
+// (written at 160.5 mm up from the top).
+TEST(AlignmentPage, NoRulerNumberPrintsOverACornersNought) {
+    struct Case {
+        int widthMm, heightMm;
+        const char* number;
+        QPointF leftOut;  // where the number would be
+        QPointF kept;     // where the other ruler along the same length has it
+    };
+    for (const Case& c : {Case{245, 170, "240", {2400, 55}, {2400, 1645}},
+                          Case{250, 166, "160", {55, 1600}, {2445, 1600}}}) {
+        SCOPED_TRACE(c.number);
+        const PageMarks marks = LayOutAlignmentPage({c.widthMm, c.heightMm, 600, 400}, DefaultLayout, PrinterOf(254),
+                                                    120, {QString(), QDate(2027, 1, 5), NoCalibration});
+        bool leftOut = true, kept = false;
+        int noughts = 0;
+        for (const PageLabel& label : marks.Labels) {
+            if (label.Text == QLatin1String(c.number) && label.At == c.leftOut) leftOut = false;
+            if (label.Text == QLatin1String(c.number) && label.At == c.kept) kept = true;
+            noughts += label.Text == QStringLiteral("0") ? 1 : 0;
+        }
+        EXPECT_TRUE(leftOut);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(noughts, 3);
+    }
 }
