@@ -108,6 +108,8 @@ void ConnectRecordStatus(MainWindow& window) {
     roster->setObjectName(QStringLiteral("标签_名单"));
     // The bar keeps one height with or without a text, so the window's size never changes.
     for (QLabel* label : {record, roster}) {
+        // Clear of the window's edges, which a frameless status bar would set them flush against.
+        label->setContentsMargins(4, 0, 4, 0);
         label->setText(QStringLiteral("第 1 / 1 条"));
         label->setMinimumHeight(label->sizeHint().height());
         label->clear();
