@@ -71,6 +71,7 @@
 #include "tools/workbook-writers/XlsWriter.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 #include "workbook/CellAddress.h"
+#include "workbook/ZipArchive.h"
 
 namespace {
 using namespace WorkbookWriters;
@@ -495,8 +496,9 @@ const char* const PythonCsvScript =
 
 // ---------------------------------------------------------------------------------------------
 
-void BM_Xlsx100kInflateSheet(benchmark::State& state) {
-    const QByteArray name = QFile::encodeName(Xlsx100k());
+// The sheet's XML of a workbook inflated by libzip (zlib) alone, nothing else done with it.
+void InflateWithZlib(benchmark::State& state, const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
     std::vector<char> buffer(256 * 1024);
     zip_int64_t total = 0;
     for (auto _ : state) {
@@ -515,7 +517,47 @@ void BM_Xlsx100kInflateSheet(benchmark::State& state) {
     }
     state.counters["inflated_mb"] = static_cast<double>(total) / (1 << 20);
 }
+
+// The same part inflated as the reader inflates it (ZipArchive's stream: ISA-L for a deflated
+// part, checked against its size and CRC-32).
+void InflateAsTheReader(benchmark::State& state, const QString& path) {
+    std::vector<char> buffer(256 * 1024);
+    std::int64_t total = 0;
+    for (auto _ : state) {
+        ZipArchive archive(path, std::int64_t{1} << 40);
+        const auto index = archive.Locate("xl/worksheets/sheet1.xml");
+        WorkbookFailure failure = WorkbookFailure::None;
+        std::unique_ptr<ByteStream> part = index ? archive.OpenStream(*index, failure) : nullptr;
+        if (!part) {
+            state.SkipWithError("cannot open the sheet part");
+            return;
+        }
+        total = 0;
+        for (std::int64_t n; (n = part->Read(buffer.data(), buffer.size())) > 0;) total += n;
+        if (archive.streamFailure() != WorkbookFailure::None) state.SkipWithError("the sheet part did not inflate");
+    }
+    state.counters["inflated_mb"] = static_cast<double>(total) / (1 << 20);
+}
+
+void BM_Xlsx100kInflateSheet(benchmark::State& state) {
+    InflateWithZlib(state, Xlsx100k());
+}
 BENCHMARK(BM_Xlsx100kInflateSheet)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Xlsx100kInflateSheetAsTheReader(benchmark::State& state) {
+    InflateAsTheReader(state, Xlsx100k());
+}
+BENCHMARK(BM_Xlsx100kInflateSheetAsTheReader)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5);
+
+void BM_Xlsx3kInflateSheet(benchmark::State& state) {
+    InflateWithZlib(state, Workbook(QStringLiteral("certificates-3k.xlsx"), MakeXlsx, 3000));
+}
+BENCHMARK(BM_Xlsx3kInflateSheet)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(9);
+
+void BM_Xlsx3kInflateSheetAsTheReader(benchmark::State& state) {
+    InflateAsTheReader(state, Workbook(QStringLiteral("certificates-3k.xlsx"), MakeXlsx, 3000));
+}
+BENCHMARK(BM_Xlsx3kInflateSheetAsTheReader)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(9);
 
 // The same inflating as a user would time it from a shell: `unzip -p FILE PART > /dev/null`
 // (Info-ZIP's own inflate and CRC), a process of its own.
@@ -603,7 +645,7 @@ void LoadOnly(benchmark::State& state, const QString& path, int rows) {
             state.SkipWithError(load.reason.toStdString().c_str());
             return;
         }
-        cells = load.sheet->cells.size();
+        cells = load.sheet->cells().size();
     }
     const LoadFootprint footprint = MeasureLoad(path);
     state.counters["cells"] = static_cast<double>(cells);

@@ -49,7 +49,7 @@ void ReadTableShape(RecordsState& state) {
     const LoadedSheet& sheet = *state.Sheet;
     data.RowCount = sheet.rowCount();
     data.ColumnCount = sheet.columnCount();
-    data.LastValueRow = sheet.lastValueRow >= sheet.firstRow ? sheet.lastValueRow : 0;
+    data.LastValueRow = sheet.lastValueRow() >= sheet.firstRow() ? sheet.lastValueRow() : 0;
     const qint64 header = Numbers::IntegerValue(data.HeaderRowText);
     const int headerRow = header >= 1 && header <= std::numeric_limits<int>::max() ? static_cast<int>(header) : 0;
     data.ColumnNames.reserve(data.ColumnCount);

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-struct LoadedSheet;
+class LoadedSheet;
 
 // The last confirmed import: the workbook, its header row and what was read of its first sheet.
 struct DataTable {

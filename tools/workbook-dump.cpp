@@ -225,25 +225,22 @@ class CellLines {
 public:
     explicit CellLines(const LoadedSheet& sheet) : sheet_(sheet), starts_(CellAddress::MaxColumn + 1) {
         // Every column's line start once: in row-major order the column changes with every cell.
-        for (int column = sheet.firstColumn; column <= sheet.lastColumn && column > 0; ++column)
+        for (int column = sheet.firstColumn(); column <= sheet.lastColumn() && column > 0; ++column)
             starts_[static_cast<std::size_t>(column)] = JsonOut::StartOf(column);
     }
 
     // Cells [from, to) into out. Into a buffer that is not written out, only while the next
     // line fits: the index of the first cell not written.
     std::size_t Write(JsonOut& out, std::size_t from, std::size_t to, bool bounded) const {
-        const auto& cells = sheet_.cells;
+        const auto& cells = sheet_.cells();
         constexpr std::size_t Ahead = 64;
         JsonOut::LineMiddle middle;
         std::uint32_t lastRow = 0;
         for (std::size_t i = from; i < to; ++i) {
             const LoadedSheet::Cell& cell = cells[i];
-            // The cells and the texts' starts are read from memory the load wrote long before:
-            // they are asked for ahead, so that the waits overlap instead of adding up.
-            if (i + Ahead < to) {
-                __builtin_prefetch(&cells[i + Ahead]);
-                __builtin_prefetch(&sheet_.textStarts[cells[i + Ahead / 2].text]);
-            }
+            // The cells are read from memory the load wrote long before: they are asked for ahead,
+            // so that the waits overlap instead of adding up.
+            if (i + Ahead < to) __builtin_prefetch(&cells[i + Ahead]);
             const QStringView text = sheet_.TextViewAt(cell.text);
             if (bounded && !out.Fits(text.size())) return i;
             if (cell.row != lastRow) middle = JsonOut::MiddleOf(lastRow = cell.row);
@@ -322,25 +319,25 @@ void Print(const QString& fileName, const LoadedSheet& sheet) {
     out.Raw("{\n \"workbook\": ");
     out.String(fileName);
     out.Raw(",\n \"first_sheet\": ");
-    out.String(sheet.name);
+    out.String(sheet.name());
     out.Raw(",\n \"first_sheet_state\": ");
-    out.String(sheet.state);
+    out.String(sheet.state());
     out.Raw(",\n \"first_row\": ");
-    out.Number(sheet.firstRow);
+    out.Number(sheet.firstRow());
     out.Raw(",\n \"first_col\": ");
-    out.Number(sheet.firstColumn);
+    out.Number(sheet.firstColumn());
     out.Raw(",\n \"last_row\": ");
-    out.Number(sheet.lastRow);
+    out.Number(sheet.lastRow());
     out.Raw(",\n \"last_col\": ");
-    out.Number(sheet.lastColumn);
-    out.Raw(sheet.date1904 ? ",\n \"date1904\": true" : ",\n \"date1904\": false");
+    out.Number(sheet.lastColumn());
+    out.Raw(sheet.date1904() ? ",\n \"date1904\": true" : ",\n \"date1904\": false");
     out.Raw(",\n \"cells_complete\": true,\n");
-    if (sheet.cells.empty()) {
+    if (sheet.cells().empty()) {
         out.Raw(" \"cells\": {}\n");
     } else {
         out.Raw(" \"cells\": {\n");
         const CellLines lines(sheet);
-        const std::size_t count = sheet.cells.size();
+        const std::size_t count = sheet.cells().size();
         const std::unique_ptr<StretchWriter> second =
             count > StretchWriter::StretchCells ? StretchWriter::Start(lines, count) : nullptr;
         for (std::size_t k = 0; k * StretchWriter::StretchCells < count; ++k) {

@@ -2,7 +2,8 @@
 
 namespace CellAddress {
 namespace {
-// Shared by the UTF-16 and the byte forms: letters, then digits, nothing else.
+// The one reading of a reference, for the UTF-16 and the byte forms: letters, then digits,
+// nothing else.
 template <typename Char>
 Cell ParseChars(const Char* text, std::size_t size) {
     std::size_t i = 0;
@@ -45,24 +46,6 @@ QString ColumnLetters(int column) {
     QString result(count, Qt::Uninitialized);
     for (int i = 0; i < count; ++i) result[i] = QChar(letters[count - 1 - i]);
     return result;
-}
-
-int ColumnNumber(QStringView letters) {
-    if (letters.isEmpty()) return 0;
-    int column = 0;
-    for (const QChar ch : letters) {
-        const char16_t c = ch.unicode();
-        int letter = 0;
-        if (c >= u'a' && c <= u'z')
-            letter = c - u'a' + 1;
-        else if (c >= u'A' && c <= u'Z')
-            letter = c - u'A' + 1;
-        else
-            return 0;
-        column = column * 26 + letter;
-        if (column > MaxColumn) return 0;
-    }
-    return column;
 }
 
 Cell Parse(QStringView address) {

@@ -19,8 +19,6 @@ struct Cell {
 
 // Lower-case letters of a column: 1 -> "a", 27 -> "aa", 16384 -> "xfd"; empty outside 1..16384.
 QString ColumnLetters(int column);
-// The column number of letters in either case ("b", "AA"); 0 when they are not a column.
-int ColumnNumber(QStringView letters);
 // "b3" or "B3" -> row 3, column 2. Anything else (no letters, no digits, signs, blanks, a column
 // past xfd or a row past 1048576) gives an invalid cell.
 Cell Parse(QStringView address);
@@ -29,8 +27,3 @@ Cell Parse(std::string_view address);
 // Letters and row together: (3, 2) -> "b3"; empty when either is out of range.
 QString Format(int row, int column);
 }  // namespace CellAddress
-
-// The column-letter mapping under the name the spreadsheet code uses.
-inline QString ColumnLetters(int column) {
-    return CellAddress::ColumnLetters(column);
-}

@@ -379,8 +379,8 @@ WorkbookLoad ReadDelimitedText(const QByteArray& bytes, const WorkbookLimits& li
     }
     if (!splitter.Finish()) return FailedLoad(splitter.failure(), SheetFormat::DelimitedText);
     WorkbookLoad load;
+    builder.SetName(name);
     std::shared_ptr<LoadedSheet> sheet = builder.Finish();
-    sheet->name = name;
     load.sheet = std::move(sheet);
     load.format = SheetFormat::DelimitedText;
     return load;

@@ -41,7 +41,7 @@ public:
         qsizetype length = 0;
         const bool added = format.FormatWholeNumber(value, units, length)
                                ? builder.AddText(QStringView(units, length), index)
-                               : builder.AddText(format.FormatNumber(value, builder.sheet().date1904), index);
+                               : builder.AddText(format.FormatNumber(value, builder.date1904()), index);
         if (!added) return false;
         set.entries[1] = set.entries[0];
         set.entries[0] = {&format, bits, index};

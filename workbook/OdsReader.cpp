@@ -88,8 +88,8 @@ public:
         XmlPullReader reader(*stream, MaxXmlToken);
         if (const WorkbookFailure f = ReadContent(reader); f != WorkbookFailure::None) return Failed(f);
         if (builder_.failure() != WorkbookFailure::None) return Failed(builder_.failure());
+        builder_.SetName(QString::fromStdString(name_));
         std::shared_ptr<LoadedSheet> sheet = builder_.Finish();
-        sheet->name = QString::fromStdString(name_);
         WorkbookLoad load;
         load.sheet = std::move(sheet);
         load.format = SheetFormat::Ods;

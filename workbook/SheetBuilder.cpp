@@ -5,9 +5,9 @@
 
 SheetBuilder::SheetBuilder(const WorkbookLimits& limits) : limits_(limits), sheet_(std::make_shared<LoadedSheet>()) {
     // Text 0, the empty text, and where the next one starts.
-    sheet_->textUnits.append(QChar(0));
-    sheet_->textStarts.push_back(0);
-    sheet_->textStarts.push_back(1);
+    sheet_->textUnits_.append(QChar(0));
+    sheet_->textStarts_.push_back(0);
+    sheet_->textStarts_.push_back(1);
 }
 
 bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
@@ -20,23 +20,23 @@ bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     textUnits_ += text.size();
     if (textUnits_ > limits_.textUnits) return Fail(WorkbookFailure::TooLarge);
     index = static_cast<std::uint32_t>(s.textCount());
-    const qsizetype needed = s.textUnits.size() + text.size() + 1;
+    const qsizetype needed = s.textUnits_.size() + text.size() + 1;
     // Grown by half again, and then written in place with its NUL: a resize within the room
     // leaves the new units for us to fill, where two appends would cost more than the copy.
-    if (needed > s.textUnits.capacity())
-        s.textUnits.reserve(std::max(needed, s.textUnits.capacity() + s.textUnits.capacity() / 2 + 1024));
-    const qsizetype at = s.textUnits.size();
-    s.textUnits.resize(needed);
-    char16_t* units = reinterpret_cast<char16_t*>(s.textUnits.data()) + at;
+    if (needed > s.textUnits_.capacity())
+        s.textUnits_.reserve(std::max(needed, s.textUnits_.capacity() + s.textUnits_.capacity() / 2 + 1024));
+    const qsizetype at = s.textUnits_.size();
+    s.textUnits_.resize(needed);
+    char16_t* units = reinterpret_cast<char16_t*>(s.textUnits_.data()) + at;
     std::memcpy(units, text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));
     units[text.size()] = u'\0';
-    s.textStarts.push_back(static_cast<std::uint32_t>(needed));
+    s.textStarts_.push_back(static_cast<std::uint32_t>(needed));
     return true;
 }
 
 std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
     LoadedSheet& s = *sheet_;
-    auto& cells = s.cells;
+    auto& cells = s.cells_;
     if (!ordered_) {
         std::stable_sort(cells.begin(), cells.end(), [](const LoadedSheet::Cell& a, const LoadedSheet::Cell& b) {
             return a.row != b.row ? a.row < b.row : a.column < b.column;
@@ -51,34 +51,34 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
         cells.resize(out);
     }
     cells.shrink_to_fit();
-    s.textStarts.shrink_to_fit();
-    s.textUnits.squeeze();
-    s.rowStarts.clear();
+    s.textStarts_.shrink_to_fit();
+    s.textUnits_.squeeze();
+    s.rowStarts_.clear();
     if (!cells.empty()) {
-        s.firstValueRow = static_cast<int>(cells.front().row);
-        s.lastValueRow = static_cast<int>(cells.back().row);
-        s.rowStarts.assign(static_cast<std::size_t>(s.lastValueRow - s.firstValueRow) + 2, 0);
+        s.firstValueRow_ = static_cast<int>(cells.front().row);
+        s.lastValueRow_ = static_cast<int>(cells.back().row);
+        s.rowStarts_.assign(static_cast<std::size_t>(s.lastValueRow_ - s.firstValueRow_) + 2, 0);
         if (ordered_) {
             // A row's start is that of the first row noted at or after it. A row noted may have
             // lost its cells since (a later empty record of the same address): its start is then
             // the next row's, as it should be.
             std::size_t k = 0;
-            for (int row = s.firstValueRow; row <= s.lastValueRow; ++row) {
+            for (int row = s.firstValueRow_; row <= s.lastValueRow_; ++row) {
                 while (k < rowFirstCells_.size() && rowFirstCells_[k].row < static_cast<std::uint32_t>(row)) ++k;
-                s.rowStarts[static_cast<std::size_t>(row - s.firstValueRow)] =
+                s.rowStarts_[static_cast<std::size_t>(row - s.firstValueRow_)] =
                     k < rowFirstCells_.size() ? rowFirstCells_[k].firstCell : static_cast<std::uint32_t>(cells.size());
             }
         } else {
             std::size_t i = 0;
-            for (int row = s.firstValueRow; row <= s.lastValueRow; ++row) {
-                s.rowStarts[static_cast<std::size_t>(row - s.firstValueRow)] = static_cast<std::uint32_t>(i);
+            for (int row = s.firstValueRow_; row <= s.lastValueRow_; ++row) {
+                s.rowStarts_[static_cast<std::size_t>(row - s.firstValueRow_)] = static_cast<std::uint32_t>(i);
                 while (i < cells.size() && cells[i].row == static_cast<std::uint32_t>(row)) ++i;
             }
         }
-        s.rowStarts.back() = static_cast<std::uint32_t>(cells.size());
+        s.rowStarts_.back() = static_cast<std::uint32_t>(cells.size());
         rowFirstCells_ = {};
     } else {
-        s.firstValueRow = s.lastValueRow = 0;
+        s.firstValueRow_ = s.lastValueRow_ = 0;
     }
     return std::move(sheet_);
 }

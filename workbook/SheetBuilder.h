@@ -13,7 +13,10 @@ class SheetBuilder {
 public:
     explicit SheetBuilder(const WorkbookLimits& limits);
 
-    LoadedSheet& sheet() { return *sheet_; }
+    void SetName(const QString& name) { sheet_->name_ = name; }
+    void SetState(const QString& state) { sheet_->state_ = state; }
+    void SetDate1904(bool date1904) { sheet_->date1904_ = date1904; }
+    bool date1904() const { return sheet_->date1904_; }
     WorkbookFailure failure() const { return failure_; }
 
     // Stores a text and gives its index; 0 for the empty text. Fails past the text limits.
@@ -29,23 +32,23 @@ public:
         if (row < 1 || row > CellAddress::MaxRow || column < 1 || column > CellAddress::MaxColumn)
             return Fail(WorkbookFailure::Damaged);
         LoadedSheet& s = *sheet_;
-        if (s.lastRow == 0) {
-            s.firstRow = s.lastRow = row;
-            s.firstColumn = s.lastColumn = column;
+        if (s.lastRow_ == 0) {
+            s.firstRow_ = s.lastRow_ = row;
+            s.firstColumn_ = s.lastColumn_ = column;
         } else {
-            if (row < s.firstRow) s.firstRow = row;
-            if (row > s.lastRow) s.lastRow = row;
-            if (column < s.firstColumn) s.firstColumn = column;
-            if (column > s.lastColumn) s.lastColumn = column;
+            if (row < s.firstRow_) s.firstRow_ = row;
+            if (row > s.lastRow_) s.lastRow_ = row;
+            if (column < s.firstColumn_) s.firstColumn_ = column;
+            if (column > s.lastColumn_) s.lastColumn_ = column;
         }
         const auto r = static_cast<std::uint32_t>(row);
         const auto c = static_cast<std::uint32_t>(column);
         if (ordered_) {
             if (r == lastRow_ && c == lastColumn_) {
                 // The same address again: the later record wins.
-                if (!s.cells.empty()) {
-                    const LoadedSheet::Cell& last = s.cells.back();
-                    if (last.row == r && last.column == c) s.cells.pop_back();
+                if (!s.cells_.empty()) {
+                    const LoadedSheet::Cell& last = s.cells_.back();
+                    if (last.row == r && last.column == c) s.cells_.pop_back();
                 }
             } else if (r < lastRow_ || (r == lastRow_ && c < lastColumn_)) {
                 ordered_ = false;  // sorted at the end; empty records are kept so they can override
@@ -54,19 +57,19 @@ public:
             lastColumn_ = c;
         }
         if (text == 0 && ordered_) return true;
-        if (static_cast<std::int64_t>(s.cells.size()) >= limits_.cells) return Fail(WorkbookFailure::TooLarge);
+        if (static_cast<std::int64_t>(s.cells_.size()) >= limits_.cells) return Fail(WorkbookFailure::TooLarge);
         // While in order, where each row starts is noted as it comes, so that the rows are indexed
         // without reading every cell back at the end.
         if (ordered_ && r != lastStartedRow_) {
-            rowFirstCells_.push_back({r, static_cast<std::uint32_t>(s.cells.size())});
+            rowFirstCells_.push_back({r, static_cast<std::uint32_t>(s.cells_.size())});
             lastStartedRow_ = r;
         }
-        s.cells.push_back({r, c, text});
+        s.cells_.push_back({r, c, text});
         return true;
     }
 
     // Cells with a text so far (records of the same address counted once while in order).
-    std::size_t cellCount() const { return sheet_->cells.size(); }
+    std::size_t cellCount() const { return sheet_->cells_.size(); }
 
     // Sorts the cells into row-major order (the last record of an address wins) and indexes
     // the rows.

@@ -14,17 +14,17 @@ QString LoadedSheet::TextAt(std::uint32_t index) const {
     if (length <= 0) return QString();
     // Another reference to the block, pointing at the text: what QString itself does when a
     // copy is taken, only narrowed to this text. The NUL after it keeps it a proper QString.
-    QString::DataPointer shared = textUnits.data_ptr();
-    shared.ptr += textStarts[index];
+    QString::DataPointer shared = textUnits_.data_ptr();
+    shared.ptr += textStarts_[index];
     shared.size = length;
     return QString(std::move(shared));
 }
 
 QString LoadedSheet::Text(int row, int column) const {
-    if (cells.empty() || row < firstValueRow || row > lastValueRow || column < 1) return QString();
-    const std::size_t k = static_cast<std::size_t>(row - firstValueRow);
-    const auto first = cells.begin() + rowStarts[k];
-    const auto last = cells.begin() + rowStarts[k + 1];
+    if (cells_.empty() || row < firstValueRow_ || row > lastValueRow_ || column < 1) return QString();
+    const std::size_t k = static_cast<std::size_t>(row - firstValueRow_);
+    const auto first = cells_.begin() + rowStarts_[k];
+    const auto last = cells_.begin() + rowStarts_[k + 1];
     const auto it = std::lower_bound(first, last, static_cast<std::uint32_t>(column),
                                      [](const Cell& cell, std::uint32_t c) { return cell.column < c; });
     if (it == last || it->column != static_cast<std::uint32_t>(column)) return QString();

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 // Why a workbook could not be loaded.
@@ -32,52 +33,67 @@ struct WorkbookLimits {
     std::int64_t textUnits = std::int64_t{160} << 20;      // UTF-16 units of all texts together
 };
 
-struct LoadedSheet {
+class SheetBuilder;
+
+class LoadedSheet {
+public:
     struct Cell {
         std::uint32_t row;
         std::uint32_t column;
-        std::uint32_t text;  // index into texts
+        std::uint32_t text;  // index of its text (see TextAt)
     };
 
-    QString name;
-    QString state = QStringLiteral("visible");  // visible | hidden | veryHidden
-    bool date1904 = false;
+    const QString& name() const { return name_; }
+    const QString& state() const { return state_; }  // visible | hidden | veryHidden
+    bool date1904() const { return date1904_; }
     // The bounding box of every cell record of the sheet, with or without a value; 0 when the
     // sheet has none. Declared dimensions are not trusted.
-    int firstRow = 0, firstColumn = 0, lastRow = 0, lastColumn = 0;
+    int firstRow() const { return firstRow_; }
+    int firstColumn() const { return firstColumn_; }
+    int lastRow() const { return lastRow_; }
+    int lastColumn() const { return lastColumn_; }
     // The last row holding a cell whose text is not empty; 0 when there is none.
-    int lastValueRow = 0;
+    int lastValueRow() const { return lastValueRow_; }
+
+    bool isEmpty() const { return lastRow_ == 0; }
+    int rowCount() const { return lastRow_ == 0 ? 0 : lastRow_ - firstRow_ + 1; }
+    int columnCount() const { return lastColumn_ == 0 ? 0 : lastColumn_ - firstColumn_ + 1; }
 
     // Cells whose text is not empty, in row-major order.
-    std::vector<Cell> cells;
-    // The texts of the cells, one block for them all: text i is the units from textStarts[i],
-    // followed by a NUL that ends it, and text i + 1 starts after that NUL, at textStarts[i + 1]
-    // (the last entry is where the block ends). Text 0 is the empty text. One block instead of a
-    // QString each: a sheet has hundreds of thousands of short texts, and an allocation each cost
-    // more than reading them.
-    QString textUnits;
-    std::vector<std::uint32_t> textStarts;
-    // For row firstValueRow + k, its cells are cells[rowStarts[k] .. rowStarts[k + 1]).
-    int firstValueRow = 0;
-    std::vector<std::uint32_t> rowStarts;
-
-    bool isEmpty() const { return lastRow == 0; }
-    int rowCount() const { return lastRow == 0 ? 0 : lastRow - firstRow + 1; }
-    int columnCount() const { return lastColumn == 0 ? 0 : lastColumn - firstColumn + 1; }
-    std::size_t textCount() const { return textStarts.empty() ? 0 : textStarts.size() - 1; }
-    // Text `index` as a QString sharing the block: no copy is made, and the text stays valid after
-    // the sheet is gone (the block lives as long as any text taken from it).
+    std::span<const Cell> cells() const { return cells_; }
+    std::size_t textCount() const { return textStarts_.empty() ? 0 : textStarts_.size() - 1; }
+    // Text `index` as a QString sharing the sheet's block of texts: no copy is made, and the text
+    // stays valid after the sheet is gone.
     QString TextAt(std::uint32_t index) const;
     QStringView TextViewAt(std::uint32_t index) const {
-        return QStringView(textUnits.constData() + textStarts[index], TextLength(index));
+        return QStringView(textUnits_.constData() + textStarts_[index], TextLength(index));
     }
     // The displayed text of a cell; empty for a cell without one or outside the sheet.
     QString Text(int row, int column) const;
 
 private:
+    friend class SheetBuilder;
+
     qsizetype TextLength(std::uint32_t index) const {
-        return static_cast<qsizetype>(textStarts[index + 1] - textStarts[index]) - 1;
+        return static_cast<qsizetype>(textStarts_[index + 1] - textStarts_[index]) - 1;
     }
+
+    QString name_;
+    QString state_ = QStringLiteral("visible");
+    bool date1904_ = false;
+    int firstRow_ = 0, firstColumn_ = 0, lastRow_ = 0, lastColumn_ = 0;
+    int lastValueRow_ = 0;
+    std::vector<Cell> cells_;
+    // The texts of the cells, one block for them all: text i is the units from textStarts_[i],
+    // followed by a NUL that ends it, and text i + 1 starts after that NUL, at textStarts_[i + 1]
+    // (the last entry is where the block ends). Text 0 is the empty text. One block instead of a
+    // QString each: a sheet has hundreds of thousands of short texts, and an allocation each cost
+    // more than reading them.
+    QString textUnits_;
+    std::vector<std::uint32_t> textStarts_;
+    // For row firstValueRow_ + k, its cells are cells_[rowStarts_[k] .. rowStarts_[k + 1]).
+    int firstValueRow_ = 0;
+    std::vector<std::uint32_t> rowStarts_;
 };
 
 // The kind of file a sheet was read from, or was to be read from: it names the format in the

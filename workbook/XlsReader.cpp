@@ -377,7 +377,7 @@ bool XlsReader::GlobalRecord(const Record& r) {
             if (d.size() >= 2) decoder_.SetCodepage(U16(d.data()));
             return true;
         case DateMode:
-            if (d.size() >= 2) builder_.sheet().date1904 = U16(d.data()) == 1;
+            if (d.size() >= 2) builder_.SetDate1904(U16(d.data()) == 1);
             return true;
         case Format: {
             if (version_ == 4) {  // two unused bytes, then the code; numbered in order
@@ -684,11 +684,10 @@ bool XlsReader::ReadSheet() {
 
 WorkbookLoad XlsReader::ReadWorkbook() {
     if (!ReadGlobals() || !ReadSheet()) return FailedLoad(failure_);
-    LoadedSheet& sheet = builder_.sheet();
-    sheet.name = sheetName_.isEmpty() ? QStringLiteral("Sheet1") : sheetName_;
-    sheet.state = sheetState_ == 1   ? QStringLiteral("hidden")
-                  : sheetState_ == 2 ? QStringLiteral("veryHidden")
-                                     : QStringLiteral("visible");
+    builder_.SetName(sheetName_.isEmpty() ? QStringLiteral("Sheet1") : sheetName_);
+    builder_.SetState(sheetState_ == 1   ? QStringLiteral("hidden")
+                      : sheetState_ == 2 ? QStringLiteral("veryHidden")
+                                         : QStringLiteral("visible"));
     WorkbookLoad load;
     load.sheet = builder_.Finish();
     return load;
@@ -727,7 +726,7 @@ WorkbookLoad XlsReader::ReadWorksheetFile() {
     }
     if (!FlushPendingFormula()) return FailedLoad(failure_);
     if (records_.truncated()) return FailedLoad(WorkbookFailure::Damaged);
-    builder_.sheet().name = QStringLiteral("Sheet1");
+    builder_.SetName(QStringLiteral("Sheet1"));
     WorkbookLoad load;
     load.sheet = builder_.Finish();
     return load;

@@ -420,8 +420,7 @@ WorkbookLoad XlsxReader::Read() {
         return FailedLoad(f);
     const pugi::xml_node root = workbook.document_element();
     if (LocalName(root.name()) != "workbook") return FailedLoad(WorkbookFailure::NotWorkbook);
-    LoadedSheet& sheet = builder_.sheet();
-    sheet.date1904 = XmlTrue(Child(root, "workbookPr").attribute("date1904").value());
+    builder_.SetDate1904(XmlTrue(Child(root, "workbookPr").attribute("date1904").value()));
     pugi::xml_node first;
     for (pugi::xml_node s : Child(root, "sheets").children())
         if (LocalName(s.name()) == "sheet") {
@@ -429,11 +428,11 @@ WorkbookLoad XlsxReader::Read() {
             break;
         }
     if (!first) return FailedLoad(WorkbookFailure::Damaged);
-    sheet.name = QString::fromUtf8(first.attribute("name").value());
+    builder_.SetName(QString::fromUtf8(first.attribute("name").value()));
     const std::string_view state = first.attribute("state").value();
-    sheet.state = state == "hidden"       ? QStringLiteral("hidden")
-                  : state == "veryHidden" ? QStringLiteral("veryHidden")
-                                          : QStringLiteral("visible");
+    builder_.SetState(state == "hidden"       ? QStringLiteral("hidden")
+                      : state == "veryHidden" ? QStringLiteral("veryHidden")
+                                              : QStringLiteral("visible"));
 
     const std::map<std::string, Relationship> relationships = ReadRelationships(workbookPart);
     std::string sheetPart, stylesPart, sharedStringsPart;
@@ -693,8 +692,8 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
     } else if (type == "d") {
         double serial = 0;
         if (!value.empty()) {
-            const QString shown = ParseIsoDate(value, builder_.sheet().date1904, serial)
-                                      ? format.FormatNumber(serial, builder_.sheet().date1904)
+            const QString shown = ParseIsoDate(value, builder_.date1904(), serial)
+                                      ? format.FormatNumber(serial, builder_.date1904())
                                       : fromUtf8(value);
             if (!builder_.AddText(shown, text)) return false;
         }

@@ -9,23 +9,16 @@
 #include "tests/support/TestProgram.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupComboBox.h"
-
-namespace {
-QString ColumnLetter(int column) {
-    QString letters;
-    for (int n = column; n > 0; n = (n - 1) / 26) letters.prepend(QChar(u'a' + (n - 1) % 26));
-    return letters;
-}
-}  // namespace
+#include "workbook/CellAddress.h"
 
 TestSheet SheetOf(const QStringList& columns, const std::vector<QStringList>& rows) {
     TestSheet sheet;
     for (qsizetype k = 0; k < columns.size(); ++k)
-        sheet.Cells[ColumnLetter(static_cast<int>(k) + 1) + QLatin1Char('1')] = columns[k];
+        sheet.Cells[CellAddress::ColumnLetters(static_cast<int>(k) + 1) + QLatin1Char('1')] = columns[k];
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (qsizetype k = 0; k < rows[r].size(); ++k)
             if (!rows[r][k].isEmpty())
-                sheet.Cells[ColumnLetter(static_cast<int>(k) + 1) + QString::number(r + 2)] = rows[r][k];
+                sheet.Cells[CellAddress::ColumnLetters(static_cast<int>(k) + 1) + QString::number(r + 2)] = rows[r][k];
     return sheet;
 }
 

@@ -66,12 +66,12 @@ TEST_P(Corpus, FirstSheetMatchesExpectedFile) {
     ASSERT_TRUE(load.sheet) << workbook << ": " << load.reason.toStdString();
     const LoadedSheet& sheet = *load.sheet;
 
-    EXPECT_EQ(sheet.name, expected.value(QStringLiteral("first_sheet")).toString());
-    EXPECT_EQ(sheet.date1904, expected.value(QStringLiteral("date1904")).toBool()) << workbook;
-    EXPECT_EQ(sheet.firstRow, expected.value(QStringLiteral("first_row")).toInt());
-    EXPECT_EQ(sheet.firstColumn, expected.value(QStringLiteral("first_col")).toInt());
-    EXPECT_EQ(sheet.lastRow, expected.value(QStringLiteral("last_row")).toInt());
-    EXPECT_EQ(sheet.lastColumn, expected.value(QStringLiteral("last_col")).toInt());
+    EXPECT_EQ(sheet.name(), expected.value(QStringLiteral("first_sheet")).toString());
+    EXPECT_EQ(sheet.date1904(), expected.value(QStringLiteral("date1904")).toBool()) << workbook;
+    EXPECT_EQ(sheet.firstRow(), expected.value(QStringLiteral("first_row")).toInt());
+    EXPECT_EQ(sheet.firstColumn(), expected.value(QStringLiteral("first_col")).toInt());
+    EXPECT_EQ(sheet.lastRow(), expected.value(QStringLiteral("last_row")).toInt());
+    EXPECT_EQ(sheet.lastColumn(), expected.value(QStringLiteral("last_col")).toInt());
 
     const QJsonObject cells = expected.value(QStringLiteral("cells")).toObject();
     std::set<std::pair<int, int>> expectedCells;
@@ -82,7 +82,7 @@ TEST_P(Corpus, FirstSheetMatchesExpectedFile) {
         EXPECT_EQ(sheet.Text(cell.row, cell.column), it.value().toString()) << workbook << " " << it.key().toStdString();
     }
     if (expected.value(QStringLiteral("cells_complete")).toBool()) {
-        for (const LoadedSheet::Cell& cell : sheet.cells) {
+        for (const LoadedSheet::Cell& cell : sheet.cells()) {
             const bool known = expectedCells.count({static_cast<int>(cell.row), static_cast<int>(cell.column)}) > 0;
             EXPECT_TRUE(known) << workbook << ": unexpected text in "
                                << CellAddress::Format(static_cast<int>(cell.row), static_cast<int>(cell.column)).toStdString()

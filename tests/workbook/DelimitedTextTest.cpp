@@ -167,7 +167,7 @@ TEST(DelimitedText, FormatsAreToldByTheNameAndTheBytes) {
         const WorkbookLoad load = LoadAs(QString::fromUtf16(name), text);
         ASSERT_TRUE(load.sheet);
         EXPECT_EQ(CellText(*load.sheet, "b2"), QStringLiteral("一班"));
-        EXPECT_EQ(load.sheet->name, QStringLiteral("名单"));
+        EXPECT_EQ(load.sheet->name(), QStringLiteral("名单"));
     }
     // Text under a workbook's name is not a workbook; under no known name the reason lists the
     // formats that are read.

@@ -293,5 +293,5 @@ TEST(HostileInputs, ASheetFarPastTheCellLimitIsRefusedFromItsFirstRows) {
         rows(3'000, 10) + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>"));
     const WorkbookLoad loaded = LoadBytes(sparse, limits);
     ASSERT_TRUE(loaded.sheet) << loaded.reason.toStdString();
-    EXPECT_EQ(loaded.sheet->cells.size(), 30'001u);
+    EXPECT_EQ(loaded.sheet->cells().size(), 30'001u);
 }

@@ -91,7 +91,7 @@ TEST(OdsReader, CellsShowTheTextOfTheirParagraphs) {
     ASSERT_TRUE(load.sheet) << load.reason.toStdString();
     const LoadedSheet& sheet = *load.sheet;
     EXPECT_EQ(load.format, SheetFormat::Ods);
-    EXPECT_EQ(sheet.name, QStringLiteral("名单"));
+    EXPECT_EQ(sheet.name(), QStringLiteral("名单"));
     EXPECT_EQ(UsedRange(sheet), "a1:f5");
     const std::pair<const char*, const char16_t*> expected[] = {
         {"a1", u"姓名"}, {"b2", u"000123"}, {"c2", u"2024年3月5日"}, {"d2", u"12.50%"}, {"e2", u"TRUE"},
@@ -117,7 +117,7 @@ TEST(OdsReader, RepeatsAreCountedNotWalked) {
     ASSERT_TRUE(load.sheet) << load.reason.toStdString();
     const LoadedSheet& sheet = *load.sheet;
     EXPECT_EQ(UsedRange(sheet), "a1:d7");
-    EXPECT_EQ(sheet.cells.size(), 4u + 2 * 2);
+    EXPECT_EQ(sheet.cells().size(), 4u + 2 * 2);
     for (const char* address : {"b1", "c1", "d1"}) EXPECT_EQ(CellText(sheet, address), QStringLiteral("一班"));
     for (const char* address : {"a6", "a7"}) EXPECT_EQ(CellText(sheet, address), QStringLiteral("同"));
     for (const char* address : {"c6", "c7"}) EXPECT_EQ(CellText(sheet, address), QStringLiteral("x"));
@@ -251,7 +251,7 @@ bool Ssconvert(const QString& source, const QString& target, const QStringList& 
 
 std::map<std::pair<int, int>, QString> CellsOf(const LoadedSheet& sheet) {
     std::map<std::pair<int, int>, QString> cells;
-    for (const LoadedSheet::Cell& cell : sheet.cells)
+    for (const LoadedSheet::Cell& cell : sheet.cells())
         cells[{static_cast<int>(cell.row), static_cast<int>(cell.column)}] = sheet.TextAt(cell.text);
     return cells;
 }
@@ -281,7 +281,7 @@ TEST(OdsReader, GnumericsOdsOfEachSharedWorkbookReadsAsTheXlsx) {
         ASSERT_TRUE(Ssconvert(shared.filePath(name), ods)) << name.toStdString();
         const WorkbookLoad load = LoadWorkbook(ods);
         ASSERT_TRUE(load.sheet) << name.toStdString() << ": " << load.reason.toStdString();
-        EXPECT_EQ(load.sheet->name, xlsx.sheet->name) << name.toStdString();
+        EXPECT_EQ(load.sheet->name(), xlsx.sheet->name()) << name.toStdString();
         // Gnumeric's own view of the first sheet of the .xlsx (its CSV export, which starts at the
         // corner of what Gnumeric counts as used), for the cells whose format it shows otherwise.
         const QString shown = dir.filePath(name + QStringLiteral(".csv"));
@@ -294,11 +294,11 @@ TEST(OdsReader, GnumericsOdsOfEachSharedWorkbookReadsAsTheXlsx) {
         std::map<std::pair<int, int>, QString> gnumericCells;
         if (!gnumeric.sheet->isEmpty() && !load.sheet->isEmpty()) {
             int odsTop = INT_MAX, odsLeft = INT_MAX, csvTop = INT_MAX, csvLeft = INT_MAX;
-            for (const LoadedSheet::Cell& cell : load.sheet->cells) {
+            for (const LoadedSheet::Cell& cell : load.sheet->cells()) {
                 odsTop = std::min(odsTop, static_cast<int>(cell.row));
                 odsLeft = std::min(odsLeft, static_cast<int>(cell.column));
             }
-            for (const LoadedSheet::Cell& cell : gnumeric.sheet->cells) {
+            for (const LoadedSheet::Cell& cell : gnumeric.sheet->cells()) {
                 csvTop = std::min(csvTop, static_cast<int>(cell.row));
                 csvLeft = std::min(csvLeft, static_cast<int>(cell.column));
             }

@@ -24,6 +24,6 @@ inline QString CellText(const LoadedSheet& sheet, const char* address) {
 
 inline std::string UsedRange(const LoadedSheet& sheet) {
     if (sheet.isEmpty()) return "empty";
-    return CellAddress::Format(sheet.firstRow, sheet.firstColumn).toStdString() + ":" +
-           CellAddress::Format(sheet.lastRow, sheet.lastColumn).toStdString();
+    return CellAddress::Format(sheet.firstRow(), sheet.firstColumn()).toStdString() + ":" +
+           CellAddress::Format(sheet.lastRow(), sheet.lastColumn()).toStdString();
 }

@@ -35,7 +35,7 @@ TEST(XlsReader, Biff8CellKindsShowAsASpreadsheetProgramShowsThem) {
     book.xfFormats = {0, 2, 164, 165, 14, 166, 10};
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->name, QStringLiteral("第一页"));
+    EXPECT_EQ(sheet->name(), QStringLiteral("第一页"));
     const struct {
         const char* cell;
         const char16_t* text;
@@ -93,10 +93,10 @@ TEST(XlsReader, UsedRangeCountsBlankRecordsAndDate1904Applies) {
     book.xfFormats = {0, 14};
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->date1904);
+    EXPECT_TRUE(sheet->date1904());
     EXPECT_EQ(CellText(*sheet, "c3"), QStringLiteral("1904/1/1"));
     EXPECT_EQ(UsedRange(*sheet), "b2:e9");
-    EXPECT_EQ(sheet->lastValueRow, 3);
+    EXPECT_EQ(sheet->lastValueRow(), 3);
 }
 
 TEST(XlsReader, Biff5TextsUseTheWorkbookCodePage) {
@@ -119,7 +119,7 @@ TEST(XlsReader, Biff5TextsUseTheWorkbookCodePage) {
         book.sheets.push_back({{}, c.bytes, 0, LabelBytesCell(1, 1, 0, c.bytes) + NumberCell(1, 2, 1, 92.46), true});
         const auto sheet = Load(book);
         ASSERT_TRUE(sheet) << c.codepage;
-        EXPECT_EQ(sheet->name, QString::fromUtf16(c.text)) << c.codepage;
+        EXPECT_EQ(sheet->name(), QString::fromUtf16(c.text)) << c.codepage;
         EXPECT_EQ(CellText(*sheet, "a1"), QString::fromUtf16(c.text)) << c.codepage;
         EXPECT_EQ(CellText(*sheet, "b1"), QStringLiteral("92.5")) << c.codepage;
     }
@@ -131,8 +131,8 @@ TEST(XlsReader, FirstSheetIsTheFirstBoundSheetWhateverItsState) {
     book.sheets.push_back({u"可见", {}, 0, NumberCell(1, 1, 0, 2), true});
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->name, QStringLiteral("隐藏"));
-    EXPECT_EQ(sheet->state, QStringLiteral("hidden"));
+    EXPECT_EQ(sheet->name(), QStringLiteral("隐藏"));
+    EXPECT_EQ(sheet->state(), QStringLiteral("hidden"));
     EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("1"));
 }
 

@@ -89,8 +89,8 @@ TEST(XlsxReader, FirstSheetIsFirstInTabOrderWhateverItsStateOrPart) {
     book.sheets.push_back({"第二张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"), "", "worksheets/a.xml"});
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->name, QStringLiteral("隐藏的第一张"));
-    EXPECT_EQ(sheet->state, QStringLiteral("hidden"));
+    EXPECT_EQ(sheet->name(), QStringLiteral("隐藏的第一张"));
+    EXPECT_EQ(sheet->state(), QStringLiteral("hidden"));
     EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("1"));
 }
 
@@ -107,8 +107,8 @@ TEST(XlsxReader, UsedRangeIsTheBoundingBoxOfCellRecordsNotTheDeclaredDimension) 
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(UsedRange(*sheet), "c2:e7");
-    EXPECT_EQ(sheet->lastValueRow, 2);
-    EXPECT_EQ(sheet->cells.size(), 1u);
+    EXPECT_EQ(sheet->lastValueRow(), 2);
+    EXPECT_EQ(sheet->cells().size(), 1u);
 }
 
 TEST(XlsxReader, CellsWithoutReferencesFollowTheirNeighbours) {
@@ -142,9 +142,9 @@ TEST(XlsxReader, CellsOutOfOrderAreSortedAndTheLastRecordOfAnAddressWins) {
     EXPECT_EQ(CellText(*sheet, "c2"), QStringLiteral("2"));
     EXPECT_EQ(CellText(*sheet, "a5"), QStringLiteral("5"));
     EXPECT_EQ(CellText(*sheet, "b5"), QStringLiteral("4"));
-    ASSERT_EQ(sheet->cells.size(), 3u);
-    EXPECT_EQ(sheet->cells[0].row, 2u);
-    EXPECT_EQ(sheet->cells[1].column, 1u);
+    ASSERT_EQ(sheet->cells().size(), 3u);
+    EXPECT_EQ(sheet->cells()[0].row, 2u);
+    EXPECT_EQ(sheet->cells()[1].column, 1u);
     EXPECT_EQ(UsedRange(*sheet), "a2:c5");
 }
 
@@ -154,7 +154,7 @@ TEST(XlsxReader, DateSystemOfTheWorkbookApplies) {
     book.date1904 = true;
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->date1904);
+    EXPECT_TRUE(sheet->date1904());
     EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("1904/1/1"));
     EXPECT_EQ(CellText(*sheet, "b1"), QStringLiteral("2023/9/1"));
 }
@@ -176,8 +176,8 @@ TEST(XlsxReader, SheetWithoutCellsHasAnEmptyUsedRange) {
     const auto sheet = Load(OneSheet(""));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isEmpty());
-    EXPECT_EQ(sheet->firstRow, 0);
-    EXPECT_EQ(sheet->lastColumn, 0);
+    EXPECT_EQ(sheet->firstRow(), 0);
+    EXPECT_EQ(sheet->lastColumn(), 0);
     EXPECT_EQ(sheet->Text(1, 1), QString());
 }
 
@@ -310,10 +310,10 @@ TEST(XlsxReader, CommentsAndForeignElementsBetweenCellsChangeNoCell) {
         const auto spoilt = load(sheetXml(spoil), itemSpoil);
         ASSERT_TRUE(spoilt) << spoil;
         EXPECT_EQ(UsedRange(*spoilt), UsedRange(*plain)) << spoil;
-        ASSERT_EQ(spoilt->cells.size(), plain->cells.size()) << spoil;
-        for (std::size_t i = 0; i < plain->cells.size(); ++i) {
-            const LoadedSheet::Cell& a = plain->cells[i];
-            const LoadedSheet::Cell& b = spoilt->cells[i];
+        ASSERT_EQ(spoilt->cells().size(), plain->cells().size()) << spoil;
+        for (std::size_t i = 0; i < plain->cells().size(); ++i) {
+            const LoadedSheet::Cell& a = plain->cells()[i];
+            const LoadedSheet::Cell& b = spoilt->cells()[i];
             EXPECT_EQ(std::make_pair(a.row, a.column), std::make_pair(b.row, b.column)) << spoil << " cell " << i;
             EXPECT_EQ(plain->TextAt(a.text), spoilt->TextAt(b.text))
                 << spoil << " " << CellAddress::Format(static_cast<int>(a.row), static_cast<int>(a.column)).toStdString();

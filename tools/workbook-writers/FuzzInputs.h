@@ -70,12 +70,12 @@ inline const char* SheetInvariantBreach(const WorkbookLoad& load) {
         if (i > 0 && text.isEmpty()) return "an empty text besides text 0";
         if (text.data()[text.size()] != QChar(0)) return "a text not ended by a NUL";
     }
-    if (!s.cells.empty() && s.isEmpty()) return "cells in an empty used range";
+    if (!s.cells().empty() && s.isEmpty()) return "cells in an empty used range";
     const LoadedSheet::Cell* previous = nullptr;
-    for (const LoadedSheet::Cell& cell : s.cells) {
+    for (const LoadedSheet::Cell& cell : s.cells()) {
         if (cell.text == 0 || cell.text >= s.textCount()) return "a cell without a valid text";
-        if (static_cast<int>(cell.row) < s.firstRow || static_cast<int>(cell.row) > s.lastRow ||
-            static_cast<int>(cell.column) < s.firstColumn || static_cast<int>(cell.column) > s.lastColumn)
+        if (static_cast<int>(cell.row) < s.firstRow() || static_cast<int>(cell.row) > s.lastRow() ||
+            static_cast<int>(cell.column) < s.firstColumn() || static_cast<int>(cell.column) > s.lastColumn())
             return "a cell outside the used range";
         if (previous && (previous->row > cell.row || (previous->row == cell.row && previous->column >= cell.column)))
             return "cells out of row-major order";
@@ -84,11 +84,11 @@ inline const char* SheetInvariantBreach(const WorkbookLoad& load) {
             return "a cell that lookup does not find";
         previous = &cell;
     }
-    if (!s.cells.empty() && s.lastValueRow != static_cast<int>(s.cells.back().row)) return "a wrong last value row";
+    if (!s.cells().empty() && s.lastValueRow() != static_cast<int>(s.cells().back().row)) return "a wrong last value row";
     // Addresses around and outside the used range answer without reading out of bounds.
-    for (const int row : {-1, 0, 1, s.firstRow, s.lastRow, s.lastRow + 1, 1048577})
-        for (const int column : {-1, 0, 1, s.firstColumn, s.lastColumn, s.lastColumn + 1, 16385})
-            if (!s.Text(row, column).isEmpty() && (row < s.firstRow || row > s.lastRow)) return "text outside the used range";
+    for (const int row : {-1, 0, 1, s.firstRow(), s.lastRow(), s.lastRow() + 1, 1048577})
+        for (const int column : {-1, 0, 1, s.firstColumn(), s.lastColumn(), s.lastColumn() + 1, 16385})
+            if (!s.Text(row, column).isEmpty() && (row < s.firstRow() || row > s.lastRow())) return "text outside the used range";
     return nullptr;
 }
 
