@@ -27,8 +27,8 @@
 //     LoadOnly; SsconvertToCsv (`ssconvert FILE.ods OUT.csv` as a process: Gnumeric reading it and
 //     writing its first sheet as text).
 //   Csv100k:  the same rows as UTF-8 delimited text (the texts a spreadsheet shows), and as GBK.
-//     LoadOnly, GbkLoadOnly, PythonCsv (Python's csv module reading every field, the time of the
-//     read inside Python).
+//     LoadOnly, GbkLoadOnly, PythonCsv and GbkPythonCsv (Python's csv module reading every field
+//     of each, the time of the read inside Python).
 //
 // Targets for the other formats: Ods100k LoadOnly at least 5x faster than SsconvertToCsv,
 // Csv100k LoadOnly at least as fast as PythonCsv.
@@ -484,15 +484,17 @@ void PeerBenchmark(benchmark::State& state, const char* script, const QString& p
     state.counters["cells"] = static_cast<double>(run.cells);
 }
 
-const char* const PythonCsvScript =
-    "import sys, time, csv\n"
-    "wall, cpu = time.perf_counter(), time.process_time()\n"
-    "cells = 0\n"
-    "with open(sys.argv[1], encoding=\"utf-8-sig\", newline=\"\") as f:\n"
-    "    for row in csv.reader(f):\n"
-    "        for value in row:\n"
-    "            cells += 1\n"
-    "print(time.perf_counter() - wall, time.process_time() - cpu, cells)\n";
+#define PYTHON_CSV_SCRIPT(encoding)                                                  \
+    "import sys, time, csv\n"                                                     \
+    "wall, cpu = time.perf_counter(), time.process_time()\n"                      \
+    "cells = 0\n"                                                                 \
+    "with open(sys.argv[1], encoding=\"" encoding "\", newline=\"\") as f:\n"     \
+    "    for row in csv.reader(f):\n"                                             \
+    "        for value in row:\n"                                                 \
+    "            cells += 1\n"                                                    \
+    "print(time.perf_counter() - wall, time.process_time() - cpu, cells)\n"
+const char* const PythonCsvScript = PYTHON_CSV_SCRIPT("utf-8-sig");
+const char* const PythonGbkCsvScript = PYTHON_CSV_SCRIPT("gb18030");
 
 // ---------------------------------------------------------------------------------------------
 
@@ -684,6 +686,11 @@ void BM_Csv100kPythonCsv(benchmark::State& state) {
     PeerBenchmark(state, PythonCsvScript, Csv100k());
 }
 BENCHMARK(BM_Csv100kPythonCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
+
+void BM_Csv100kGbkPythonCsv(benchmark::State& state) {
+    PeerBenchmark(state, PythonGbkCsvScript, GbkCsv100k());
+}
+BENCHMARK(BM_Csv100kGbkPythonCsv)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseManualTime();
 
 // Each iteration in its own child process, so that its memory is its own; the time is the
 // load's, from inside the child.

@@ -369,6 +369,11 @@ WorkbookLoad ReadDelimitedText(const QByteArray& bytes, const WorkbookLimits& li
     }
 
     SheetBuilder builder(limits);
+    // The bytes are all in memory: a field takes at most one unit a byte (two bytes a unit in
+    // UTF-16), and its NUL; fields of a roster are a few characters, so half again is room for
+    // the NULs of most files. The cells are left to grow: counting the fields first costs more.
+    const std::size_t units = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? size / 2 : size;
+    builder.Reserve(static_cast<qsizetype>(units + units / 2), 0);
     FieldSplitter splitter(builder, separator, limits);
     ChunkDecoder decoder(encoding);
     for (std::size_t at = 0; at < size;) {

@@ -10,6 +10,17 @@ SheetBuilder::SheetBuilder(const WorkbookLimits& limits) : limits_(limits), shee
     sheet_->textStarts_.push_back(1);
 }
 
+// Reserved at most, whatever the input's size: 32 MB of texts, 24 MB of cells.
+constexpr std::int64_t MaxReservedUnits = std::int64_t{16} << 20;
+constexpr std::int64_t MaxReservedCells = std::int64_t{2} << 20;
+
+void SheetBuilder::Reserve(qsizetype textUnits, std::size_t cells) {
+    LoadedSheet& s = *sheet_;
+    s.textUnits_.reserve(static_cast<qsizetype>(std::min<std::int64_t>({textUnits, limits_.textUnits, MaxReservedUnits})) + 1);
+    s.cells_.reserve(static_cast<std::size_t>(std::min<std::int64_t>({static_cast<std::int64_t>(cells), limits_.cells, MaxReservedCells})));
+    s.textStarts_.reserve(s.cells_.capacity() + 2);
+}
+
 bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     if (text.isEmpty()) {
         index = 0;
@@ -50,9 +61,10 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
         }
         cells.resize(out);
     }
-    cells.shrink_to_fit();
-    s.textStarts_.shrink_to_fit();
-    s.textUnits_.squeeze();
+    // Room left over is given back when it is more than a quarter: not worth a copy otherwise.
+    if (cells.capacity() - cells.size() > cells.size() / 4) cells.shrink_to_fit();
+    if (s.textStarts_.capacity() - s.textStarts_.size() > s.textStarts_.size() / 4) s.textStarts_.shrink_to_fit();
+    if (s.textUnits_.capacity() - s.textUnits_.size() > s.textUnits_.size() / 4) s.textUnits_.squeeze();
     s.rowStarts_.clear();
     if (!cells.empty()) {
         s.firstValueRow_ = static_cast<int>(cells.front().row);

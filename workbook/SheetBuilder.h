@@ -19,6 +19,11 @@ public:
     bool date1904() const { return sheet_->date1904_; }
     WorkbookFailure failure() const { return failure_; }
 
+    // Room for about this many text units and cells, from the size of what is already read, so
+    // that a large sheet's arrays are not copied again and again as they grow. Kept within the
+    // limits.
+    void Reserve(qsizetype textUnits, std::size_t cells);
+
     // Stores a text and gives its index; 0 for the empty text. Fails past the text limits.
     bool AddText(QStringView text, std::uint32_t& index);
     std::uint32_t textCount() const { return static_cast<std::uint32_t>(sheet_->textCount()); }
