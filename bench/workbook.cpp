@@ -8,6 +8,8 @@
 //                     own inflate); process_cpu_ms its CPU time.
 //     InflateSheet    libzip (zlib) inflating the sheet's XML in this process and nothing else:
 //                     a stricter floor, since zlib inflates about three times faster than unzip.
+//     InflateSheetAsTheReader   the same part inflated as the reader inflates it (ISA-L behind
+//                     ZipArchive): what keeping ISA-L buys over libzip's own zlib.
 //     LoadOnly        LoadWorkbook, again and again in one process; bytes_per_row is the growth
 //                     of peak resident memory over one load in a child process, per data row,
 //                     and first_load_ms / first_load_cpu_ms that load's times.
@@ -18,7 +20,7 @@
 //                     the dump without its printing, to compare it with like for like.
 //     ImportAndReadAllCells   the load, then every cell read back the way the import reads it.
 //   Xlsx3k:   the same columns, 3,000 data rows: a school's roster, what the reader mostly gets.
-//     LoadOnly.
+//     LoadOnly, InflateSheet, InflateSheetAsTheReader.
 //   Xls65k:   65,000 data rows x 10 columns (BIFF8).
 //     LoadOnly, Xlrd (python3-xlrd with formatting_info=True, every cell), ImportAndReadAllCells.
 //   Xlsx1MRefused: 1,000,000 rows x 10 columns, twice the cell limit: how soon and with how
