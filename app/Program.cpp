@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/SubsystemWiring.h"
+#include "ui/DatabaseWait.h"
 #include "ui/DesignCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -15,9 +16,11 @@ Program::Program(const Services& services) : services_(services), state_(std::ma
                      [this] { ReleaseSpreadsheetConnection(); });
     QObject::connect(window_->Controls().Exit, &QAction::triggered, window_.get(), [this] { ConfirmExit(); });
     WireSubsystems(*this);
+    databaseWait_ = std::make_unique<DatabaseWait>(window_.get());
 }
 
 Program::~Program() {
+    databaseWait_.reset();
     // The window's destruction step runs first; then the program-wide state goes.
     window_.reset();
     state_.reset();

@@ -8,6 +8,7 @@
 #include "ui/ProgramState.h"
 #include "ui/Services.h"
 
+class DatabaseWait;
 class MainWindow;
 
 class Program {
@@ -33,4 +34,5 @@ private:
     Services services_;
     std::unique_ptr<ProgramState> state_;
     std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<DatabaseWait> databaseWait_;  // while the template database waits for a lock
 };

@@ -6,7 +6,11 @@
 #include "ui/QtPrinterServices.h"
 #include "templates/TemplateStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
+
+#include "files/SafeFile.h"
 
 QString TemplateDatabaseForUser(const QString& runDirectory) {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -17,7 +21,11 @@ RealServices::RealServices(const QString& runDirectory)
     : runDirectory_(runDirectory),
       templateDatabase_(TemplateDatabaseForUser(runDirectory)),
       printer_(std::make_unique<QtPrinterServices>()),
-      help_(std::make_unique<QtHelpViewer>()) {}
+      help_(std::make_unique<QtHelpViewer>()) {
+    // What a crash or a kill left: print spool files, and a database copy cut short.
+    RemoveStaleTemporaryFiles(QDir::tempPath());
+    RemoveStaleTemporaryFiles(QFileInfo(templateDatabase_).absolutePath());
+}
 
 RealServices::~RealServices() = default;
 

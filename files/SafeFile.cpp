@@ -181,13 +181,15 @@ bool SafeFile::Commit(const CompletenessCheck& complete) {
         return Fail(cannotFinish.arg(reason) + (existed ? keptOld : QString()));
     };
     if (device_ && !device_->flush()) return failWith(device_->errorString());
+    // The check may also finish the file through its path (a PDF's text layer is appended), so
+    // the file goes to the disk after it.
+    if (complete && !complete(temporary_)) return failWith(QStringLiteral("文件不完整，磁盘可能已满"));
     if (::fsync(descriptor_) != 0) return failWith(SystemReason(errno));
     // What was written is all on the disk: the size the writer reached, no error on the way.
     struct stat written {};
     if (::fstat(descriptor_, &written) != 0) return failWith(SystemReason(errno));
     if (device_ && written.st_size < device_->pos()) return failWith(QStringLiteral("文件不完整"));
     if (written.st_size == 0) return failWith(QStringLiteral("文件为空"));
-    if (complete && !complete(temporary_)) return failWith(QStringLiteral("文件不完整，磁盘可能已满"));
     // A link put in the target's place while the file was written is still refused.
     if (IsLink(target_)) return Fail(LinkRefusalMessage(target_));
     // Readable as a file made by the user's own program would be.

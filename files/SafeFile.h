@@ -37,7 +37,8 @@ public:
     // The temporary file's path, for writers that open files by name (a print engine). They
     // write to the file created by Open, which stays ours until Commit or Discard.
     QString TemporaryPath() const { return temporary_; }
-    // A check of the finished temporary file (a PDF's end marker …): false keeps the target.
+    // A check of the finished temporary file (a PDF's end marker …), which may also finish it
+    // through its path before it goes to the disk: false keeps the target.
     using CompletenessCheck = std::function<bool(const QString& temporaryPath)>;
     // Flushes the file to the disk, checks it, and renames it over the target (never over a file
     // that appeared meanwhile, unless Open was told to replace). False with Failure() when any

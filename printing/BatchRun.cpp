@@ -1,6 +1,7 @@
 #include "printing/BatchRun.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -42,7 +43,11 @@ public:
     BatchRun::Opening Open(QWidget* parent, const CertificateDocument& first, int& copies, QString& failure) override {
         const CertificateJob job = StartBatchCertificateJob(printer_, first.PaperWidthMm, first.PaperHeightMm,
                                                             calibrations_, parent, jobName_, copies);
-        if (job.Result == JobStart::NoJob) return BatchRun::Opening::Cancelled;
+        if (job.Result == JobStart::NoJob) {
+            if (job.Failure.isEmpty()) return BatchRun::Opening::Cancelled;
+            failure = job.Failure;
+            return BatchRun::Opening::Failed;
+        }
         if (job.Result != JobStart::Opened) {
             failure = PaperRefusalMessage(job, first.PaperWidthMm, first.PaperHeightMm);
             return BatchRun::Opening::Refused;
@@ -91,11 +96,19 @@ private:
 
 // A PDF writer at the printer's resolution whose painter speaks PageUnits. An e-certificate's
 // page is the certificate itself; a page for the stock is the page a print job has (A4
-// landscape), so that printed at full size it puts everything where a print job does.
+// landscape), so that printed at full size it puts everything where a print job does. The file
+// is written through a SafeFile: its name holds the old file or the whole new one, never a part.
 class PdfFile {
 public:
-    bool Begin(const QString& path, const QString& title, const CertificateDocument& document, bool paperPicture) {
-        writer_ = std::make_unique<QPdfWriter>(path);
+    bool Begin(const QString& path, SafeFile::Existing existing, const QString& title,
+               const CertificateDocument& document, bool paperPicture, QString& failure) {
+        file_ = std::make_unique<SafeFile>(path);
+        if (!file_->Open(existing)) {
+            failure = file_->Failure();
+            file_.reset();
+            return false;
+        }
+        writer_ = std::make_unique<QPdfWriter>(file_->Device());
         writer_->setResolution(BatchPdfDotsPerInch);
         writer_->setTitle(title);
         writer_->setCreator(QStringLiteral("Tessaly"));
@@ -108,11 +121,10 @@ public:
         drawn_.Clear();
         painter_ = std::make_unique<QPainter>();
         if (!painter_->begin(writer_.get())) {
-            painter_.reset();
-            writer_.reset();
+            failure = CannotWriteFileMessage(path);
+            Discard();
             return false;
         }
-        path_ = path;
         return true;
     }
     bool NewPage() { return writer_ && writer_->newPage(); }
@@ -121,41 +133,47 @@ public:
         painter_->scale(BatchPdfDotsPerInch / 254.0, BatchPdfDotsPerInch / 254.0);
         return *painter_;
     }
-    // False when the file did not get written whole.
-    bool End() {
-        if (!painter_) return false;
+    // Finishes the file and puts it in place; false, `failure` saying why and the old file (if
+    // any) left as it was, when it did not get written whole.
+    bool End(QString& failure) {
+        if (!painter_ || !file_) return false;
         const bool ended = painter_->end();
         painter_.reset();
         writer_.reset();
-        return ended && FinishPdfFile(path_, drawn_);
+        const bool committed = ended && file_->Commit([this](const QString& temporary) { return FinishPdfFile(temporary, drawn_); });
+        if (!committed)
+            failure = file_->Failure().isEmpty() ? CannotWriteFileMessage(file_->Target()) : file_->Failure();
+        file_.reset();
+        return committed;
     }
     // Where the pages' texts are noted, for the file's text layer.
     DrawnText* Drawn() { return &drawn_; }
     bool IsOpen() const { return painter_ != nullptr; }
     void Discard() {
-        End();
-        QFile::remove(path_);
+        if (painter_) painter_->end();
+        painter_.reset();
+        writer_.reset();
+        file_.reset();
     }
 
 private:
+    std::unique_ptr<SafeFile> file_;
     std::unique_ptr<QPdfWriter> writer_;
     std::unique_ptr<QPainter> painter_;
-    QString path_;
     DrawnText drawn_;
 };
 
 class CombinedPdfTarget final : public BatchRun::Target {
 public:
-    CombinedPdfTarget(QString path, QString title, bool paperPicture)
-        : path_(std::move(path)), title_(std::move(title)), paperPicture_(paperPicture) {}
+    CombinedPdfTarget(QString path, SafeFile::Existing existing, QString title, bool paperPicture)
+        : path_(std::move(path)), existing_(existing), title_(std::move(title)), paperPicture_(paperPicture) {}
 
     BatchRun::Opening Open(QWidget*, const CertificateDocument& first, int& copies, QString& failure) override {
         copies = 1;
         pages_ = 0;
-        if (!file_.Begin(path_, title_, first, paperPicture_)) {
-            failure = CannotWriteFileMessage(path_);
-            return BatchRun::Opening::Failed;
-        }
+        // What a crashed run left in that folder goes first.
+        RemoveStaleTemporaryFiles(QFileInfo(path_).absolutePath());
+        if (!file_.Begin(path_, existing_, title_, first, paperPicture_, failure)) return BatchRun::Opening::Failed;
         return BatchRun::Opening::Opened;
     }
     bool Page(int, const CertificateDocument& document, const CertificateLayout& layout, QString& failure) override {
@@ -175,16 +193,14 @@ public:
             file_.Discard();
             return true;
         }
-        if (file_.End()) return true;
-        // A file cut short is no output either.
-        QFile::remove(path_);
-        failure = CannotWriteFileMessage(path_);
-        return false;
+        // A file cut short is no output either: the name keeps what it held before.
+        return file_.End(failure);
     }
     bool IsOpen() const override { return file_.IsOpen(); }
 
 private:
     QString path_;
+    SafeFile::Existing existing_;
     QString title_;
     bool paperPicture_;
     PdfFile file_;
@@ -194,31 +210,34 @@ private:
 
 class PdfPerRecordTarget final : public BatchRun::Target {
 public:
-    PdfPerRecordTarget(QStringList paths, QStringList titles, QString title, bool paperPicture)
-        : paths_(std::move(paths)), titles_(std::move(titles)), title_(std::move(title)), paperPicture_(paperPicture) {}
+    PdfPerRecordTarget(QStringList paths, QStringList titles, SafeFile::Existing existing, QString title,
+                       bool paperPicture)
+        : paths_(std::move(paths)),
+          titles_(std::move(titles)),
+          existing_(existing),
+          title_(std::move(title)),
+          paperPicture_(paperPicture) {}
 
     BatchRun::Opening Open(QWidget*, const CertificateDocument&, int& copies, QString&) override {
         copies = 1;
         open_ = true;
+        // What a crashed run left in the folder goes first.
+        if (!paths_.isEmpty()) RemoveStaleTemporaryFiles(QFileInfo(paths_.front()).absolutePath());
         return BatchRun::Opening::Opened;
     }
     bool Page(int position, const CertificateDocument& document, const CertificateLayout& layout,
               QString& failure) override {
         const QString path = position < paths_.size() ? paths_[position] : QString();
         PdfFile file;
-        const QString title = titles_.value(position).isEmpty() ? title_ : titles_.value(position);
-        if (path.isEmpty() || !file.Begin(path, title, document, paperPicture_)) {
+        if (path.isEmpty()) {
             failure = CannotWriteFileMessage(path);
             return false;
         }
+        const QString title = titles_.value(position).isEmpty() ? title_ : titles_.value(position);
+        if (!file.Begin(path, existing_, title, document, paperPicture_, failure)) return false;
         painter_.Paint(file.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None,
                        file.Drawn());
-        if (!file.End()) {
-            QFile::remove(path);
-            failure = CannotWriteFileMessage(path);
-            return false;
-        }
-        return true;
+        return file.End(failure);
     }
     bool Close(QString&) override {
         open_ = false;
@@ -229,6 +248,7 @@ public:
 private:
     QStringList paths_;
     QStringList titles_;
+    SafeFile::Existing existing_;
     QString title_;
     bool paperPicture_;
     bool open_ = false;
@@ -254,6 +274,7 @@ bool BatchRun::IsOpen() const {
 BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
     Close();
     failure_.clear();
+    failedStep_ = Step::None;
     printed_ = 0;
     next_ = std::clamp(from, 0, Count());
     opened_ = next_;
@@ -265,19 +286,25 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
                 target_ = std::make_unique<PrinterTarget>(*printer_, order_.JobName, calibrations_);
                 break;
             case BatchDestination::CombinedPdf:
-                target_ = std::make_unique<CombinedPdfTarget>(order_.PdfFile, order_.JobName, order_.PaperPictureInPdf);
+                target_ = std::make_unique<CombinedPdfTarget>(order_.PdfFile, order_.ReplaceExisting ? SafeFile::Existing::Replace : SafeFile::Existing::Refuse, order_.JobName,
+                                                              order_.PaperPictureInPdf);
                 break;
             case BatchDestination::PdfPerRecord:
                 target_ =
-                    std::make_unique<PdfPerRecordTarget>(order_.PdfFiles, order_.PdfTitles, order_.JobName,
+                    std::make_unique<PdfPerRecordTarget>(order_.PdfFiles, order_.PdfTitles,
+                                                         order_.ReplaceExisting ? SafeFile::Existing::Replace
+                                                                                : SafeFile::Existing::Refuse,
+                                                         order_.JobName,
                                                          order_.PaperPictureInPdf);
                 break;
         }
         const Opening opening = target_->Open(dialogParent, documents_(order_.Records[next_]), copies_, failure_);
         if (opening != Opening::Opened) target_.reset();
+        if (opening == Opening::Failed) failedStep_ = Step::Opening;
         return opening;
     } catch (const std::bad_alloc&) {
         target_.reset();
+        failedStep_ = Step::Opening;
         failure_ = QStringLiteral("内存不足，无法开始打印。");
         return Opening::Failed;
     }
@@ -288,8 +315,12 @@ bool BatchRun::PrintNext() {
     try {
         const CertificateDocument document = documents_(order_.Records[next_]);
         const CertificateLayout layout = LayOutCertificate(document);
-        if (!target_->Page(next_, document, layout, failure_)) return false;
+        if (!target_->Page(next_, document, layout, failure_)) {
+            failedStep_ = Step::Record;
+            return false;
+        }
     } catch (const std::bad_alloc&) {
+        failedStep_ = Step::Record;
         failure_ = QStringLiteral("内存不足，第 %1 张证书没有打印。").arg(next_ + 1);
         return false;
     }
@@ -301,6 +332,7 @@ bool BatchRun::PrintNext() {
 bool BatchRun::Close() {
     if (!target_ || target_->Close(failure_)) return true;
     // Nothing printed since Open went out: the run goes on from where it was opened.
+    failedStep_ = Step::Finishing;
     next_ = opened_;
     printed_ = 0;
     return false;

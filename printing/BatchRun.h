@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "certificate/CertificateDocument.h"
+#include "files/SafeFile.h"
 #include "printing/CertificateJob.h"
 
 class PrinterServices;
@@ -33,6 +34,9 @@ struct BatchOrder {
     QString PdfFile;                 // CombinedPdf
     QStringList PdfFiles;            // PdfPerRecord: one per entry of Records
     QStringList PdfTitles;           // PdfPerRecord: each file's title, its pupil's name (empty: JobName)
+    // The user agreed to replace files of these names; without it an existing file is left as it
+    // is and the run stops there. A link is never written through either way.
+    bool ReplaceExisting = false;
     bool PaperPictureInPdf = false;  // the certificate picture as the PDF page's background
 };
 
@@ -74,6 +78,10 @@ public:
     int Copies() const { return copies_; }
     bool IsOpen() const;
     const QString& Failure() const { return failure_; }
+    // Which step the last failure came from: opening the job or file, one certificate, or
+    // finishing the job or file at the end.
+    enum class Step { None, Opening, Record, Finishing };
+    Step FailedStep() const { return failedStep_; }
     const BatchOrder& Order() const { return order_; }
 
     class Target;
@@ -89,6 +97,7 @@ private:
     int printed_ = 0;
     int copies_ = 1;
     QString failure_;
+    Step failedStep_ = Step::None;
 };
 
 // The resolution PDF pages are written at: that of the printer, so that the print geometry puts

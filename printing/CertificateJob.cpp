@@ -27,7 +27,11 @@ CertificateJob StartJob(PrinterServices& printer, int widthMm, int heightMm, con
         job.PaperMm = *largest;
         return job;
     }
-    if (!open()) return job;
+    if (!open()) {
+        // Not a choice of the user's: a link where the file was to go, a folder not writable.
+        job.Failure = printer.OpenFailure();
+        return job;
+    }
     // After the dialog: the paper and orientation the user chose.
     job.PrinterName = printer.PrinterName();
     const QSizeF paper = printer.JobPaperSize();
@@ -37,8 +41,15 @@ CertificateJob StartJob(PrinterServices& printer, int widthMm, int heightMm, con
         job.PaperMm = paper;
         return job;
     }
+    const std::optional<PrinterCalibration> calibration =
+        job.PrinterName.isEmpty() || !calibrations ? NoCalibration : calibrations(job.PrinterName);
+    if (!calibration) {
+        // Not to be printed uncorrected: the job goes as a cancelled one, with nothing drawn.
+        printer.AbortPrintJob();
+        return job;
+    }
     job.Result = JobStart::Opened;
-    job.Calibration = job.PrinterName.isEmpty() || !calibrations ? NoCalibration : calibrations(job.PrinterName);
+    job.Calibration = *calibration;
     return job;
 }
 }  // namespace

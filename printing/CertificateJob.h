@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "certificate/PrinterCalibration.h"
 
@@ -14,8 +15,9 @@ class PrinterServices;
 class QWidget;
 
 // A printer's correction by the printer's name: the stored one, or NoCalibration. The empty name
-// (a PDF file) has none.
-using CalibrationLookup = std::function<PrinterCalibration(const QString& printerName)>;
+// (a PDF file) has none. Nothing when the job must not print: the stored correction could not be
+// read and the user chose not to print without it.
+using CalibrationLookup = std::function<std::optional<PrinterCalibration>(const QString& printerName)>;
 
 enum class JobStart {
     Opened,             // a job with its first page is open

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include "templates/Database.h"
 
 namespace {
@@ -55,37 +57,123 @@ bool IsReadOnlyError(int code) {
 }
 }  // namespace
 
-PrinterCalibration PrinterCalibrationStore::Read(const QString& printerName) const {
-    if (printerName.isEmpty()) return NoCalibration;
+namespace {
+QString OpenProblem(const DatabaseConnection& connection) {
+    switch (connection.OpenFailure()) {
+        case DatabaseFailure::Damaged:
+            return QStringLiteral("模板数据库文件已损坏或为空");
+        case DatabaseFailure::Busy:
+            return QStringLiteral("模板数据库文件正被其他程序占用");
+        default:
+            return QStringLiteral("模板数据库文件打不开");
+    }
+}
+
+bool TableExists(sqlite3* handle) {
+    Statement exists(handle, "select 1 from sqlite_master where type = 'table' and name = '打印校准'");
+    return exists && sqlite3_step(exists.get()) == SQLITE_ROW;
+}
+
+// A column's value as stored: a whole number within the limits, or nothing.
+std::optional<int> StoredNumber(sqlite3_stmt* row, int column, int minimum, int maximum) {
+    if (sqlite3_column_type(row, column) != SQLITE_INTEGER) return std::nullopt;
+    const sqlite3_int64 value = sqlite3_column_int64(row, column);
+    if (value < minimum || value > maximum) return std::nullopt;
+    return static_cast<int>(value);
+}
+}  // namespace
+
+StoredCalibration PrinterCalibrationStore::Find(const QString& printerName) const {
+    StoredCalibration stored;
+    if (printerName.isEmpty()) return stored;
+    const auto unreadable = [&stored](const QString& problem) {
+        stored.Found = StoredCalibration::State::Unreadable;
+        stored.Problem = problem;
+        return stored;
+    };
     DatabaseConnection connection;
-    if (!connection.OpenDatabase(path_, QString())) return NoCalibration;
-    // A file that never had a correction saved has no table: the statement does not prepare.
-    Statement select(connection.Handle(), SelectRow);
-    if (!select || !select.BindText(1, printerName)) return NoCalibration;
-    if (sqlite3_step(select.get()) != SQLITE_ROW) return NoCalibration;
-    const PrinterCalibration found{sqlite3_column_int(select.get(), 0), sqlite3_column_int(select.get(), 1),
-                                   sqlite3_column_int(select.get(), 2), sqlite3_column_int(select.get(), 3)};
-    return IsValidCalibration(found) ? found : NoCalibration;
+    if (!connection.OpenDatabase(path_, QString())) return unreadable(OpenProblem(connection));
+    sqlite3* handle = connection.Handle();
+    // A file that never had a correction saved has no table.
+    if (!TableExists(handle)) {
+        const int status = sqlite3_errcode(handle);
+        if (status == SQLITE_OK || status == SQLITE_DONE || status == SQLITE_ROW) return stored;
+        return unreadable(QStringLiteral("读取模板数据库文件时出错：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+    Statement select(handle, SelectRow);
+    if (!select || !select.BindText(1, printerName))
+        return unreadable(QStringLiteral("打印校准表的结构与本程序的不同：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    const int step = sqlite3_step(select.get());
+    if (step == SQLITE_DONE) return stored;
+    if (step != SQLITE_ROW) {
+        const bool busy = (step & 0xff) == SQLITE_BUSY || (step & 0xff) == SQLITE_LOCKED;
+        return unreadable(busy ? QStringLiteral("模板数据库文件正被其他程序占用")
+                               : QStringLiteral("读取打印校准表时出错：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    }
+    const std::optional<int> offsetX = StoredNumber(select.get(), 0, -CalibrationOffsetLimit, CalibrationOffsetLimit);
+    const std::optional<int> offsetY = StoredNumber(select.get(), 1, -CalibrationOffsetLimit, CalibrationOffsetLimit);
+    const std::optional<int> scaleX = StoredNumber(select.get(), 2, CalibrationScaleMin, CalibrationScaleMax);
+    const std::optional<int> scaleY = StoredNumber(select.get(), 3, CalibrationScaleMin, CalibrationScaleMax);
+    if (!offsetX || !offsetY || !scaleX || !scaleY)
+        return unreadable(QStringLiteral("保存的值不是偏移 -30 至 30 mm、比例 95 %至 105 %之内的数"));
+    stored.Found = StoredCalibration::State::Saved;
+    stored.Calibration = {*offsetX, *offsetY, *scaleX, *scaleY};
+    return stored;
+}
+
+CalibrationLookup PrinterCalibrationStore::Lookup(UnreadableCalibrationQuestion question) const {
+    return [store = *this, question = std::move(question)](const QString& printerName)
+               -> std::optional<PrinterCalibration> {
+        const StoredCalibration stored = store.Find(printerName);
+        if (stored.Found != StoredCalibration::State::Unreadable) return stored.Calibration;
+        if (question && question(UnreadableCalibrationMessage(printerName, stored.Problem, store.DatabasePath())))
+            return NoCalibration;
+        return std::nullopt;
+    };
+}
+
+QString UnreadableCalibrationMessage(const QString& printerName, const QString& problem, const QString& databasePath) {
+    return QStringLiteral("打印机“%1”的打印校正读不出：%2（%3）。\n不作校正打印，位置可能与证书纸不符。\n"
+                          "按“不校准继续打印”不作校正地打印，按“取消”不打印。")
+        .arg(printerName, problem, databasePath);
 }
 
 PrinterCalibrationStore::SaveResult PrinterCalibrationStore::Save(const QString& printerName,
-                                                                  const PrinterCalibration& calibration) const {
-    if (printerName.isEmpty() || !IsValidCalibration(calibration)) return SaveResult::Failed;
+                                                                  const PrinterCalibration& calibration,
+                                                                  QString* problem) const {
+    const auto fail = [problem](SaveResult result, const QString& why) {
+        if (problem) *problem = why;
+        return result;
+    };
+    if (printerName.isEmpty() || !IsValidCalibration(calibration))
+        return fail(SaveResult::Failed, QStringLiteral("校正超出范围"));
     DatabaseConnection connection;
-    if (!connection.OpenDatabase(path_, QString())) return SaveResult::Failed;
+    if (!connection.OpenDatabase(path_, QString())) return fail(SaveResult::Failed, OpenProblem(connection));
     sqlite3* handle = connection.Handle();
     // SQLite opens a write-protected file for reading only; say so rather than fail at the write.
-    if (sqlite3_db_readonly(handle, "main") == 1) return SaveResult::ReadOnly;
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        return fail(SaveResult::ReadOnly, QStringLiteral("模板数据库文件是只读的"));
+    const auto failedStep = [&] {
+        const int code = sqlite3_extended_errcode(handle);
+        if (IsReadOnlyError(code))
+            return fail(SaveResult::ReadOnly, QStringLiteral("模板数据库文件是只读的"));
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+            return fail(SaveResult::Failed, QStringLiteral("模板数据库文件正被其他程序占用"));
+        if ((code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB)
+            return fail(SaveResult::Failed, QStringLiteral("模板数据库文件已损坏或为空"));
+        return fail(SaveResult::Failed, QStringLiteral("写入打印校准表时出错：%1").arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    };
 
-    const int made = sqlite3_exec(handle, CreateTable, nullptr, nullptr, nullptr);
-    if (made != SQLITE_OK)
-        return IsReadOnlyError(sqlite3_extended_errcode(handle)) ? SaveResult::ReadOnly : SaveResult::Failed;
+    if (sqlite3_exec(handle, CreateTable, nullptr, nullptr, nullptr) != SQLITE_OK) return failedStep();
     Statement upsert(handle, UpsertRow);
-    if (!upsert || !upsert.BindText(1, printerName) || !upsert.BindInt(2, calibration.OffsetX) ||
+    // A table of the same name but another shape does not take the statement.
+    if (!upsert)
+        return fail(SaveResult::Failed, QStringLiteral("打印校准表的结构与本程序的不同：%1")
+                                            .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
+    if (!upsert.BindText(1, printerName) || !upsert.BindInt(2, calibration.OffsetX) ||
         !upsert.BindInt(3, calibration.OffsetY) || !upsert.BindInt(4, calibration.ScaleX) ||
         !upsert.BindInt(5, calibration.ScaleY))
-        return SaveResult::Failed;
-    if (sqlite3_step(upsert.get()) != SQLITE_DONE)
-        return IsReadOnlyError(sqlite3_extended_errcode(handle)) ? SaveResult::ReadOnly : SaveResult::Failed;
+        return failedStep();
+    if (sqlite3_step(upsert.get()) != SQLITE_DONE) return failedStep();
     return SaveResult::Saved;
 }

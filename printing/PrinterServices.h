@@ -63,6 +63,10 @@ public:
                                int customWidth, int customHeight, int& copies) = 0;
     // Ends the open page and starts the next one of the same job; false when no job is open.
     virtual bool NewPage() = 0;
+    // Why the last StartPrintJob or StartBatchJob opened no job when that was no choice of the
+    // user's (a link where the PDF file was to go, a folder that cannot be written); empty after
+    // a job opened, a cancelled dialog, or no printer.
+    virtual QString OpenFailure() const { return {}; }
 
     // Jobs started between these belong to one batch of jobs (自动批量打印): no job of the batch
     // writes over a file an earlier one wrote. Printers without files have nothing to do here.

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <limits>
 
@@ -10,6 +13,23 @@ namespace {
 // Another program may hold the file for a while (a backup, a second copy of this one): wait as
 // long as a user would, rather than report a save as failed that would have gone through.
 constexpr int BusyTimeoutMilliseconds = 20000;
+
+DatabaseWaitHandler& WaitHandler() {
+    static DatabaseWaitHandler handler;
+    return handler;
+}
+
+// Waits a few milliseconds for another program's lock, as sqlite3_busy_timeout would, and lets
+// the program's window say so and be cancelled while it waits.
+int WaitWhileBusy(void* started, int attempt) {
+    auto* clock = static_cast<QElapsedTimer*>(started);
+    if (attempt == 0) clock->start();
+    const qint64 waited = clock->elapsed();
+    if (waited >= BusyTimeoutMilliseconds) return 0;
+    if (const DatabaseWaitHandler& handler = WaitHandler(); handler && !handler(static_cast<int>(waited))) return 0;
+    QThread::msleep(attempt < 10 ? 2 : 15);
+    return 1;
+}
 
 class Statement {
 public:
@@ -119,6 +139,12 @@ bool DatabaseConnection::OpenDatabase(const QString& path, const QString& /*pass
     CloseDatabase();
     openFailure_ = DatabaseFailure::Unavailable;
     if (path.isEmpty()) return false;  // SQLite would open a private temporary database
+    // SQLite takes an empty file for an empty database; the delivered file never is one, so an
+    // empty file is one cut short or emptied, and says so rather than list no templates.
+    if (const QFileInfo file(path); file.isFile() && file.size() == 0) {
+        openFailure_ = DatabaseFailure::Damaged;
+        return false;
+    }
     QByteArray name = QFile::encodeName(path);
     if (name.startsWith("file:")) name.prepend("./");  // a file name, never a URI
     sqlite3* handle = nullptr;
@@ -128,7 +154,11 @@ bool DatabaseConnection::OpenDatabase(const QString& path, const QString& /*pass
         sqlite3_close_v2(handle);
         return false;
     }
-    sqlite3_busy_timeout(handle, BusyTimeoutMilliseconds);
+    sqlite3_busy_handler(handle, WaitWhileBusy, &busySince_);
+    // A double-quoted name is a column, never a string in its place: a table of another shape
+    // then fails the statement instead of reading the column's name as its value.
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     // Opening reads nothing yet; reading the schema finds a file that is not a database now.
     const int schemaStatus = sqlite3_exec(handle, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     if (schemaStatus != SQLITE_OK) {
@@ -148,6 +178,26 @@ void DatabaseConnection::CloseDatabase() {
     if (!handle_) return;
     sqlite3_close_v2(handle_);
     handle_ = nullptr;
+}
+
+void SetDatabaseWaitHandler(DatabaseWaitHandler handler) {
+    WaitHandler() = std::move(handler);
+}
+
+DatabaseFailure DatabaseConnection::BeginImmediate() {
+    if (!handle_) return DatabaseFailure::Unavailable;
+    return FailureOf(sqlite3_exec(handle_, "begin immediate", nullptr, nullptr, nullptr), true);
+}
+
+DatabaseFailure DatabaseConnection::Commit() {
+    if (!handle_) return DatabaseFailure::Unavailable;
+    const DatabaseFailure failure = FailureOf(sqlite3_exec(handle_, "commit", nullptr, nullptr, nullptr), true);
+    if (failure != DatabaseFailure::None) Rollback();
+    return failure;
+}
+
+void DatabaseConnection::Rollback() {
+    if (handle_ && !sqlite3_get_autocommit(handle_)) sqlite3_exec(handle_, "rollback", nullptr, nullptr, nullptr);
 }
 
 void RecordSet::AttachRecordSet(DatabaseConnection& connection) {

@@ -7,9 +7,11 @@
 // stored whole or not at all and is seen by every connection opened afterwards. Nothing here shows a
 // message or creates a file: failures are results.
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,6 +28,13 @@ enum class DatabaseFailure {
     Busy,         // another program held the file longer than the wait allows
     Other,
 };
+
+// While a connection waits for another program's lock (up to 20 s), this is called every few
+// milliseconds with how long it has waited; false gives up at once (the call then fails as
+// Busy). The program's window sets it to show that it waits and to let the user cancel, so that
+// a held file never freezes the window; without one the wait is silent.
+using DatabaseWaitHandler = std::function<bool(int waitedMilliseconds)>;
+void SetDatabaseWaitHandler(DatabaseWaitHandler handler);
 
 class DatabaseConnection {
 public:
@@ -46,9 +55,17 @@ public:
 
     sqlite3* Handle() const { return handle_; }
 
+    // A write transaction taken at once (BEGIN IMMEDIATE): what is read and written until Commit
+    // is seen by no other connection in between, so a check and the change it allows are one
+    // step even with another copy of the program writing the same file. None on success.
+    DatabaseFailure BeginImmediate();
+    DatabaseFailure Commit();
+    void Rollback();
+
 private:
     sqlite3* handle_ = nullptr;
     DatabaseFailure openFailure_ = DatabaseFailure::None;
+    QElapsedTimer busySince_;  // since the other program's lock was first met, while waiting for it
 };
 
 class RecordSet {
@@ -81,6 +98,10 @@ public:
     // Deletes the current row from the file at once; afterwards there is no current row until
     // MoveNext or MoveFirst.
     bool DeleteCurrentRow();
+
+    DatabaseConnection* Connection() const { return connection_; }
+    // For a step around the record set's own (a transaction) that failed: LastFailure says so.
+    void RecordFailure(DatabaseFailure failure) { failure_ = failure; }
 
     // Why the last OpenQuery, SaveRow (of a change) or DeleteCurrentRow failed; None after one
     // that succeeded.

@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "files/SafeFile.h"
 
 const std::array<QString, TemplateTextCount>& TemplateTextColumns() {
     static const std::array<QString, TemplateTextCount> columns = {
@@ -48,17 +48,15 @@ QString UserTemplateDatabasePath(const QString& runDirectory, const QString& use
     QFile source(delivered);
     if (!QDir().mkpath(QFileInfo(own).path()) || !source.open(QIODevice::ReadOnly)) return delivered;
     // Written under another name and renamed at the end, so a copy cut short never stands as the
-    // user's database.
-    QSaveFile copy(own);
-    if (!copy.open(QIODevice::WriteOnly)) return delivered;
+    // user's database; a link in its place is not written through.
+    RemoveStaleTemporaryFiles(QFileInfo(own).path());
+    SafeFile copy(own);
+    if (!copy.Open(SafeFile::Existing::Refuse)) return delivered;
     while (!source.atEnd()) {
         const QByteArray piece = source.read(1 << 16);
-        if (piece.isEmpty() || copy.write(piece) != piece.size()) {
-            copy.cancelWriting();
-            return delivered;
-        }
+        if (piece.isEmpty() || copy.Device()->write(piece) != piece.size()) return delivered;
     }
-    if (source.error() != QFileDevice::NoError || !copy.commit()) return delivered;
+    if (source.error() != QFileDevice::NoError || !copy.Commit()) return delivered;
     QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return own;
 }
@@ -118,8 +116,67 @@ bool AddTemplate(RecordSet& records, const TemplateRecord& record) {
     return stored;
 }
 
+static TemplateChange ChangeFirstTemplate(RecordSet& records, const QString& oldName,
+                                          const std::optional<QString>& newName, const TemplateTexts& texts);
+
+namespace {
+// Runs `change` inside one immediate write transaction of the record set's connection; the
+// transaction is committed when `change` says so, rolled back otherwise.
+template <typename Result, typename Change>
+Result InOneTransaction(RecordSet& records, Change change, Result failed) {
+    DatabaseConnection* connection = records.Connection();
+    if (!connection || !connection->IsDatabaseOpen()) {
+        records.RecordFailure(DatabaseFailure::Unavailable);
+        return failed;
+    }
+    if (const DatabaseFailure begun = connection->BeginImmediate(); begun != DatabaseFailure::None) {
+        records.RecordFailure(begun);
+        return failed;
+    }
+    auto [keep, result] = change();
+    if (!keep) {
+        connection->Rollback();
+        return result;
+    }
+    if (const DatabaseFailure committed = connection->Commit(); committed != DatabaseFailure::None) {
+        records.RecordFailure(committed);
+        return failed;
+    }
+    return result;
+}
+}  // namespace
+
+TemplateAdd AddNewTemplate(RecordSet& records, const TemplateRecord& record) {
+    return InOneTransaction(
+        records,
+        [&]() -> std::pair<bool, TemplateAdd> {
+            const std::int32_t count = CountTemplates(records, record.Name);
+            if (count < 0) return {false, TemplateAdd::Failed};
+            if (count > 0) return {false, TemplateAdd::NameTaken};
+            if (!AddTemplate(records, record)) return {false, TemplateAdd::Failed};
+            return {true, TemplateAdd::Added};
+        },
+        TemplateAdd::Failed);
+}
+
 TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const std::optional<QString>& newName,
                               const TemplateTexts& texts) {
+    return InOneTransaction(
+        records,
+        [&]() -> std::pair<bool, TemplateChange> {
+            if (newName && *newName != oldName) {
+                const std::int32_t count = CountTemplates(records, *newName);
+                if (count < 0) return {false, TemplateChange::Failed};
+                if (count > 0) return {false, TemplateChange::NameTaken};
+            }
+            const TemplateChange changed = ChangeFirstTemplate(records, oldName, newName, texts);
+            return {changed == TemplateChange::Changed, changed};
+        },
+        TemplateChange::Failed);
+}
+
+static TemplateChange ChangeFirstTemplate(RecordSet& records, const QString& oldName,
+                                          const std::optional<QString>& newName, const TemplateTexts& texts) {
     if (!records.OpenQuery(ByNameQuery(), {oldName})) return TemplateChange::Failed;
     if (records.RecordCount() <= 0) {
         records.CloseRecordSet();

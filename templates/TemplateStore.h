@@ -57,8 +57,17 @@ std::int32_t CountTemplates(RecordSet& records, const QString& name);
 // records.LastFailure() says which).
 bool AddTemplate(RecordSet& records, const TemplateRecord& record);
 
-enum class TemplateChange { Changed, NoSuchTemplate, Failed };
-// Changes the first row named `oldName`: its name when `newName` is given, and its seven texts.
+// Stores a new row when no row has its name yet: the look for the name and the insert are one
+// write transaction, so that copies of the program saving the same name at once store it once.
+// Failed: nothing stored (records.LastFailure() says why; Busy when another program held the
+// file past the wait).
+enum class TemplateAdd { Added, NameTaken, Failed };
+TemplateAdd AddNewTemplate(RecordSet& records, const TemplateRecord& record);
+
+enum class TemplateChange { Changed, NoSuchTemplate, NameTaken, Failed };
+// Changes the first row named `oldName`: its name when `newName` is given (NameTaken, nothing
+// changed, when a row has that name already: looked for in the same transaction), and its seven
+// texts.
 TemplateChange ChangeTemplate(RecordSet& records, const QString& oldName, const std::optional<QString>& newName,
                               const TemplateTexts& texts);
 // Deletes the first row of that name; false when none was deleted.

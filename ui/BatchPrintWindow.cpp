@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "certificate/PrintGeometry.h"
 #include "printing/CertificateJob.h"
 #include "printing/LayoutFit.h"
+#include "files/SafeFile.h"
 #include "printing/OutputNames.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "records/RecordDocuments.h"
@@ -365,9 +367,16 @@ bool BatchPrintWindow::MakeOrder(const std::vector<int>& records, BatchOrder& or
                                  QStringLiteral("文件夹“%1”不存在，请另选PDF文件的位置。").arg(file.absolutePath()));
             return false;
         }
-        if (file.exists() &&
-            !messages.Question(this, QStringLiteral("文件“%1”已经存在，要替换它吗？").arg(file.absoluteFilePath())))
+        if (IsLink(file.absoluteFilePath())) {
+            messages.Information(this, LinkRefusalMessage(file.absoluteFilePath()));
             return false;
+        }
+        if (file.exists()) {
+            if (!messages.Question(this,
+                                   QStringLiteral("文件“%1”已经存在，要替换它吗？").arg(file.absoluteFilePath())))
+                return false;
+            order.ReplaceExisting = true;
+        }
         order.PdfFile = file.absoluteFilePath();
         return true;
     }
@@ -397,13 +406,20 @@ bool BatchPrintWindow::MakeOrder(const std::vector<int>& records, BatchOrder& or
         // Each file is titled with the name it is named after, as the cell writes it.
         const QString& title = names[order.PdfTitles.size()];
         order.PdfTitles << (title.isEmpty() ? QFileInfo(name).completeBaseName() : title);
+        // A link of that name would send the certificate wherever it points: never written through.
+        if (IsLink(order.PdfFiles.back())) {
+            messages.Information(this, LinkRefusalMessage(order.PdfFiles.back()));
+            return false;
+        }
         if (QFileInfo::exists(order.PdfFiles.back())) ++existing;
     }
-    if (existing > 0 &&
-        !messages.Question(this, QStringLiteral("文件夹“%1”中已有 %2 个同名的PDF文件，继续打印将替换它们。")
-                                     .arg(dir.absolutePath())
-                                     .arg(existing)))
-        return false;
+    if (existing > 0) {
+        if (!messages.Question(this, QStringLiteral("文件夹“%1”中已有 %2 个同名的PDF文件，继续打印将替换它们。")
+                                         .arg(dir.absolutePath())
+                                         .arg(existing)))
+            return false;
+        order.ReplaceExisting = true;
+    }
     return true;
 }
 
@@ -505,7 +521,8 @@ std::unique_ptr<BatchRun> BatchPrintWindow::MakeRun(const BatchOrder& order) con
     const Snapshot* snapshot = snapshot_.get();
     return std::make_unique<BatchRun>(
         order, [snapshot](int record) { return snapshot->For(record); }, services.Printer,
-        PrinterCalibrationStore(services.TemplateDatabase).Lookup());
+        PrinterCalibrationStore(services.TemplateDatabase)
+            .Lookup(AskAboutUnreadableCalibration(*services.Messages, const_cast<BatchPrintWindow*>(this))));
 }
 
 void BatchPrintWindow::ContinuePrinting() {
@@ -624,10 +641,16 @@ void BatchPrintWindow::Report(int from, bool failed) {
         case BatchDestination::CombinedPdf:
             where = QStringLiteral("已保存在“%1”").arg(order.PdfFile);
             break;
-        case BatchDestination::PdfPerRecord:
-            where = QStringLiteral("已分别保存在文件夹“%1”中")
-                        .arg(QDir::toNativeSeparators(QFileInfo(order.PdfFiles.value(0)).absolutePath()));
+        case BatchDestination::PdfPerRecord: {
+            // The files as they are on the disk, not as the run meant them.
+            QSet<QString> files;
+            for (int position = from; position < next; ++position)
+                if (QFileInfo(order.PdfFiles.value(position)).isFile()) files.insert(order.PdfFiles.value(position));
+            where = QStringLiteral("已分别保存在文件夹“%1”中，共 %2 个文件")
+                        .arg(QDir::toNativeSeparators(QFileInfo(order.PdfFiles.value(0)).absolutePath()))
+                        .arg(files.size());
             break;
+        }
     }
     const QString done =
         printed > 0
@@ -650,13 +673,28 @@ void BatchPrintWindow::Report(int from, bool failed) {
                              .arg(nextRecord);
     if (failed) {
         controls_.ProgressBar->setValue(next);
-        controls_.Progress->setText(QStringLiteral("%1第 %2 条时出错，已停止。").arg(verb).arg(nextRecord));
-        messages.Information(this,
-                             QStringLiteral("%1第 %2 条“%3”时出错：%4\n%5%6。\n%7")
-                                 .arg(verb)
-                                 .arg(nextRecord)
-                                 .arg(NameOf(*snapshot_, nextRecord), run_->Failure(),
-                                      printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"), done, rest));
+        // Say which step failed: a certificate of its own, or the job or file as a whole.
+        QString step;
+        switch (run_->FailedStep()) {
+            case BatchRun::Step::Opening:
+                step = order.Destination == BatchDestination::Printer ? QStringLiteral("打开打印作业时出错")
+                                                                      : QStringLiteral("建立PDF文件时出错");
+                break;
+            case BatchRun::Step::Finishing:
+                step = order.Destination == BatchDestination::Printer
+                           ? QStringLiteral("结束打印作业时出错（作业中的证书都没有打印）")
+                           : QStringLiteral("写完PDF文件时出错（文件中的证书都没有保存）");
+                break;
+            case BatchRun::Step::None:
+            case BatchRun::Step::Record:
+                step = QStringLiteral("%1第 %2 条“%3”时出错").arg(verb).arg(nextRecord).arg(NameOf(*snapshot_, nextRecord));
+                break;
+        }
+        controls_.Progress->setText(QStringLiteral("%1，已停止。").arg(step));
+        messages.Information(this, QStringLiteral("%1：%2\n%3%4。\n%5")
+                                       .arg(step, run_->Failure(),
+                                            printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"), done,
+                                            rest));
     } else {
         controls_.Progress->setText(
             QStringLiteral("已停止：%1了 %2 张，下一张是第 %3 条。").arg(verb).arg(printed).arg(nextRecord));

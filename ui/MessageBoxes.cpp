@@ -1,5 +1,6 @@
 #include "ui/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,4 +33,20 @@ SaveAnswer QtMessageBoxes::AskToSave(QWidget* parent, const QString& text) {
     if (box.clickedButton() == save) return SaveAnswer::Save;
     if (box.clickedButton() == discard) return SaveAnswer::Discard;
     return SaveAnswer::Cancel;
+}
+
+bool QtMessageBoxes::Choose(QWidget* parent, const QString& text, const QString& accept, const QString& reject) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("信息："), text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.button(QMessageBox::Ok)->setText(accept);
+    box.button(QMessageBox::Cancel)->setText(reject);
+    // The safe answer is the one Enter gives.
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::function<bool(const QString& message)> AskAboutUnreadableCalibration(MessageBoxes& messages, QWidget* parent) {
+    return [&messages, parent](const QString& message) {
+        return messages.Choose(parent, message, QStringLiteral("不校准继续打印"), QStringLiteral("取消"));
+    };
 }

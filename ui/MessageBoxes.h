@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The answer to the question about unsaved changes.
@@ -16,6 +18,13 @@ public:
     virtual bool Question(QWidget* parent, const QString& text) = 0;
     // 保存 / 不保存 / 取消.
     virtual SaveAnswer AskToSave(QWidget* parent, const QString& text) = 0;
+    // A question whose two buttons say what they do; true for `accept`. Told apart from
+    // Question only by the captions.
+    virtual bool Choose(QWidget* parent, const QString& text, const QString& accept, const QString& reject) {
+        (void)accept;
+        (void)reject;
+        return Question(parent, text);
+    }
 };
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -23,4 +32,9 @@ public:
     void Information(QWidget* parent, const QString& text) override;
     bool Question(QWidget* parent, const QString& text) override;
     SaveAnswer AskToSave(QWidget* parent, const QString& text) override;
+    bool Choose(QWidget* parent, const QString& text, const QString& accept, const QString& reject) override;
 };
+
+// The question a print job asks when its printer's stored correction cannot be read: 不校准继续打印
+// or 取消.
+std::function<bool(const QString& message)> AskAboutUnreadableCalibration(MessageBoxes& messages, QWidget* parent);

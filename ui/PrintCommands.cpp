@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 
+#include <optional>
 #include <vector>
 
 #include "certificate/PrintGeometry.h"
@@ -24,7 +25,7 @@ enum class Printed {
     Failed,   // the job did not get out at its end: `failure` says why, the user is yet to be told
 };
 
-Printed PrintShownCertificate(MainWindow& window, QString& failure) {
+Printed PrintShownCertificate(MainWindow& window, QString& failure, const UnreadableCalibrationQuestion& ask) {
     const CertificateDocument& document = window.Document();
     const Services& services = window.Services_();
     if (!PrintableCertificateSize(document.PaperWidthMm, document.PaperHeightMm)) {
@@ -38,7 +39,8 @@ Printed PrintShownCertificate(MainWindow& window, QString& failure) {
     const CertificateLayout layout = window.DrawTextsOnPrintCanvas();
     const PrinterCalibrationStore calibrations(services.TemplateDatabase);
     const CertificateJob job =
-        PrintCertificate(*services.Printer, window.Renderer(), document, layout, calibrations.Lookup(), &window);
+        PrintCertificate(*services.Printer, window.Renderer(), document, layout,
+                         calibrations.Lookup(ask), &window);
     if (!job.Failure.isEmpty()) {
         failure = PrintFailureMessage(job.Failure);
         return Printed::Failed;
@@ -61,7 +63,8 @@ bool PrintCurrentCertificate(MainWindow& window) {
         if (!window.Services_().Messages->Question(&window, question)) return false;
     }
     QString failure;
-    const Printed printed = PrintShownCertificate(window, failure);
+    const Printed printed =
+        PrintShownCertificate(window, failure, AskAboutUnreadableCalibration(*window.Services_().Messages, &window));
     if (printed == Printed::Failed) window.Services_().Messages->Information(&window, failure);
     return printed == Printed::Yes;
 }
@@ -74,6 +77,13 @@ void PrintAllRecords(MainWindow& window) {
     // is written over by a later one's.
     PrinterServices* printer = window.Services_().Printer;
     if (printer) printer->BeginSeries();
+    // A correction that cannot be read is asked about once for the whole batch; 取消 ends it.
+    std::optional<bool> printUncorrected;
+    const UnreadableCalibrationQuestion ask = [&](const QString& message) {
+        if (!printUncorrected)
+            printUncorrected = AskAboutUnreadableCalibration(*window.Services_().Messages, &window)(message);
+        return *printUncorrected;
+    };
     for (int record = 1; record <= lastRecord; ++record) {
         ShowRecord(window, record);
         window.RedrawBoth();
@@ -81,8 +91,8 @@ void PrintAllRecords(MainWindow& window) {
         // did not get out (the queue refusing jobs, the scheduler gone) would take the next ones
         // the same way: it is said once, naming its record, and ends the batch too.
         QString failure;
-        const Printed printed = PrintShownCertificate(window, failure);
-        if (printed == Printed::Refused) break;
+        const Printed printed = PrintShownCertificate(window, failure, ask);
+        if (printed == Printed::Refused || printUncorrected == false) break;
         if (printed == Printed::Failed) {
             std::vector<int> rest;
             for (int left = record; left <= lastRecord; ++left) rest.push_back(left);

@@ -9,9 +9,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "certificate/PrintGeometry.h"
 #include "printing/CertificateJob.h"
@@ -23,15 +28,75 @@
 #include "ui/MessageBoxes.h"
 
 namespace {
-QDoubleSpinBox* AddNumberBox(QWidget* parent, const QString& name, double minimum, double maximum,
+// A number box that keeps what was typed. A number it cannot take (out of range, more than one
+// decimal) stays as typed - never rounded, cut to the range, or put back without a word - and
+// the window refuses it with a message when it is to be used.
+class CalibrationBox final : public QDoubleSpinBox {
+public:
+    CalibrationBox(QWidget* parent, int minimumTenths, int maximumTenths)
+        : QDoubleSpinBox(parent), minimum_(minimumTenths), maximum_(maximumTenths) {}
+
+    // The number the text shows, in tenths; nothing when the box cannot take it.
+    std::optional<int> Tenths() const { return TenthsOf(lineEdit()->text()); }
+    // What was typed, without the unit.
+    QString Typed() const { return Number(lineEdit()->text()); }
+
+protected:
+    QValidator::State validate(QString& text, int&) const override {
+        if (!specialValueText().isEmpty() && text == specialValueText()) return QValidator::Acceptable;
+        const QString number = Number(text);
+        if (number.isEmpty() || number == QStringLiteral("-") || number == QStringLiteral("+"))
+            return QValidator::Intermediate;
+        static const QRegularExpression numeric(QStringLiteral("^[+-]?\\d*\\.?\\d*$"));
+        if (!numeric.match(number).hasMatch()) return QValidator::Invalid;
+        return TenthsOf(text) ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void fixup(QString&) const override {}
+    // The spin box would put the last good value back on leaving the box or on Enter.
+    void focusOutEvent(QFocusEvent* event) override {
+        if (hasAcceptableInput()) QDoubleSpinBox::focusOutEvent(event);
+        else QWidget::focusOutEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!hasAcceptableInput() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+            event->ignore();  // to the window's default button, which refuses the number
+            return;
+        }
+        QDoubleSpinBox::keyPressEvent(event);
+    }
+
+private:
+    QString Number(const QString& text) const {
+        QString number = text.trimmed();
+        const QString unit = suffix().trimmed();
+        if (!unit.isEmpty() && number.endsWith(unit)) number.chop(unit.size());
+        return number.trimmed();
+    }
+    std::optional<int> TenthsOf(const QString& text) const {
+        static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d?))?$"));
+        const QRegularExpressionMatch match = form.match(Number(text));
+        if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty())) return std::nullopt;
+        if (match.captured(2).size() > 6) return std::nullopt;
+        const int whole = match.captured(2).isEmpty() ? 0 : match.captured(2).toInt();
+        const int tenth = match.captured(3).isEmpty() ? 0 : match.captured(3).toInt();
+        const int tenths = (whole * 10 + tenth) * (match.captured(1) == QStringLiteral("-") ? -1 : 1);
+        if (tenths < minimum_ || tenths > maximum_) return std::nullopt;
+        return tenths;
+    }
+    int minimum_;
+    int maximum_;
+};
+
+CalibrationBox* AddNumberBox(QWidget* parent, const QString& name, int minimumTenths, int maximumTenths,
                              const QString& suffix) {
-    auto* box = new QDoubleSpinBox(parent);
+    auto* box = new CalibrationBox(parent, minimumTenths, maximumTenths);
     box->setObjectName(name);
     box->setDecimals(1);
     box->setSingleStep(0.1);
-    box->setRange(minimum, maximum);
+    box->setRange(minimumTenths / 10.0, maximumTenths / 10.0);
     box->setSuffix(suffix);
     box->setAlignment(Qt::AlignRight);
+    box->setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     return box;
 }
 
@@ -51,7 +116,8 @@ double ScaleFromMeasurement(double measuredMm, int nominalMm) {
 
 namespace {
 int Tenths(const QDoubleSpinBox* box) {
-    return static_cast<int>(std::lround(box->value() * 10.0));
+    const std::optional<int> typed = static_cast<const CalibrationBox*>(box)->Tenths();
+    return typed ? *typed : static_cast<int>(std::lround(box->value() * 10.0));
 }
 }  // namespace
 
@@ -84,15 +150,21 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
 
     auto* correction = new QGroupBox(QStringLiteral("校正"), this);
     correction->setObjectName(QStringLiteral("分组框_校正"));
-    const double offsetMm = CalibrationOffsetLimit / 10.0;
-    controls_.OffsetX =
-        AddNumberBox(correction, QStringLiteral("数值框_横向偏移"), -offsetMm, offsetMm, QStringLiteral(" mm"));
-    controls_.OffsetY =
-        AddNumberBox(correction, QStringLiteral("数值框_纵向偏移"), -offsetMm, offsetMm, QStringLiteral(" mm"));
-    controls_.ScaleX = AddNumberBox(correction, QStringLiteral("数值框_横向比例"), CalibrationScaleMin / 10.0,
-                                    CalibrationScaleMax / 10.0, QStringLiteral(" %"));
-    controls_.ScaleY = AddNumberBox(correction, QStringLiteral("数值框_纵向比例"), CalibrationScaleMin / 10.0,
-                                    CalibrationScaleMax / 10.0, QStringLiteral(" %"));
+    controls_.OffsetX = AddNumberBox(correction, QStringLiteral("数值框_横向偏移"), -CalibrationOffsetLimit,
+                                     CalibrationOffsetLimit, QStringLiteral(" mm"));
+    controls_.OffsetY = AddNumberBox(correction, QStringLiteral("数值框_纵向偏移"), -CalibrationOffsetLimit,
+                                     CalibrationOffsetLimit, QStringLiteral(" mm"));
+    controls_.ScaleX = AddNumberBox(correction, QStringLiteral("数值框_横向比例"), CalibrationScaleMin,
+                                    CalibrationScaleMax, QStringLiteral(" %"));
+    controls_.ScaleY = AddNumberBox(correction, QStringLiteral("数值框_纵向比例"), CalibrationScaleMin,
+                                    CalibrationScaleMax, QStringLiteral(" %"));
+    controls_.ReadProblem = new QLabel(this);
+    controls_.ReadProblem->setObjectName(QStringLiteral("标签_校正读不出"));
+    controls_.ReadProblem->setWordWrap(true);
+    QPalette warning = controls_.ReadProblem->palette();
+    warning.setColor(QPalette::WindowText, QColor(190, 0, 0));
+    controls_.ReadProblem->setPalette(warning);
+    controls_.ReadProblem->hide();
     auto* numbers = new QFormLayout(correction);
     numbers->addRow(QStringLiteral("横向偏移（向右为正）"), controls_.OffsetX);
     numbers->addRow(QStringLiteral("纵向偏移（向下为正）"), controls_.OffsetY);
@@ -100,8 +172,8 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
     numbers->addRow(QStringLiteral("纵向比例"), controls_.ScaleY);
     // The stock's width and height read off the alignment page's rulers give the scales: the
     // page's millimetre is the stock's once the scale is measured / nominal.
-    auto* measuredWidth = AddNumberBox(correction, QStringLiteral("数值框_实测宽度"), 0, 1000, QStringLiteral(" mm"));
-    auto* measuredHeight = AddNumberBox(correction, QStringLiteral("数值框_实测高度"), 0, 1000, QStringLiteral(" mm"));
+    auto* measuredWidth = AddNumberBox(correction, QStringLiteral("数值框_实测宽度"), 0, 10000, QStringLiteral(" mm"));
+    auto* measuredHeight = AddNumberBox(correction, QStringLiteral("数值框_实测高度"), 0, 10000, QStringLiteral(" mm"));
     for (QDoubleSpinBox* measured : {measuredWidth, measuredHeight}) measured->setSpecialValueText(QStringLiteral("未量"));
     measuredWidth->setToolTip(QStringLiteral("在校准页的标尺上量得的证书纸宽度；填入后算出横向比例"));
     measuredHeight->setToolTip(QStringLiteral("在校准页的标尺上量得的证书纸高度；填入后算出纵向比例"));
@@ -137,6 +209,7 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
     layout->addWidget(explanation);
     layout->addLayout(chosen);
     layout->addWidget(correction);
+    layout->addWidget(controls_.ReadProblem);
     layout->addLayout(buttons);
     // As large as its captions need, no larger.
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -173,12 +246,47 @@ void PrinterCalibrationWindow::Show(const PrinterCalibration& calibration) {
     controls_.ScaleY->setValue(calibration.ScaleY / 10.0);
 }
 
+bool PrinterCalibrationWindow::EntriesTaken() {
+    const struct {
+        QDoubleSpinBox* Box;
+        const char16_t* Caption;
+        const char16_t* Range;
+    } boxes[] = {{controls_.OffsetX, u"横向偏移", u"-30.0 至 30.0 mm"},
+                 {controls_.OffsetY, u"纵向偏移", u"-30.0 至 30.0 mm"},
+                 {controls_.ScaleX, u"横向比例", u"95.0 至 105.0 %"},
+                 {controls_.ScaleY, u"纵向比例", u"95.0 至 105.0 %"}};
+    for (const auto& entry : boxes) {
+        const auto* box = static_cast<const CalibrationBox*>(entry.Box);
+        if (box->Tenths()) continue;
+        mainWindow_.Services_().Messages->Information(
+            this, QStringLiteral("%1填的“%2”不能用：可填 %3，最多一位小数。请改正后再试。")
+                      .arg(QString::fromUtf16(entry.Caption), box->Typed(), QString::fromUtf16(entry.Range)));
+        entry.Box->setFocus();
+        return false;
+    }
+    return true;
+}
+
 void PrinterCalibrationWindow::ShowPrinter(const QString& name) {
-    // What was entered for the printer shown so far stays until 确定 or 取消.
+    // What was entered for the printer shown so far stays until 确定 or 取消; a number the boxes
+    // cannot take keeps that printer shown until it is put right.
+    if (!shownPrinter_.isEmpty() && name != shownPrinter_ && !EntriesTaken()) {
+        const QSignalBlocker blocker(controls_.Printer);
+        controls_.Printer->setCurrentText(shownPrinter_);
+        return;
+    }
     if (!shownPrinter_.isEmpty()) entered_.insert(shownPrinter_, Shown());
     shownPrinter_ = name;
     const auto entered = entered_.constFind(name);
-    Show(entered != entered_.cend() ? *entered : store_.Read(name));
+    const StoredCalibration stored = store_.Find(name);
+    Show(entered != entered_.cend() ? *entered : stored.Calibration);
+    // Defaults shown in place of values that could not be read are said to be defaults.
+    const bool unreadable = entered == entered_.cend() && stored.Found == StoredCalibration::State::Unreadable;
+    controls_.ReadProblem->setText(
+        unreadable ? QStringLiteral("打印机“%1”保存的校正读不出（%2），这里显示的是默认值。按“确定”将保存这里显示的值。")
+                         .arg(name, stored.Problem)
+                   : QString());
+    controls_.ReadProblem->setVisible(unreadable);
 }
 
 void PrinterCalibrationWindow::PrintAlignmentPage() {
@@ -189,11 +297,12 @@ void PrinterCalibrationWindow::PrintAlignmentPage() {
         services.Messages->Information(this, InvalidCertificateSizeMessage());
         return;
     }
+    if (!EntriesTaken()) return;
     const QString chosen = shownPrinter_;
     const PrinterCalibration shown = Shown();
-    const CalibrationLookup stored = store_.Lookup();
+    const CalibrationLookup stored = store_.Lookup(AskAboutUnreadableCalibration(*services.Messages, this));
     const CalibrationLookup calibrations = [chosen, shown, stored](const QString& name) {
-        return name == chosen ? shown : stored(name);
+        return name == chosen ? std::optional<PrinterCalibration>(shown) : stored(name);
     };
     services.Printer->SelectPrinter(chosen);
     const QDate today = services.Today ? services.Today->Today() : QDate::currentDate();
@@ -207,14 +316,16 @@ void PrinterCalibrationWindow::PrintAlignmentPage() {
 }
 
 void PrinterCalibrationWindow::SaveAndClose() {
+    if (!shownPrinter_.isEmpty() && !EntriesTaken()) return;
     if (!shownPrinter_.isEmpty()) entered_.insert(shownPrinter_, Shown());
     for (auto entered = entered_.cbegin(); entered != entered_.cend(); ++entered) {
-        if (store_.Read(entered.key()) == entered.value()) continue;
-        const PrinterCalibrationStore::SaveResult saved = store_.Save(entered.key(), entered.value());
+        // What the window shows is what is kept: unchanged values are not written again, values
+        // that could not be read are written over.
+        const StoredCalibration stored = store_.Find(entered.key());
+        if (stored.Found != StoredCalibration::State::Unreadable && stored.Calibration == entered.value()) continue;
+        QString why;
+        const PrinterCalibrationStore::SaveResult saved = store_.Save(entered.key(), entered.value(), &why);
         if (saved == PrinterCalibrationStore::SaveResult::Saved) continue;
-        const QString why = saved == PrinterCalibrationStore::SaveResult::ReadOnly
-                                ? QStringLiteral("模板数据库文件是只读的")
-                                : QStringLiteral("模板数据库文件打不开或已损坏");
         mainWindow_.Services_().Messages->Information(
             this, QStringLiteral("打印校准无法保存：%1（%2）。打印机“%3”的新校正没有保存，"
                                  "打印时仍按以前保存的校正，从未保存过的不作校正。")

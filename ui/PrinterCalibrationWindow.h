@@ -24,6 +24,7 @@ struct PrinterCalibrationControls {
     QDoubleSpinBox* OffsetY = nullptr;
     QDoubleSpinBox* ScaleX = nullptr;
     QDoubleSpinBox* ScaleY = nullptr;
+    QLabel* ReadProblem = nullptr;  // says that defaults are shown because the stored values could not be read
     QPushButton* Defaults = nullptr;
     QPushButton* Confirm = nullptr;
     QPushButton* Cancel = nullptr;
@@ -45,6 +46,8 @@ public:
     void SaveAndClose();
 
 private:
+    // Whether every box holds a number it can take; if not, says which and what it takes.
+    bool EntriesTaken();
     void ShowPrinter(const QString& name);
     void Show(const PrinterCalibration& calibration);
 

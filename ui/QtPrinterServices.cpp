@@ -1,6 +1,7 @@
 #include "ui/QtPrinterServices.h"
 
 #include "certificate/PrintGeometry.h"
+#include "files/SafeFile.h"
 #include "printing/OutputNames.h"
 #include "printing/PdfTextLayer.h"
 #include "ui/QueueDefaults.h"
@@ -20,13 +21,13 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
-#include <QTemporaryFile>
 
 #include <cups/cups.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 const QString QtPrinterServices::JobName = QStringLiteral("未命名打印作业");
@@ -98,6 +99,44 @@ private:
     QString file_;
     bool shown_ = false;
 };
+
+// What the scheduler says about `queue` when asked for it: empty when it answers for the queue,
+// its words when the queue does not exist; nothing at all (nullopt) when no scheduler answers.
+std::optional<QString> WhatTheSchedulerSaysOf(const QString& queue) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http) return std::nullopt;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    const QByteArray name = queue.section(QLatin1Char('/'), 0, 0).toUtf8();
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(http, request, "/"));
+    const ipp_status_t status = cupsLastError();
+    const QString words = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    httpClose(http);
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return std::nullopt;
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) return words.isEmpty() ? QStringLiteral("not found") : words;
+    return QString();
+}
+
+// CUPS's own reason for a job it did not take, said with what it means: a scheduler that cannot
+// be reached, a queue that no longer exists, or the queue's own refusal. libcups says the first
+// two only in the system's words ("No such file or directory"), so the scheduler is asked.
+QString WhyCupsRefused(const QString& queue) {
+    const ipp_status_t status = cupsLastError();
+    QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
+    if (reason.isEmpty()) reason = QStringLiteral("打印服务没有接受这个打印作业");
+    const std::optional<QString> scheduler = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
+                                                 ? std::nullopt
+                                                 : WhatTheSchedulerSaysOf(queue);
+    if (!scheduler)
+        return QStringLiteral("无法连接打印服务 CUPS（%1）：%2").arg(QString::fromUtf8(cupsServer()), reason);
+    if (!scheduler->isEmpty() || status == IPP_STATUS_ERROR_NOT_FOUND)
+        return QStringLiteral("打印机“%1”已不存在（CUPS：%2）").arg(queue, scheduler->isEmpty() ? reason : *scheduler);
+    return reason;
+}
 
 bool AvailableQueue(const QString& name) {
     if (name.isEmpty()) return false;
@@ -304,6 +343,7 @@ bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind,
     // A job that was never ended is dropped, not printed half-done.
     AbortJob();
     delete progress_;
+    openFailure_.clear();
 
     if (!PrepareDestination()) return false;
     QPrinter& printer = Printer();
@@ -352,8 +392,9 @@ bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind,
     }
     // The dialog may have changed the paper and with it the printable area.
     UsePrintableArea();
+    const QString file = QFileInfo(printer.outputFileName()).absoluteFilePath();
     if (!Begin()) return false;
-    if (series_ && toFile) seriesFiles_ << QFileInfo(printer.outputFileName()).absoluteFilePath();
+    if (series_ && toFile) seriesFiles_ << file;
     return true;
 }
 
@@ -361,13 +402,26 @@ bool QtPrinterServices::Begin() {
     QPrinter& printer = Printer();
     if (printer.outputFormat() == QPrinter::NativeFormat) {
         // A file name without the .pdf suffix keeps the queue's own engine and page layout.
-        spool_ = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/tessaly-job-XXXXXX.prn"));
-        if (!spool_->open()) {
+        spool_ = std::make_unique<SpoolFile>(QDir::tempPath());
+        if (!spool_->IsOpen()) {
             spool_.reset();
+            openFailure_ = QStringLiteral("无法在临时文件夹（%1）中建立打印作业的临时文件。")
+                               .arg(QDir::toNativeSeparators(QDir::tempPath()));
             return false;
         }
-        spool_->close();
-        printer.setOutputFileName(spool_->fileName());
+        printer.setOutputFileName(spool_->Path());
+    } else {
+        // The dialog has asked before replacing a file of that name (and a file set by the caller
+        // is the caller's to replace); a link is refused all the same.
+        RemoveStaleTemporaryFiles(QFileInfo(printer.outputFileName()).absolutePath());
+        pdfFile_ = std::make_unique<SafeFile>(printer.outputFileName());
+        if (!pdfFile_->Open(SafeFile::Existing::Replace)) {
+            openFailure_ = pdfFile_->Failure();
+            pdfFile_.reset();
+            return false;
+        }
+        // The suffix is not .pdf: the printer stays a PDF printer, writing the temporary file.
+        printer.setOutputFileName(pdfFile_->TemporaryPath());
     }
     drawn_.Clear();
     painter_ = std::make_unique<QPainter>();
@@ -376,6 +430,11 @@ bool QtPrinterServices::Begin() {
         if (spool_) {
             printer.setOutputFileName(QString());
             spool_.reset();
+        }
+        if (pdfFile_) {
+            openFailure_ = CannotWriteFileMessage(pdfFile_->Target());
+            printer.setOutputFileName(pdfFile_->Target());
+            pdfFile_.reset();
         }
         return false;
     }
@@ -407,23 +466,22 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
     if (spool_) {
         lastJobId_ = 0;
         // The page is spooled as a PDF file, cut short on a full disk like any other.
-        if (!written || !WrittenToItsEnd(spool_->fileName())) {
+        if (!written || !WrittenToItsEnd(spool_->Path())) {
             failure = QStringLiteral("无法写入打印作业的临时文件，请检查临时文件夹（%1）是否还有空间。")
                           .arg(QDir::toNativeSeparators(QDir::tempPath()));
         } else {
             lastJobId_ = SubmitSpoolFile();
             // Asked right after the call: the queue not accepting jobs, the scheduler not answering.
-            if (lastJobId_ == 0) {
-                failure = QString::fromUtf8(cupsLastErrorString()).trimmed();
-                if (failure.isEmpty()) failure = QStringLiteral("打印服务没有接受这个打印作业。");
-            }
+            if (lastJobId_ == 0) failure = WhyCupsRefused(printer_->printerName());
         }
         printer_->setOutputFileName(QString());
         spool_.reset();
-    } else if (!written || !FinishPdfFile(printer_->outputFileName(), drawn_)) {
-        // A file cut short is no certificate.
-        failure = CannotWriteFileMessage(printer_->outputFileName());
-        QFile::remove(printer_->outputFileName());
+    } else if (pdfFile_) {
+        // A file cut short is no certificate: the name keeps what it held before.
+        if (!written || !pdfFile_->Commit([this](const QString& temporary) { return FinishPdfFile(temporary, drawn_); }))
+            failure = pdfFile_->Failure().isEmpty() ? CannotWriteFileMessage(pdfFile_->Target()) : pdfFile_->Failure();
+        printer_->setOutputFileName(pdfFile_->Target());
+        pdfFile_.reset();
     }
     delete progress_;
     return failure.isEmpty();
@@ -436,8 +494,9 @@ void QtPrinterServices::AbortJob() {
     if (spool_) {
         printer_->setOutputFileName(QString());
         spool_.reset();
-    } else {
-        QFile::remove(printer_->outputFileName());
+    } else if (pdfFile_) {
+        printer_->setOutputFileName(pdfFile_->Target());
+        pdfFile_.reset();
     }
     if (progress_) progress_->hide();
 }
@@ -469,7 +528,7 @@ int QtPrinterServices::SubmitSpoolFile() {
 
     // A queue instance is "queue/instance"; CUPS takes the queue's own name.
     const QByteArray queue = printer.printerName().section(QLatin1Char('/'), 0, 0).toUtf8();
-    const QByteArray file = QFile::encodeName(spool_->fileName());
+    const QByteArray file = QFile::encodeName(spool_->Path());
     const QByteArray title = printer.docName().toUtf8();
     return cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), file.constData(), title.constData(),
                           static_cast<int>(cupsOptions.size()), cupsOptions.data());

@@ -10,6 +10,7 @@
 //
 // Qt's PDF and CUPS engines cannot abort a job, so a job for a print queue is written to a spool
 // file of our own and handed to CUPS only by EndPrintJob; the progress window's button drops it.
+// A job for a PDF file is written beside it and renamed over it only when whole.
 
 #include <QPointer>
 #include <QProgressDialog>  // QPointer needs the complete type
@@ -23,7 +24,8 @@
 
 class QPainter;
 class QPrinter;
-class QTemporaryFile;
+class SafeFile;
+class SpoolFile;
 
 class QtPrinterServices final : public PrinterServices {
 public:
@@ -46,6 +48,7 @@ public:
     bool StartBatchJob(QWidget* parent, const QString& jobName, int paperKind, int orientation, int customWidth,
                        int customHeight, int& copies) override;
     bool NewPage() override;
+    QString OpenFailure() const override { return openFailure_; }
     void BeginSeries() override;
     void EndSeries() override;
 
@@ -85,8 +88,12 @@ private:
 
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<QPainter> painter_;
-    std::unique_ptr<QTemporaryFile> spool_;  // the page for a print queue, while the job runs
-    DrawnText drawn_;                         // the texts of the open job's pages
+    std::unique_ptr<SpoolFile> spool_;  // the page for a print queue, while the job runs
+    DrawnText drawn_;                   // the texts of the open job's pages
+    // A PDF file's job writes a temporary file beside the chosen one, put in its place at the
+    // job's end when whole: the file the user chose is never left half written.
+    std::unique_ptr<SafeFile> pdfFile_;
+    QString openFailure_;  // why the last job could not be opened, when it was not cancelled
     QPointer<QProgressDialog> progress_;
     QString outputFile_;  // set: every job is a PDF file
     QString madeFor_;     // the printer the PDF file is made for, if any

@@ -78,6 +78,11 @@ void TemplateEditWindow::SaveTemplateChanges() {
     for (int i = 0; i < TemplateTextCount; ++i) texts[i] = boxes_[i]->text();
     const TemplateChange result =
         ChangeTemplate(records_, editedTemplateName_, renamed ? std::optional<QString>(newName) : std::nullopt, texts);
+    if (result == TemplateChange::NameTaken) {
+        // Another copy of the program saved a template of that name since the check above.
+        services_.Messages->Information(this, QStringLiteral("当前已有同名模板，请更换模板名称！"));
+        return;
+    }
     if (result == TemplateChange::Failed) {
         // Nothing was stored (the file cannot be written, a text is too long): the edits stay
         // in the boxes and the window stays ready to save them.

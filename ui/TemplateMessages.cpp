@@ -17,7 +17,7 @@ QString WithReason(const QString& message, DatabaseFailure failure, const QStrin
     case DatabaseFailure::TooLong:
         reason = QStringLiteral("模板名称或某一项文字超过%1个字符，请缩短后再保存。").arg(TemplateTextLimit);
         break;
-    case DatabaseFailure::Damaged: reason = QStringLiteral("模板文件“%1”已损坏。").arg(file); break;
+    case DatabaseFailure::Damaged: reason = QStringLiteral("模板文件“%1”已损坏或为空。").arg(file); break;
     case DatabaseFailure::Unavailable: reason = QStringLiteral("模板文件“%1”不存在或无法打开。").arg(file); break;
     case DatabaseFailure::Busy:
         reason = QStringLiteral("模板文件“%1”正被其他程序占用，请稍后再试。").arg(file);
@@ -40,6 +40,6 @@ QString RefusedTemplateName(RecordSet& records, const QString& name) {
 }
 
 QString DamagedTemplateFileMessage(const QString& databasePath) {
-    return QStringLiteral("模板文件“%1”已损坏，无法读出其中的模板。文件没有被改动。")
+    return QStringLiteral("模板文件“%1”已损坏或为空，无法读出其中的模板。文件没有被改动。")
         .arg(QDir::toNativeSeparators(databasePath));
 }

@@ -23,20 +23,30 @@ TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& sta
     QPushButton* confirm = AddButton(this, QStringLiteral("按钮_确定"), QStringLiteral("确定"), 160, 64, 56, 24);
     confirm->setDefault(true);  // Enter in the name box presses 确定
     connect(confirm, &QPushButton::clicked, this, [this] { SaveAsTemplate(); });
-
-    connection_.OpenDatabase(services_.TemplateDatabase, QString());
-    records_.AttachRecordSet(connection_);
+    // The file is opened at 确定, not here: a file another program holds must not keep the window
+    // from opening, and the wait for it belongs to the save.
 }
 
 void TemplateNameWindow::SaveAsTemplate() {
     // A name of spaces only is as empty as no name at all, so the spaces go before the check.
     const QString name = SavedTemplateName(nameBox_->text());
+    if (!name.isEmpty() && !connection_.Handle()) {
+        connection_.OpenDatabase(services_.TemplateDatabase, QString());
+        records_.AttachRecordSet(connection_);
+    }
     if (const QString refused = RefusedTemplateName(records_, name); !refused.isEmpty()) {
         services_.Messages->Information(this, refused);
         return;
     }
+    // The name is looked for again in the same write transaction as the insert: another copy of
+    // the program may have saved it since.
+    const TemplateAdd added = AddNewTemplate(records_, {name, ReadMainWindowTexts(mainWindow_)});
+    if (added == TemplateAdd::NameTaken) {
+        services_.Messages->Information(this, QStringLiteral("当前已有同名模板，请更换模板名称！"));
+        return;
+    }
     // Only a row found again in the file counts as saved; a failed query is no success either.
-    if (AddTemplate(records_, {name, ReadMainWindowTexts(mainWindow_)}) && CountTemplates(records_, name) > 0) {
+    if (added == TemplateAdd::Added && CountTemplates(records_, name) > 0) {
         connection_.CloseDatabase();
         accept();
         return;

@@ -15,7 +15,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "certificate/CertificateDocument.h"
 #include "files/SafeFile.h"
+#include "printing/BatchRun.h"
+#include "printing/OutputNames.h"
 
 namespace {
 QString Scratch() {
@@ -39,6 +42,12 @@ bool Write(const QString& path, const QByteArray& bytes) {
 QStringList Leftovers(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral(".tessaly-*"), QStringLiteral("tessaly-job-*")},
                                   QDir::Files | QDir::Hidden | QDir::System);
+}
+
+CertificateDocument PupilCertificate() {
+    CertificateDocument document;
+    document.Settings.SalutationName = QStringLiteral("王一");
+    return document;
 }
 
 enum class TargetBefore { None, File, LinkOutside, DanglingLink, Folder };
@@ -154,7 +163,35 @@ private:
     QString problem_;
 };
 
-// A write refused by the full disk leaves the old file, and nothing of ours.
+// Replacing a combined PDF (the user said yes) on a disk that fills up: the old file stays,
+// byte for byte, the run says the file could not be finished, and nothing of ours is left.
+TEST(WritingFile, AnOldPdfStaysWhenTheDiskFillsUpWhileItIsReplaced) {
+    SmallDisk disk("512k");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Problem().toStdString();
+    const QString pdf = disk.FilePath(QStringLiteral("全部.pdf"));
+    QByteArray old = "%PDF-1.4 the certificates printed last week\n%%EOF\n";
+    ASSERT_TRUE(Write(pdf, old));
+    disk.Fill(0);
+
+    BatchOrder order;
+    order.Records = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    order.Destination = BatchDestination::CombinedPdf;
+    order.PdfFile = pdf;
+    order.ReplaceExisting = true;
+    order.JobName = QStringLiteral("运动会");
+    BatchRun run(order, [](int) { return PupilCertificate(); }, nullptr);
+    ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened) << run.Failure().toStdString();
+    while (!run.Done() && run.PrintNext()) {}
+    EXPECT_FALSE(run.Close());
+    EXPECT_EQ(run.FailedStep(), BatchRun::Step::Finishing);
+    EXPECT_TRUE(run.Failure().contains(QStringLiteral("原有的文件没有改动"))) << run.Failure().toStdString();
+    EXPECT_EQ(run.Next(), 0);
+    EXPECT_EQ(Read(pdf), old);
+    EXPECT_EQ(Leftovers(disk.Path()), QStringList());
+}
+
+// The same for a plain write of bytes and for the per-user database copy's kind of write: a
+// write refused by the full disk leaves the old file.
 TEST(WritingFile, AWriteThatDoesNotFitLeavesTheOldFile) {
     SmallDisk disk("256k");
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << disk.Problem().toStdString();
@@ -182,6 +219,20 @@ TEST(WritingFilesChild, WritesUntilKilled) {
         file.flush();
         for (;;) QThread::msleep(100);
     }
+    BatchOrder order;
+    for (int record = 1; record <= 100000; ++record) order.Records.push_back(record);
+    order.JobName = QStringLiteral("运动会");
+    order.ReplaceExisting = true;
+    if (kind == QStringLiteral("combined")) {
+        order.Destination = BatchDestination::CombinedPdf;
+        order.PdfFile = folder + QStringLiteral("/全部.pdf");
+    } else {
+        order.Destination = BatchDestination::PdfPerRecord;
+        for (int record : order.Records) order.PdfFiles << folder + QStringLiteral("/学生%1.pdf").arg(record);
+    }
+    BatchRun run(order, [](int) { return PupilCertificate(); }, nullptr);
+    ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened);
+    while (run.PrintNext()) {}
 }
 
 class KilledWriter {
@@ -215,6 +266,48 @@ public:
 private:
     QProcess process_;
 };
+
+// kill -9 in the middle of one PDF per record: every file under a pupil's name is a whole PDF,
+// and what the killed process was writing is a temporary file that the next run removes.
+TEST(WritingFile, AKilledRunOfOnePdfPerRecordLeavesNoHalfFile) {
+    QTemporaryDir dir(Scratch() + QStringLiteral("/killed-XXXXXX"));
+    KilledWriter writer(dir.path(), QStringLiteral("each"));
+    ASSERT_TRUE(writer.Started());
+    // Killed while it writes: some files done, a temporary one on its way.
+    ASSERT_TRUE(writer.KillWhen([&] {
+        return QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size() >= 5 &&
+               !Leftovers(dir.path()).isEmpty();
+    }));
+    const QStringList pdfs = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_GE(pdfs.size(), 5);
+    for (const QString& name : pdfs) {
+        const QByteArray bytes = Read(dir.filePath(name));
+        EXPECT_TRUE(bytes.startsWith("%PDF-") && WrittenToItsEnd(dir.filePath(name)))
+            << name.toStdString() << " is cut short: " << bytes.size() << " bytes";
+    }
+    // The killed process's temporary file, if it was between two files, is all that is left.
+    const QStringList left = Leftovers(dir.path());
+    EXPECT_LE(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path()), left.size());
+    EXPECT_EQ(Leftovers(dir.path()), QStringList());
+}
+
+// kill -9 while a combined PDF replaces an old one: the old one stands, byte for byte.
+TEST(WritingFile, AKilledCombinedPdfLeavesTheOldFile) {
+    QTemporaryDir dir(Scratch() + QStringLiteral("/killed-XXXXXX"));
+    const QString pdf = dir.filePath(QStringLiteral("全部.pdf"));
+    const QByteArray old = "%PDF-1.4 last week's certificates\n%%EOF\n";
+    ASSERT_TRUE(Write(pdf, old));
+    KilledWriter writer(dir.path(), QStringLiteral("combined"));
+    ASSERT_TRUE(writer.Started());
+    ASSERT_TRUE(writer.KillWhen([&] {
+        const QStringList parts = Leftovers(dir.path());
+        return !parts.isEmpty() && QFileInfo(dir.filePath(parts.first())).size() > 200 * 1024;
+    }));
+    EXPECT_EQ(Read(pdf), old);
+    EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path()), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("全部.pdf")});
+}
 
 // A print spool file of a killed process is removed at the next start; one that a running
 // program holds, and files that only look like ours, are not.

@@ -200,7 +200,7 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
     EXPECT_EQ(resume->text(), QStringLiteral("从第 2 条继续"));
     ASSERT_FALSE(program.Messages.Shown.isEmpty());
     const QString message = program.Messages.Shown.last();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("导出第 2 条“李四”时出错：无法写入文件“%1”")
+    EXPECT_TRUE(message.startsWith(QStringLiteral("导出第 2 条“李四”时出错：“%1”不是普通文件")
                                        .arg(QDir(folder).filePath(QStringLiteral("李四.pdf")))))
         << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral("还有 4 张没有导出。点“从第 2 条继续”可接着导出。")))
@@ -214,29 +214,94 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
     EXPECT_TRUE(resume->isHidden());
 }
 
-// A combined file on a full disk: its pages are lost at its end, so the run has printed nothing,
-// says so, leaves no file cut short and goes on from its first record.
-TEST_F(BatchPdf, AFileThatCannotBeFinishedIsSaidAndTheRunGoesOnFromItsFirstRecord) {
+// A link where the combined file is to go is never written through: the run is refused before
+// it starts, naming the link, and the link and what it points to stay as they were.
+TEST_F(BatchPdf, ALinkInPlaceOfTheCombinedFileIsRefusedNamingIt) {
+    QTemporaryDir outside(ScratchDirectory() + QStringLiteral("/outside-XXXXXX"));
+    const QString theirs = outside.filePath(QStringLiteral("别人的.pdf"));
+    ASSERT_TRUE(WriteFile(theirs, "someone else's file"));
     const QString pdf = dir.filePath(QStringLiteral("全部.pdf"));
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), pdf));
+    ASSERT_TRUE(QFile::link(theirs, pdf));
     BatchPrintWindow window(program.Window());
     window.show();
     Click(window, u"单选框_合并PDF");
     Box(window, u"编辑框_PDF文件")->setText(pdf);
-    program.Messages.Answers = {true, true};  // print despite record 5; replace the file
+    program.Messages.Answers = {true};  // print despite record 5
     Click(window, u"按钮_开始打印");
 
-    EXPECT_FALSE(QFileInfo(pdf).isSymLink());
-    EXPECT_EQ(program.Messages.Shown.last(),
-              QStringLiteral("导出第 1 条“张三”时出错：无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被"
-                             "其他程序打开。\n本次没有导出任何证书。\n还有 5 张没有导出。点“从第 1 条继续”可接着导出。")
-                  .arg(pdf));
-    const auto* resume = FindControl<QPushButton>(window, QStringLiteral("按钮_继续"));
-    ASSERT_NE(resume, nullptr);
-    EXPECT_EQ(resume->text(), QStringLiteral("从第 1 条继续"));
+    ASSERT_FALSE(program.Messages.Shown.isEmpty());
+    EXPECT_TRUE(program.Messages.Shown.last().startsWith(QStringLiteral("“%1”是一个链接（指向“%2”）").arg(pdf, theirs)))
+        << program.Messages.Shown.last().toStdString();
+    EXPECT_TRUE(QFileInfo(pdf).isSymLink());
+    QFile file(theirs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("someone else's file"));
+}
 
-    Click(window, u"按钮_继续");
-    EXPECT_EQ(FactsOf(dir.filePath(QStringLiteral("全部-2.pdf"))).Pages, 5);
+// A link in the folder named like a record's file: the run is refused before anything is
+// written, naming the link; the file it points to outside the folder is untouched.
+TEST_F(BatchPdf, ALinkNamedLikeARecordsFileIsRefusedNamingIt) {
+    const QString folder = dir.filePath(QStringLiteral("证书"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QTemporaryDir outside(ScratchDirectory() + QStringLiteral("/outside-XXXXXX"));
+    const QString theirs = outside.filePath(QStringLiteral("重要.pdf"));
+    ASSERT_TRUE(WriteFile(theirs, "an important file"));
+    const QString link = QDir(folder).filePath(QStringLiteral("李四.pdf"));
+    ASSERT_TRUE(QFile::link(theirs, link));
+    BatchPrintWindow window(program.Window());
+    window.show();
+    Click(window, u"单选框_每条PDF");
+    Box(window, u"编辑框_PDF文件夹")->setText(folder);
+    program.Messages.Answers = {true, true};
+    Click(window, u"按钮_开始打印");
+
+    ASSERT_FALSE(program.Messages.Shown.isEmpty());
+    EXPECT_TRUE(program.Messages.Shown.last().startsWith(QStringLiteral("“%1”是一个链接").arg(link)))
+        << program.Messages.Shown.last().toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("李四.pdf")});
+    QFile file(theirs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("an important file"));
+}
+
+// Names the file system of another computer cannot keep apart (one name in two compositions and
+// in capitals, with an invisible character) still give a file each; device names and direction
+// overrides do not reach the disk, and the message counts the files on the disk.
+TEST_F(BatchPdf, NamesThatDifferOnlyInWhatAFileNameCannotKeepGetAFileEach) {
+    const std::vector<QStringList> rows{{QStringLiteral("Jos\u00E9"), QStringLiteral("跳绳")},
+                                        {QStringLiteral("Jose\u0301"), QStringLiteral("跳远")},
+                                        {QStringLiteral("JOS\u00C9"), QStringLiteral("跳高")},
+                                        {QStringLiteral("con.txt"), QStringLiteral("短跑")},
+                                        {QStringLiteral("\u202Efdp.exe"), QStringLiteral("游泳")},
+                                        {QStringLiteral("张\u200B三"), QStringLiteral("射箭")},
+                                        {QStringLiteral("张三"), QStringLiteral("跳水")}};
+    const QString book = dir.filePath(QStringLiteral("名字.xlsx"));
+    ASSERT_TRUE(WriteTestXlsx(book, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")}, rows)));
+    ImportThroughWindow(program.Window(), program.Dialogs, book);
+    ChooseColumn(program.Window(), SalutationNameField, 1);
+    ChooseColumn(program.Window(), Body3Field, 2);
+    program.Messages.Shown.clear();
+    const QString folder = dir.filePath(QStringLiteral("名字"));
+    BatchPrintWindow window(program.Window());
+    window.show();
+    Click(window, u"单选框_每条PDF");
+    Box(window, u"编辑框_PDF文件夹")->setText(folder);
+    program.Messages.Answers = {true, true, true};
+    Click(window, u"按钮_开始打印");
+
+    const QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    EXPECT_EQ(written.size(), 7) << written.join(QLatin1Char(' ')).toStdString();
+    QSet<QString> folded;
+    for (const QString& name : written) {
+        folded.insert(name.normalized(QString::NormalizationForm_C).toCaseFolded());
+        EXPECT_EQ(FactsOf(QDir(folder).filePath(name)).Pages, 1) << name.toStdString();
+        EXPECT_FALSE(name.contains(QChar(0x202E)) || name.contains(QChar(0x200B))) << name.toStdString();
+        EXPECT_FALSE(name.startsWith(QStringLiteral("con."), Qt::CaseInsensitive)) << name.toStdString();
+    }
+    EXPECT_EQ(folded.size(), 7) << "told apart even where case and composition are folded";
+    ASSERT_FALSE(program.Messages.Shown.isEmpty());
+    EXPECT_TRUE(program.Messages.Shown.last().contains(QStringLiteral("共 7 个文件")))
+        << program.Messages.Shown.last().toStdString();
 }
 
 TEST_F(BatchPdf, AStoppedFileKeepsItsPagesAndTheRestGoToTheNextName) {

@@ -522,6 +522,23 @@ QString WhyCupsDoesNotTake(const QString& queue) {
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+// The scheduler's own words when asked for `queue` (Get-Printer-Attributes): for a queue that does
+// not exist, "The printer or class does not exist." or its translation.
+QString WhatTheSchedulerSaysOf(const QString& queue) {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http) return QStringLiteral("(no scheduler)");
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.toUtf8().constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippDelete(cupsDoRequest(http, request, "/"));
+    const QString words = cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? QString::fromUtf8(cupsLastErrorString())
+                                                                        : QStringLiteral("(the queue exists)");
+    httpClose(http);
+    return words;
+}
+
 // A CUPS-PDF queue of the test's own, made by scripts/cups-for-tests.sh as `kind` says
 // ("refusing": refuses jobs; "monochrome": a black-only device; "margins": a printable area 25 mm
 // inside every paper's edge), deleted again at the end. The shared queue stays as it is, for the
@@ -572,7 +589,7 @@ TEST_F(CupsQueue, AQueueRefusingJobsIsSaidWithCupssReasonAndHoldsNothing) {
         window.show();
         QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
         EXPECT_EQ(run.program.Messages.Shown,
-                  QStringList{QStringLiteral("打印第 1 条“学生1”时出错：打印失败：") + reason +
+                  QStringList{QStringLiteral("结束打印作业时出错（作业中的证书都没有打印）：打印失败：") + reason +
                               QStringLiteral("\n本次没有打印任何证书。\n还有 30 张没有打印。点“从第 1 条继续”可接着打印。")});
         EXPECT_EQ(FindControl<QPushButton>(window, QStringLiteral("按钮_继续"))->text(), QStringLiteral("从第 1 条继续"));
     }
@@ -587,6 +604,7 @@ TEST_F(CupsQueue, ASchedulerGoneSinceTheDialogIsSaidWithCupssReason) {
     const QByteArray nowhere = QFile::encodeName(ScratchDirectory() + QStringLiteral("/gone-cupsd.sock"));
     cupsSetServer(nowhere.constData());
     const QString reason = WhyCupsDoesNotTake(queue_);
+    const QString server = QString::fromUtf8(cupsServer());
     cupsSetServer(nullptr);
     ASSERT_FALSE(reason.isEmpty());
 
@@ -607,7 +625,9 @@ TEST_F(CupsQueue, ASchedulerGoneSinceTheDialogIsSaidWithCupssReason) {
     cupsSetServer(nullptr);
 
     ASSERT_TRUE(gone) << "the job never showed its progress window";
-    EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("打印失败：") + reason});
+    // The system's bare reason ("No such file or directory") is said as what it means.
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{QStringLiteral("打印失败：无法连接打印服务 CUPS（%1）：%2").arg(server, reason)});
     EXPECT_EQ(program.Printer.LastJobId(), 0);
     EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty());
 }
@@ -801,4 +821,40 @@ TEST_F(CupsQueue, AlignmentPageDialogStartsOnThePrinterChosenInTheWindow) {
         EXPECT_TRUE(program.Messages.Shown.isEmpty()) << program.Messages.Shown.join(QLatin1Char('\n')).toStdString();
     }
     EXPECT_TRUE(OurJobsAfter(queue_, lastBefore).empty()) << "a cancelled dialog prints nothing";
+}
+
+// A queue deleted between the print dialog and the end of the job: the page is said not to be
+// printed because the printer no longer exists, with CUPS's own reason, and no spool file of
+// ours is left in the temporary folder.
+TEST_F(CupsQueue, AQueueDeletedSinceTheDialogIsSaidToBeGoneWithCupssReason) {
+    const OwnQueue doomed("monochrome", "TessalyDoomed");
+    ASSERT_TRUE(doomed.Added()) << "could not add a queue to delete: " << doomed.Problem().toStdString();
+    const QStringList spoolBefore =
+        QDir(QDir::tempPath()).entryList({QStringLiteral("tessaly-job-*")}, QDir::Files | QDir::Hidden);
+
+    QtPrintingProgram program;
+    program.Printer.SetPrinterName(doomed.Name());
+    program.Printer.SetDialogSkipped(true);
+    bool deleted = false;
+    QTimer whileTheJobIsOpen;
+    whileTheJobIsOpen.setInterval(0);
+    QObject::connect(&whileTheJobIsOpen, &QTimer::timeout, [&] {
+        if (deleted || !program.Printer.ProgressWindow()) return;
+        bool removed = false;
+        RunScript({QStringLiteral("remove"), doomed.Name()}, &removed);
+        deleted = removed;
+    });
+    whileTheJobIsOpen.start();
+    program.Click(u"按钮_打印证书");
+    whileTheJobIsOpen.stop();
+    ASSERT_TRUE(deleted) << "the queue could not be deleted while the job was open";
+
+    // libcups itself says only "No such file or directory"; the scheduler, asked, says what it is.
+    const QString reason = WhatTheSchedulerSaysOf(doomed.Name());
+    EXPECT_FALSE(reason.startsWith(QLatin1Char('('))) << reason.toStdString();
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{QStringLiteral("打印失败：打印机“%1”已不存在（CUPS：%2）").arg(doomed.Name(), reason)});
+    EXPECT_EQ(program.Printer.LastJobId(), 0);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList({QStringLiteral("tessaly-job-*")}, QDir::Files | QDir::Hidden),
+              spoolBefore);
 }

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
+#include "printing/PrinterCalibrationStore.h"
 #include "templates/Database.h"
 #include "templates/TemplateStore.h"
 #include "tests/printing/PrintingFixtures.h"
@@ -448,4 +451,151 @@ TEST(PrinterCalibration, AMeasuredLengthGivesTheScale) {
         Control<QDoubleSpinBox>(window, u"数值框_实测宽度")->setValue(242.6);
         EXPECT_DOUBLE_EQ(Control<QDoubleSpinBox>(window, u"数值框_横向比例")->value(), 100.0);
     });
+}
+
+namespace {
+// Runs statements straight on the file, as another program or a hand edit would.
+void RunOnFile(const QString& path, const QString& statements) {
+    DatabaseConnection connection;
+    ASSERT_TRUE(connection.OpenDatabase(path, QString()));
+    char* error = nullptr;
+    ASSERT_EQ(sqlite3_exec(connection.Handle(), statements.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
+    sqlite3_free(error);
+}
+
+struct UnreadableCase {
+    const char* What;
+    const char16_t* Statements;
+    const char16_t* Problem;  // what the question gives as the reason
+};
+
+const UnreadableCase UnreadableCases[] = {
+    {"a hand-edited offset past the integers",
+     u"pragma ignore_check_constraints = 1; create table if not exists 打印校准 (打印机 text primary key, 横向偏移 "
+     u"integer, 纵向偏移 integer, 横向比例 integer, 纵向比例 integer); insert or replace into 打印校准 values "
+     u"('办公室激光', 4294967396, 0, 1000, 1000)",
+     u"保存的值不是"},
+    {"a scale out of range",
+     u"create table 打印校准 (打印机 text primary key, 横向偏移, 纵向偏移, 横向比例, 纵向比例); insert into 打印校准 "
+     u"values ('办公室激光', 0, 0, 940, 1000)",
+     u"保存的值不是"},
+    {"a value that is no number",
+     u"create table 打印校准 (打印机 text primary key, 横向偏移, 纵向偏移, 横向比例, 纵向比例); insert into 打印校准 "
+     u"values ('办公室激光', 'abc', 0, 1000, 1000)",
+     u"保存的值不是"},
+    {"a table of another shape", u"create table 打印校准 (打印机 text, 偏移 integer); insert into 打印校准 values ('办公室激光', 5)",
+     u"打印校准表的结构与本程序的不同"},
+};
+}  // namespace
+
+// A correction that cannot be read stops the print with a question naming the printer and the
+// reason: 取消 prints nothing, 不校准继续打印 prints uncorrected. Never silently uncorrected.
+TEST(PrinterCalibration, AnUnreadableCorrectionStopsThePrintWithAQuestion) {
+    for (const UnreadableCase& c : UnreadableCases) {
+        SCOPED_TRACE(c.What);
+        RunDirectory run;
+        RunOnFile(run.DatabasePath(), QString::fromUtf16(c.Statements));
+        auto program = ProgramWithPrinters(run);
+        ImportSeal(*program);
+
+        program->Messages.Answers = {false};  // 取消
+        program->Click(u"按钮_打印证书");
+        ASSERT_EQ(program->Messages.Shown.size(), 1);
+        const QString question = program->Messages.Shown[0];
+        EXPECT_TRUE(question.startsWith(QStringLiteral("打印机“办公室激光”的打印校正读不出："))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QString::fromUtf16(c.Problem))) << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("不校准继续打印"))) << question.toStdString();
+        EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawImage")).empty()) << "取消 prints nothing";
+        EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawText")).empty());
+
+        program->Messages.Shown.clear();
+        program->Messages.Answers = {true};  // 不校准继续打印
+        program->Click(u"按钮_打印证书");
+        EXPECT_EQ(program->Messages.Shown.size(), 1);
+        EXPECT_EQ(PrintedSeal(program->Printer), PlainSeal);
+    }
+}
+
+// A damaged or emptied database file stops the print the same way, naming the file as such.
+TEST(PrinterCalibration, AnEmptyDatabaseFileStopsThePrintNamingIt) {
+    RunDirectory run;
+    QFile file(run.DatabasePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.close();
+    auto program = ProgramWithPrinters(run);
+    program->Messages.Answers = {false};
+    program->Click(u"按钮_打印证书");
+    ASSERT_FALSE(program->Messages.Shown.isEmpty());
+    EXPECT_TRUE(program->Messages.Shown.last().contains(QStringLiteral("已损坏或为空")))
+        << program->Messages.Shown.last().toStdString();
+    EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawText")).empty());
+}
+
+// The window says when it shows defaults in place of values it could not read, and 确定 keeps
+// exactly what it shows.
+TEST(PrinterCalibration, TheWindowSaysItShowsDefaultsAndSavesWhatItShows) {
+    RunDirectory run;
+    RunOnFile(run.DatabasePath(), QString::fromUtf16(UnreadableCases[0].Statements));
+    auto program = ProgramWithPrinters(run);
+    InCalibrationWindow(*program, [&](QDialog& window) {
+        EXPECT_EQ(Shown(window), NoCalibration);
+        auto* problem = Control<QLabel>(window, u"标签_校正读不出");
+        EXPECT_FALSE(problem->isHidden());
+        EXPECT_TRUE(problem->text().contains(QStringLiteral("默认值"))) << problem->text().toStdString();
+        EXPECT_TRUE(problem->text().contains(Laser));
+        Pick(window, Inkjet);
+        EXPECT_TRUE(problem->isHidden()) << "nothing stored for the other printer: nothing to say";
+        Pick(window, Laser);
+        Click(window, u"按钮_确定");
+        EXPECT_FALSE(window.isVisible());
+    });
+    EXPECT_TRUE(program->Messages.Shown.isEmpty()) << program->Messages.Shown.join(QLatin1Char('\n')).toStdString();
+    const StoredCalibration stored = PrinterCalibrationStore(run.DatabasePath()).Find(Laser);
+    EXPECT_EQ(stored.Found, StoredCalibration::State::Saved);
+    EXPECT_EQ(stored.Calibration, NoCalibration);
+}
+
+// What is typed stays as typed: a number the window cannot take is refused with a message
+// naming the box and what it takes, never cut ("35" to 3.0) or put back (94.5 % to 100 %).
+TEST(PrinterCalibration, ANumberTheWindowCannotTakeIsRefusedNeverChanged) {
+    const struct {
+        const char16_t* Box;
+        const char* Typed;
+        const char16_t* Shown;
+        const char16_t* Message;  // empty: taken
+        PrinterCalibration Saved;
+    } cases[] = {
+        {u"数值框_横向偏移", "35", u"35", u"横向偏移填的“35”不能用：可填 -30.0 至 30.0 mm，最多一位小数。请改正后再试。", {}},
+        {u"数值框_横向比例", "94.5", u"94.5", u"横向比例填的“94.5”不能用：可填 95.0 至 105.0 %，最多一位小数。请改正后再试。", {}},
+        {u"数值框_纵向偏移", "-1.25", u"-1.25", u"纵向偏移填的“-1.25”不能用：可填 -30.0 至 30.0 mm，最多一位小数。请改正后再试。", {}},
+        {u"数值框_纵向偏移", "-12.5", u"-12.5", u"", {0, -125, 1000, 1000}},
+        {u"数值框_纵向比例", "104.9", u"104.9", u"", {0, 0, 1000, 1049}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        RunDirectory run;
+        auto program = ProgramWithPrinters(run);
+        InCalibrationWindow(*program, [&](QDialog& window) {
+            auto* box = Control<QDoubleSpinBox>(window, c.Box);
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClicks(box, QString::fromLatin1(c.Typed));
+            EXPECT_EQ(box->findChild<QLineEdit*>()->text().remove(box->suffix()), QString::fromUtf16(c.Shown));
+            // Leaving the box keeps what was typed.
+            Control<QPushButton>(window, u"按钮_恢复默认")->setFocus();
+            EXPECT_EQ(box->findChild<QLineEdit*>()->text().remove(box->suffix()), QString::fromUtf16(c.Shown));
+            Click(window, u"按钮_确定");
+            EXPECT_EQ(window.isVisible(), QString::fromUtf16(c.Message).size() > 0);
+        });
+        const QString message = QString::fromUtf16(c.Message);
+        EXPECT_EQ(program->Messages.Shown, message.isEmpty() ? QStringList() : QStringList{message});
+        const StoredCalibration stored = PrinterCalibrationStore(run.DatabasePath()).Find(Laser);
+        if (message.isEmpty()) {
+            EXPECT_EQ(stored.Found, StoredCalibration::State::Saved);
+            EXPECT_EQ(stored.Calibration, c.Saved);
+        } else {
+            EXPECT_EQ(stored.Found, StoredCalibration::State::NoneSaved) << "nothing saved";
+        }
+    }
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "files/SafeFile.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -362,10 +364,9 @@ TEST_F(QtPrinterPdf, AFileThatCannotBeWrittenIsSaidAtTheEndOfTheJob) {
     program.Printer.SetDialogSkipped(true);
     program.ImportSeal(MakeSealPng(120));
     program.Click(u"按钮_打印证书");
-    EXPECT_EQ(program.Messages.Shown,
-              QStringList{QStringLiteral("打印失败：无法写入文件“%1”：请检查文件夹是否存在、是否可写，以及文件是否被其他程序打开。")
-                              .arg(full)});
-    EXPECT_FALSE(QFileInfo(full).isSymLink());
+    // A link is never written through: refused naming it, and left as it is.
+    EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("打印失败：") + LinkRefusalMessage(full)});
+    EXPECT_TRUE(QFileInfo(full).isSymLink());
     EXPECT_EQ(program.Printer.ProgressWindow(), nullptr);
 }
 

@@ -93,7 +93,7 @@ TEST(UndeliveredJob, IsSaidWithItsReasonWhereverItWasPrintedFrom) {
         {"批量打印…",
          [](TestProgram& p) { InBatchWindow(p); },
          {Refused},
-         {QStringLiteral("打印第 1 条“王一”时出错：打印失败：") + Refused +
+         {QStringLiteral("结束打印作业时出错（作业中的证书都没有打印）：打印失败：") + Refused +
           QStringLiteral("\n本次没有打印任何证书。\n还有 3 张没有打印。点“从第 1 条继续”可接着打印。")},
          1},
     };

@@ -264,7 +264,7 @@ TEST_F(TemplateStoreTest, FilesThatCannotBeOpenedAreLeftAsTheyAre) {
          DatabaseFailure::Damaged},
         {"header cut short", database.left(60), false, DatabaseFailure::Damaged},
         {"table page damaged", badPages, true, DatabaseFailure::Damaged},
-        {"empty file: no table", QByteArray(), true, DatabaseFailure::Other},
+        {"empty file: emptied or cut short", QByteArray(), false, DatabaseFailure::Damaged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

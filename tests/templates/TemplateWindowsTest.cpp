@@ -12,6 +12,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <cstdio>
 
 #include "ui/CanvasWidget.h"
 #include "TemplateDatabaseFile.h"
@@ -472,7 +478,7 @@ TEST_F(TemplateWindowsTest, ADamagedFileIsNamedAndLeftAsItIs) {
     });
     program.Click(u"按钮_选择内容模板");
     EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板文件“") + file.Path() +
-                                                  Text(u"”已损坏，无法读出其中的模板。文件没有被改动。")});
+                                                  Text(u"”已损坏或为空，无法读出其中的模板。文件没有被改动。")});
     EXPECT_EQ(MainWindowTexts(), before);
 
     program.Messages.Shown.clear();
@@ -482,7 +488,7 @@ TEST_F(TemplateWindowsTest, ADamagedFileIsNamedAndLeftAsItIs) {
     });
     program.Click(u"按钮_保存内容模板");
     EXPECT_EQ(program.Messages.Shown,
-              QStringList{Text(u"模板保存失败！\n模板文件“") + file.Path() + Text(u"”已损坏。")});
+              QStringList{Text(u"模板保存失败！\n模板文件“") + file.Path() + Text(u"”已损坏或为空。")});
     EXPECT_EQ(file.Bytes(), damaged);
 }
 
@@ -591,4 +597,140 @@ TEST_F(TemplateWindowsTest, EnterInABoxConfirmsTheWindow) {
     EXPECT_FALSE(saveStillEnabled);
     EXPECT_EQ(savedText, Text(u"在本届"));
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
+}
+
+// What another program holding the file does (run only as a child, told by the environment):
+// takes the file's write lock, says so, keeps it for the time asked, then lets it go.
+TEST(HeldDatabaseChild, HoldsTheFile) {
+    const QString path = qEnvironmentVariable("TESSALY_HOLD_DATABASE");
+    if (path.isEmpty()) GTEST_SKIP() << "run by the held-file tests as the other program";
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    QThread::msleep(qEnvironmentVariableIntValue("TESSALY_HOLD_MILLISECONDS"));
+    sqlite3_exec(handle, "commit", nullptr, nullptr, nullptr);
+    sqlite3_close(handle);
+}
+
+namespace {
+class OtherProgramHolding {
+public:
+    OtherProgramHolding(const QString& path, int milliseconds) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TESSALY_HOLD_DATABASE"), path);
+        environment.insert(QStringLiteral("TESSALY_HOLD_MILLISECONDS"), QString::number(milliseconds));
+        process_.setProcessEnvironment(environment);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=HeldDatabaseChild.HoldsTheFile")});
+        while (!held_ && process_.waitForReadyRead(10000)) held_ = process_.readAllStandardOutput().contains("held");
+    }
+    ~OtherProgramHolding() { LetGo(); }
+    // The other program ends, and its lock with it.
+    void LetGo() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    bool Held() const { return held_; }
+
+private:
+    QProcess process_;
+    bool held_ = false;
+};
+
+// Watches for the wait window while a save runs; `cancel` clicks its button when seen.
+struct WaitWatch {
+    explicit WaitWatch(bool cancel) {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this, cancel] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QStringLiteral("数据库等待") || shownAfter >= 0) return;
+            shownAfter = clock.elapsed();
+            text = modal->findChild<QLabel*>() ? modal->findChild<QLabel*>()->text() : QString();
+            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (!cancel) return;
+            for (QPushButton* button : modal->findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("取消")) QTest::mouseClick(button, Qt::LeftButton);
+        });
+    }
+    void Start() {
+        clock.start();
+        timer.start();
+    }
+    QTimer timer;
+    QElapsedTimer clock;
+    qint64 shownAfter = -1;
+    QString text;
+    bool waitCursor = false;
+};
+}  // namespace
+
+// Another program holds the file: after a second the window shows a wait cursor and a
+// cancellable "模板文件正被其他程序占用…"; 取消 ends the wait at once with the reason, nothing stored.
+TEST_F(TemplateWindowsTest, AHeldFileShowsACancellableWaitNotAFrozenWindow) {
+    OtherProgramHolding other(file.Path(), 60000);
+    ASSERT_TRUE(other.Held());
+    WaitWatch watch(true);
+    qint64 saveTook = -1;
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"运动会"));
+        watch.Start();
+        Press(window, u"按钮_确定");
+        saveTook = watch.clock.elapsed();
+    });
+    program.Click(u"按钮_保存内容模板");
+
+    EXPECT_GE(watch.shownAfter, 900) << "not before a second";
+    EXPECT_LT(watch.shownAfter, 5000);
+    EXPECT_TRUE(watch.text.startsWith(Text(u"模板文件正被其他程序占用"))) << watch.text.toStdString();
+    EXPECT_TRUE(watch.waitCursor);
+    EXPECT_LT(saveTook, 10000) << "取消 ends the wait";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{Text(u"模板保存失败！\n模板文件“") + file.Path() + Text(u"”正被其他程序占用，请稍后再试。")});
+    other.LetGo();
+    EXPECT_TRUE(StoredNames().isEmpty());
+}
+
+// The other program lets go after two seconds: the save goes through, and the wait window and
+// the cursor go with the wait.
+TEST_F(TemplateWindowsTest, AFileLetGoWhileWaitingIsSavedAndTheWaitWindowGoes) {
+    OtherProgramHolding other(file.Path(), 2500);
+    ASSERT_TRUE(other.Held());
+    WaitWatch watch(false);
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"运动会"));
+        watch.Start();
+        Press(window, u"按钮_确定");
+    });
+    program.Click(u"按钮_保存内容模板");
+    QTest::qWait(400);
+
+    EXPECT_GE(watch.shownAfter, 900);
+    EXPECT_TRUE(program.Messages.Shown.isEmpty()) << program.Messages.Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(StoredNames(), QStringList{Text(u"运动会")});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QWidget* modal = QApplication::activeModalWidget();
+    EXPECT_TRUE(!modal || modal->objectName() != QStringLiteral("数据库等待"));
+}
+
+// An emptied file (0 bytes) is named as damaged or empty, by the chooser and by a save, and stays
+// as it is.
+TEST_F(TemplateWindowsTest, AnEmptyFileIsNamedDamagedOrEmpty) {
+    file.Overwrite(QByteArray());
+    WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog*) {});
+    program.Click(u"按钮_选择内容模板");
+    EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板文件“") + file.Path() +
+                                                  Text(u"”已损坏或为空，无法读出其中的模板。文件没有被改动。")});
+    program.Messages.Shown.clear();
+    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"新模板"));
+        Press(window, u"按钮_确定");
+    });
+    program.Click(u"按钮_保存内容模板");
+    EXPECT_EQ(program.Messages.Shown,
+              QStringList{Text(u"模板保存失败！\n模板文件“") + file.Path() + Text(u"”已损坏或为空。")});
+    EXPECT_EQ(file.Bytes(), QByteArray());
 }
