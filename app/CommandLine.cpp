@@ -70,6 +70,7 @@ QString CommandLineHelp() {
         "  --help                   显示本说明\n"
         "  --version                显示版本\n"
         "\n"
+        "输出的文件先完整写在旁边，写完才替换同名的文件；链接不会被写穿。\n"
         "进度写到标准错误：每 100 张一行，最后一行是张数。\n"
         "退出状态：0 全部写出；1 失败（附原因）；2 用法错误。\n");
 }
@@ -244,6 +245,9 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
             if (!file.absoluteDir().exists())
                 return fail(QStringLiteral("文件夹“%1”不存在").arg(QDir::toNativeSeparators(file.absolutePath())));
             order.PdfFile = file.absoluteFilePath();
+            // Naming the file on the command line is the agreement a window would ask for; it is
+            // replaced only once the new one is whole, and a link in its place is refused.
+            order.ReplaceExisting = true;
             break;
         }
         case CommandLine::Mode::PdfDir: {
@@ -260,6 +264,8 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
             const QDir dir(command.Output);
             for (const QString& name : UniqueFileNames(stems, chosen, QStringLiteral(".pdf")))
                 order.PdfFiles << dir.absoluteFilePath(name);
+            // A run again into the same folder makes the same files anew, as --pdf does.
+            order.ReplaceExisting = true;
             break;
         }
         case CommandLine::Mode::Printer: {

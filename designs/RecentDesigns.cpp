@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include "files/SafeFile.h"
 
 QString RecentDesignsFile(const QString& templateDatabase) {
     if (templateDatabase.isEmpty()) return {};  // no user data: nothing is remembered
@@ -29,10 +30,9 @@ QStringList RememberDesign(const QString& listFile, const QString& designPath) {
     designs.prepend(path);
     while (designs.size() > RecentDesignCount) designs.removeLast();
     if (listFile.isEmpty()) return designs;
-    QSaveFile file(listFile);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write((designs.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        file.commit();
-    }
+    // Our own list, replaced whole like every file the program writes; a link is not followed.
+    QString failure;
+    WriteFileSafely(listFile, (designs.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), SafeFile::Existing::Replace,
+                    failure);
     return designs;
 }

@@ -274,7 +274,12 @@ TEST_F(BatchPdf, NamesThatDifferOnlyInWhatAFileNameCannotKeepGetAFileEach) {
                                         {QStringLiteral("con.txt"), QStringLiteral("短跑")},
                                         {QStringLiteral("\u202Efdp.exe"), QStringLiteral("游泳")},
                                         {QStringLiteral("张\u200B三"), QStringLiteral("射箭")},
-                                        {QStringLiteral("张三"), QStringLiteral("跳水")}};
+                                        {QStringLiteral("张三"), QStringLiteral("跳水")},
+                                        // Halves of a rare character as Excel stores what LEFT()
+                                        // cut: both become 王_, as does the third.
+                                        {QStringLiteral("王_xD842_"), QStringLiteral("铅球")},
+                                        {QStringLiteral("王_xDC01_"), QStringLiteral("铁饼")},
+                                        {QStringLiteral("王_"), QStringLiteral("标枪")}};
     const QString book = dir.filePath(QStringLiteral("名字.xlsx"));
     ASSERT_TRUE(WriteTestXlsx(book, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")}, rows)));
     ImportThroughWindow(program.Window(), program.Dialogs, book);
@@ -290,7 +295,7 @@ TEST_F(BatchPdf, NamesThatDifferOnlyInWhatAFileNameCannotKeepGetAFileEach) {
     Click(window, u"按钮_开始打印");
 
     const QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    EXPECT_EQ(written.size(), 7) << written.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(written.size(), 10) << written.join(QLatin1Char(' ')).toStdString();
     QSet<QString> folded;
     for (const QString& name : written) {
         folded.insert(name.normalized(QString::NormalizationForm_C).toCaseFolded());
@@ -298,9 +303,12 @@ TEST_F(BatchPdf, NamesThatDifferOnlyInWhatAFileNameCannotKeepGetAFileEach) {
         EXPECT_FALSE(name.contains(QChar(0x202E)) || name.contains(QChar(0x200B))) << name.toStdString();
         EXPECT_FALSE(name.startsWith(QStringLiteral("con."), Qt::CaseInsensitive)) << name.toStdString();
     }
-    EXPECT_EQ(folded.size(), 7) << "told apart even where case and composition are folded";
+    EXPECT_EQ(folded.size(), 10) << "told apart even where case and composition are folded";
+    for (const QString& name : written) EXPECT_TRUE(name.isValidUtf16()) << name.toStdString();
     ASSERT_FALSE(program.Messages.Shown.isEmpty());
-    EXPECT_TRUE(program.Messages.Shown.last().contains(QStringLiteral("共 7 个文件")))
+    EXPECT_TRUE(program.Messages.Shown.last().contains(QStringLiteral("10 张证书")))
+        << program.Messages.Shown.last().toStdString();
+    EXPECT_TRUE(program.Messages.Shown.last().contains(QStringLiteral("共 10 个文件")))
         << program.Messages.Shown.last().toStdString();
 }
 

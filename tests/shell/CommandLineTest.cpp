@@ -2,12 +2,16 @@
 // with no window, their progress on standard error and their exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "app/CommandLine.h"
 #include "designs/DesignFile.h"
@@ -210,6 +214,99 @@ TEST(CommandLine, BadUsagesAndFailuresAndTheirExitStatus) {
         EXPECT_TRUE(outcome.Error.contains(T(c.told))) << c.name << ": " << outcome.Error.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.name;
     }
+}
+
+namespace {
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The files of `folder`, hidden ones too (our temporary files start with a dot).
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+}  // namespace
+
+// The file named is replaced, whole; a link in its place is refused naming it, and the file it
+// points to outside the folder stays as it was.
+TEST(CommandLine, TheNamedFileIsReplacedWholeAndALinkIsNeverWrittenThrough) {
+    DesignWithRoster design(ThreePupils);
+    const QString pdf = design.Dir.filePath(QStringLiteral("全部.pdf"));
+    ASSERT_TRUE(WriteBytes(pdf, "%PDF-1.4 last term's\n%%EOF\n"));
+    Outcome outcome = RunTessaly({QStringLiteral("--pdf"), pdf, design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    EXPECT_EQ(PageCount(pdf), 3);
+
+    QTemporaryDir outside;
+    const QString theirs = outside.filePath(QStringLiteral("别人的.pdf"));
+    ASSERT_TRUE(WriteBytes(theirs, "someone else's file"));
+    const QString link = design.Dir.filePath(QStringLiteral("链接.pdf"));
+    ASSERT_TRUE(QFile::link(theirs, link));
+    outcome = RunTessaly({QStringLiteral("--pdf"), link, design.Path});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_TRUE(outcome.Error.contains(T(u"“") + link + T(u"”是一个链接"))) << outcome.Error.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Bytes(theirs), QByteArray("someone else's file"));
+
+    // The same for one file per record: 李四's file is a link.
+    const QString folder = design.Dir.filePath(QStringLiteral("证书"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(theirs, QDir(folder).filePath(T(u"李四.pdf"))));
+    outcome = RunTessaly({QStringLiteral("--pdf-dir"), folder, QStringLiteral("--name-column"), T(u"姓名"), design.Path});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_TRUE(outcome.Error.contains(T(u"是一个链接"))) << outcome.Error.toStdString();
+    EXPECT_EQ(Bytes(theirs), QByteArray("someone else's file"));
+    for (const QString& name : FilesIn(folder)) EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+}
+
+// kill -9 of the program while it writes a combined PDF over last term's: the old file stands
+// byte for byte and nothing under its name is cut short; the next run clears what the killed one
+// left and writes the file whole.
+TEST(CommandLine, AKilledRunLeavesTheOldFileAndTheNextRunClearsItsLeftover) {
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= 3000; ++i) rows.push_back({T(u"一班"), QStringLiteral("学生%1").arg(i), T(u"三好学生")});
+    DesignWithRoster design(rows);
+    const QString pdf = design.Dir.filePath(QStringLiteral("全校.pdf"));
+    const QByteArray old = "%PDF-1.4 last term's certificates\n%%EOF\n";
+    ASSERT_TRUE(WriteBytes(pdf, old));
+
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    run.start(QStringLiteral(TESSALY_RUN_DIR "/tessaly"),
+              {QStringLiteral("--pdf"), pdf, QStringLiteral("--background"), design.Path});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    // Killed once its temporary file beside the old one holds pages.
+    bool killed = false;
+    for (int waited = 0; waited < 12000 && run.state() == QProcess::Running; ++waited) {
+        const QStringList files = FilesIn(design.Dir.path());
+        const auto part = std::find_if(files.cbegin(), files.cend(),
+                                       [](const QString& name) { return name.startsWith(QStringLiteral(".tessaly-")); });
+        if (part != files.cend() && QFileInfo(design.Dir.filePath(*part)).size() > 300 * 1024) {
+            run.kill();  // SIGKILL
+            killed = run.waitForFinished(10000);
+            break;
+        }
+        QThread::msleep(5);
+    }
+    ASSERT_TRUE(killed) << "the run ended before it could be killed";
+    EXPECT_EQ(Bytes(pdf), old);
+    QStringList leftovers;
+    for (const QString& name : FilesIn(design.Dir.path()))
+        if (name.startsWith(QLatin1Char('.'))) leftovers << name;
+    EXPECT_EQ(leftovers.size(), 1) << leftovers.join(QLatin1Char(' ')).toStdString();
+
+    const Outcome again =
+        RunTessaly({QStringLiteral("--pdf"), pdf, QStringLiteral("--records"), QStringLiteral("1-3"), design.Path});
+    ASSERT_EQ(again.Status, 0) << again.Error.toStdString();
+    EXPECT_EQ(PageCount(pdf), 3);
+    for (const QString& name : FilesIn(design.Dir.path()))
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString() << " left by the killed run";
 }
 
 TEST(CommandLine, HelpAndVersion) {
