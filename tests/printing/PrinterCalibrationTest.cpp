@@ -4,16 +4,19 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -515,6 +518,55 @@ TEST(PrinterCalibration, AnUnreadableCorrectionStopsThePrintWithAQuestion) {
         EXPECT_EQ(program->Messages.Shown.size(), 1);
         EXPECT_EQ(PrintedSeal(program->Printer), PlainSeal);
     }
+}
+
+// What another program holding the database does (run only as a child, told by the environment):
+// takes the file's write lock, says so, and keeps it until it is killed.
+TEST(CalibrationHeldChild, HoldsTheFile) {
+    const QString path = qEnvironmentVariable("TESSALY_HOLD_CALIBRATION");
+    if (path.isEmpty()) GTEST_SKIP() << "run by the held-calibration test as the other program";
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    for (;;) QThread::msleep(100);
+}
+
+// A correction in a file another program holds is not printed without: once the wait is given
+// up (here after 1.5 s, as the wait window's 取消 would), the print stops with the question,
+// saying the file is held, and 取消 prints nothing.
+TEST(PrinterCalibration, ACorrectionHeldByAnotherProgramStopsThePrintWithAQuestion) {
+    RunDirectory run;
+    ASSERT_EQ(PrinterCalibrationStore(run.DatabasePath()).Save(QStringLiteral("办公室激光"), {50, 0, 1000, 1000}),
+              PrinterCalibrationStore::SaveResult::Saved);
+    auto program = ProgramWithPrinters(run);
+    ImportSeal(*program);
+    QProcess other;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TESSALY_HOLD_CALIBRATION"), run.DatabasePath());
+    other.setProcessEnvironment(environment);
+    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CalibrationHeldChild.HoldsTheFile")});
+    bool held = false;
+    while (!held && other.waitForReadyRead(10000)) held = other.readAllStandardOutput().contains("held");
+    ASSERT_TRUE(held);
+    SetDatabaseWaitHandler([](int waited) { return waited < 1500; });
+
+    program->Messages.Answers = {false};  // 取消
+    program->Click(u"按钮_打印证书");
+    SetDatabaseWaitHandler({});
+    other.kill();
+    other.waitForFinished(10000);
+
+    ASSERT_EQ(program->Messages.Shown.size(), 1);
+    EXPECT_TRUE(program->Messages.Shown[0].startsWith(QStringLiteral("打印机“办公室激光”的打印校正读不出：模板数据库文件正被其他程序占用")))
+        << program->Messages.Shown[0].toStdString();
+    EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawImage")).empty()) << "取消 prints nothing";
+    // Let go, the same print is corrected again.
+    program->Messages.Shown.clear();
+    program->Click(u"按钮_打印证书");
+    EXPECT_TRUE(program->Messages.Shown.isEmpty());
+    EXPECT_NE(PrintedSeal(program->Printer), PlainSeal);
 }
 
 // A damaged or emptied database file stops the print the same way, naming the file as such.
