@@ -67,6 +67,7 @@ QString CommandLineHelp() {
         "  --header-row 行号        与 --roster 一起：名单的列名所在行（默认为方案中的行号）\n"
         "  --background             在 PDF 中把证书样图放在文字下面\n"
         "  --name-column 列         与 --pdf-dir 一起：列号（1 起）或列名\n"
+        "  --no-shrink              文字超出时不自动缩小（默认和批量打印窗口一样，缩小到放得下）\n"
         "  --help                   显示本说明\n"
         "  --version                显示版本\n"
         "\n"
@@ -105,7 +106,7 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& command, QStrin
         }
         given << argument;
         if (argument == QStringLiteral("--help") || argument == QStringLiteral("--version") ||
-            argument == QStringLiteral("--background")) {
+            argument == QStringLiteral("--background") || argument == QStringLiteral("--no-shrink")) {
             if (valueAttached) {
                 error = QStringLiteral("选项 %1 不带值").arg(argument);
                 return false;
@@ -142,6 +143,7 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& command, QStrin
         return true;
     }
     command.Background = given.contains(QStringLiteral("--background"));
+    command.ShrinkToFit = !given.contains(QStringLiteral("--no-shrink"));
     if (designs.size() > 1) {
         error = QStringLiteral("只能给一个方案文件");
         return false;
@@ -282,12 +284,12 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
     }
 
     const bool signatureKept = document.SignatureKept;
-    BatchRun run(
-        order,
-        [&document, &records, signatureKept](int record) {
-            return DocumentForRecord(document, records, record, signatureKept);
-        },
-        printer.get(), PrinterCalibrationStore(TemplateDatabaseForUser(runDirectory)).Lookup());
+    DocumentOfRecord documents = [&document, &records, signatureKept](int record) {
+        return DocumentForRecord(document, records, record, signatureKept);
+    };
+    if (command.ShrinkToFit) documents = ShrinkingToFit(std::move(documents));
+    BatchRun run(order, std::move(documents), printer.get(),
+                 PrinterCalibrationStore(TemplateDatabaseForUser(runDirectory)).Lookup());
     switch (run.Open(nullptr)) {
         case BatchRun::Opening::Opened:
             break;

@@ -17,6 +17,7 @@ struct CommandLine {
     QString Roster;           // --roster: another roster for the design's bindings
     QString HeaderRow;        // --header-row, with --roster; empty: the design's
     bool Background = false;  // --background
+    bool ShrinkToFit = true;  // not --no-shrink: as the batch window's 文字超出时自动缩小
 };
 
 // Exit statuses of a run.

@@ -16,6 +16,7 @@
 #include "certificate/DrawnText.h"
 #include "certificate/Layout.h"
 #include "printing/CertificatePage.h"
+#include "printing/LayoutFit.h"
 #include "printing/OutputNames.h"
 #include "printing/PdfTextLayer.h"
 #include "printing/PrinterServices.h"
@@ -255,6 +256,15 @@ private:
     CertificatePagePainter painter_{BatchPdfDotsPerInch};
 };
 }  // namespace
+
+DocumentOfRecord ShrinkingToFit(DocumentOfRecord documents) {
+    auto fitting = std::make_shared<TextFitting>();
+    return [documents = std::move(documents), fitting](int record) {
+        CertificateDocument document = documents(record);
+        const CertificateFit fit = fitting->Fit(document);
+        return ShrunkToFit(std::move(document), fit);
+    };
+}
 
 BatchRun::BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer,
                    CalibrationLookup calibrations)

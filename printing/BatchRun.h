@@ -43,6 +43,10 @@ struct BatchOrder {
 // The certificate of a record: the document with the record's texts put in.
 using DocumentOfRecord = std::function<CertificateDocument(int record)>;
 
+// The same certificates, each whose texts pass an edge set at the largest type size at which
+// they fit (see LayoutFit.h); the others as they are.
+DocumentOfRecord ShrinkingToFit(DocumentOfRecord documents);
+
 class BatchRun {
 public:
     enum class Opening {

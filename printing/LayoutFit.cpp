@@ -3,9 +3,9 @@
 #include <QFontMetricsF>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
-#include "certificate/CertificateDocument.h"
 #include "certificate/CertificateRenderer.h"
 
 namespace {
@@ -17,8 +17,8 @@ struct Extent {
 
 // Where a placed text ends, line by line as the renderer draws it: a line break starts the next
 // line a line height plus 2 lower.
-template <typename Advance>
-Extent ExtentOf(const PlacedText& placed, const Advance& advanceOf, double height, int lineStep) {
+template <typename Right>
+Extent ExtentOf(const PlacedText& placed, const Right& rightOf, double height, int lineStep) {
     Extent extent;
     const QStringList lines = placed.Text.split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -26,14 +26,19 @@ Extent ExtentOf(const PlacedText& placed, const Advance& advanceOf, double heigh
         while (!line.isEmpty() && line.back().isSpace()) line.chop(1);
         if (line.isEmpty()) continue;
         extent.Any = true;
-        double advance = advanceOf(line);
+        double right = rightOf(line);
         // A body cell is condensed to its room, and a run centred in it.
-        if (placed.Width > 0 && advance > placed.Width) advance = placed.Width;
-        const double left = placed.Width > 0 && placed.Centred ? placed.X + (placed.Width - advance) / 2 : placed.X;
-        extent.Right = std::max(extent.Right, left + advance);
+        if (placed.Width > 0 && right > placed.Width) right = placed.Width;
+        const double left = placed.Width > 0 && placed.Centred ? placed.X + (placed.Width - right) / 2 : placed.X;
+        extent.Right = std::max(extent.Right, left + right);
         extent.Bottom = std::max(extent.Bottom, placed.Y + static_cast<double>(i) * lineStep + height);
     }
     return extent;
+}
+
+CertificateLayout LayOutAt(const CertificateDocument& document, int typeSize) {
+    return LayOutCertificate(document.Settings, CertificateCanvasWidth, CertificateCanvasHeight, typeSize, typeSize,
+                             document.SealDiameter);
 }
 }  // namespace
 
@@ -45,48 +50,98 @@ TextsPastEdgesInFont::TextsPastEdgesInFont(const QString& typeface, int typeSize
 
 TextsPastEdgesInFont::~TextsPastEdgesInFont() = default;
 
-double TextsPastEdgesInFont::AdvanceOf(const QString& line) const {
-    auto found = advances_.constFind(line);
-    if (found != advances_.constEnd()) return *found;
-    if (advances_.size() >= 65536) advances_.clear();
-    return *advances_.insert(line, metrics_->horizontalAdvance(line));
+double TextsPastEdgesInFont::RightOf(const QString& line) const {
+    auto found = rights_.constFind(line);
+    if (found != rights_.constEnd()) return *found;
+    if (rights_.size() >= 65536) rights_.clear();
+    // A glyph's ink may reach past its advance (an italic, a wide Latin face): no ink may pass.
+    return *rights_.insert(line,
+                           std::max(metrics_->horizontalAdvance(line), metrics_->tightBoundingRect(line).right()));
 }
 
-std::vector<TextPastEdge> TextsPastEdgesInFont::Of(const CertificateLayout& layout) const {
+std::vector<TextPastEdge> TextsPastEdgesInFont::Of(const CertificateLayout& layout, int contentWidth) const {
     std::vector<TextPastEdge> past;
     if (!metrics_) return past;
-    auto check = [&](const QString& what, const std::vector<const PlacedText*>& texts) {
+    const auto rightOf = [this](const QString& line) { return RightOf(line); };
+    auto check = [&](const QString& what, const std::vector<const PlacedText*>& texts, double bodyRight) {
         TextPastEdge edge{what};
         for (const PlacedText* text : texts) {
-            const Extent extent =
-                ExtentOf(*text, [this](const QString& line) { return AdvanceOf(line); }, metrics_->height(), lineStep_);
+            const Extent extent = ExtentOf(*text, rightOf, metrics_->height(), lineStep_);
             if (!extent.Any) continue;
             edge.Right = edge.Right || extent.Right > CertificateCanvasWidth;
             edge.Bottom = edge.Bottom || extent.Bottom > CertificateCanvasHeight;
+            edge.BodyRight = edge.BodyRight || extent.Right > bodyRight;
         }
-        if (edge.Right || edge.Bottom) past.push_back(edge);
+        if (edge.Right || edge.Bottom || edge.BodyRight) past.push_back(edge);
     };
-    check(QStringLiteral("抬头"), {&layout.Salutation});
+    const double noBodyEdge = INFINITY;
+    // The salutation heads the body: it ends where the body's lines may end.
+    check(QStringLiteral("抬头"), {&layout.Salutation}, static_cast<double>(layout.Result.TextLeft) + contentWidth);
     std::vector<const PlacedText*> cells;
     cells.reserve(layout.BodyCells.size());
     for (const PlacedText& cell : layout.BodyCells) cells.push_back(&cell);
-    check(QStringLiteral("主体内容"), cells);
-    check(QStringLiteral("落款署名"), {&layout.Signature});
-    check(QStringLiteral("落款日期"), {&layout.Date});
+    check(QStringLiteral("主体内容"), cells, noBodyEdge);
+    check(QStringLiteral("落款署名"), {&layout.Signature}, noBodyEdge);
+    check(QStringLiteral("落款日期"), {&layout.Date}, noBodyEdge);
     return past;
 }
 
-std::vector<TextPastEdge> TextsPastEdges(const CertificateLayout& layout, const QString& typeface, int typeSize) {
-    return TextsPastEdgesInFont(typeface, typeSize).Of(layout);
+std::vector<TextPastEdge> TextsPastEdges(const CertificateLayout& layout, const CertificateSettings& settings) {
+    return TextsPastEdgesInFont(settings.Typeface, settings.TypeSize).Of(layout, settings.ContentWidth);
 }
 
 QString DescribeTextsPastEdges(const std::vector<TextPastEdge>& texts) {
     QStringList lines;
     for (const TextPastEdge& text : texts) {
+        if (!text.Right && !text.Bottom) {
+            lines << QStringLiteral("%1超出内容宽度").arg(text.What);
+            continue;
+        }
         const QString edges = text.Right && text.Bottom ? QStringLiteral("右边和下边")
                               : text.Right              ? QStringLiteral("右边")
                                                         : QStringLiteral("下边");
         lines << QStringLiteral("%1超出证书%2").arg(text.What, edges);
     }
     return lines.join(QStringLiteral("，"));
+}
+
+int ShrinkFloor(int typeSize) {
+    if (typeSize <= 0) return typeSize;
+    return std::max(1, (typeSize * ShrinkFloorPercent + 99) / 100);
+}
+
+TextFitting::TextFitting() = default;
+TextFitting::~TextFitting() = default;
+
+std::vector<TextPastEdge> TextFitting::PastEdgesAt(const CertificateDocument& document, int typeSize) {
+    const CertificateSettings& settings = document.Settings;
+    std::unique_ptr<TextsPastEdgesInFont>& font = fonts_[{settings.Typeface, typeSize}];
+    if (!font) font = std::make_unique<TextsPastEdgesInFont>(settings.Typeface, typeSize);
+    return font->Of(LayOutAt(document, typeSize), settings.ContentWidth);
+}
+
+std::vector<TextPastEdge> TextFitting::PastEdges(const CertificateDocument& document) {
+    return PastEdgesAt(document, document.Settings.TypeSize);
+}
+
+CertificateFit TextFitting::Fit(const CertificateDocument& document) {
+    CertificateFit fit;
+    const int chosen = document.Settings.TypeSize;
+    fit.Past = PastEdgesAt(document, chosen);
+    fit.FittedSize = chosen;
+    if (fit.Past.empty()) return fit;
+    fit.PastWhenFitted = fit.Past;
+    // Each size is laid out afresh (a smaller one puts more cells on a line and the lines closer),
+    // going down from the chosen size: the first that fits is the largest that does.
+    for (int size = chosen - 1; size >= ShrinkFloor(chosen); --size) {
+        fit.FittedSize = size;
+        fit.PastWhenFitted = PastEdgesAt(document, size);
+        if (fit.PastWhenFitted.empty()) break;
+    }
+    return fit;
+}
+
+CertificateDocument ShrunkToFit(CertificateDocument document, const CertificateFit& fit) {
+    if (fit.FittedSize > 0) document.Settings.TypeSize = fit.FittedSize;
+    return document;
 }

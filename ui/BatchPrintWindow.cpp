@@ -164,6 +164,11 @@ void BatchPrintWindow::Build() {
     c.PaperPicture = new QCheckBox(QStringLiteral("PDF以证书样图作背景（电子证书，用于发送；打印到证书纸时不要勾选）"));
     c.PaperPicture->setObjectName(QStringLiteral("选择框_含证书样图"));
     c.ToPrinter->setChecked(true);
+    c.ShrinkToFit = new QCheckBox(QStringLiteral("文字超出时自动缩小"));
+    c.ShrinkToFit->setObjectName(QStringLiteral("选择框_文字超出时自动缩小"));
+    c.ShrinkToFit->setToolTip(QStringLiteral("姓名或正文太长、超出内容宽度或证书边缘的证书，字号自动减小到放得下为止（最小为原字号的 %1%）")
+                                  .arg(ShrinkFloorPercent));
+    c.ShrinkToFit->setChecked(true);
     whereLayout->addWidget(c.ToPrinter, 0, 0, 1, 3);
     whereLayout->addWidget(c.ToOnePdf, 1, 0);
     whereLayout->addWidget(c.PdfFile, 1, 1);
@@ -176,6 +181,7 @@ void BatchPrintWindow::Build() {
     columnRow->addWidget(c.FileNameColumn, 1);
     whereLayout->addLayout(columnRow, 3, 1);
     whereLayout->addWidget(c.PaperPicture, 4, 0, 1, 3);
+    whereLayout->addWidget(c.ShrinkToFit, 5, 0, 1, 3);
 
     c.Progress = new QLabel(QStringLiteral("尚未开始打印。"));
     c.Progress->setObjectName(QStringLiteral("标签_进度"));
@@ -438,8 +444,8 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choic
                      .arg(RecordListText(choice.EmptyRowsSkipped));
     QStringList lines;
     int troubled = 0;
-    const CertificateSettings& settings = snapshot.Document.Settings;
-    const TextsPastEdgesInFont textsPastEdges(settings.Typeface, settings.TypeSize);
+    const bool shrink = controls_.ShrinkToFit->isChecked();
+    TextFitting fitting;
     // A whole workbook takes a while: the window says how far the check is and stays responsive,
     // and 停止 (or closing the window) ends the check without printing.
     stopAsked_ = false;
@@ -460,8 +466,17 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choic
         for (BindableField field : EmptyBoundFields(snapshot.Records, record, snapshot.SignatureKept))
             empty << FieldCaption(field);
         if (!empty.isEmpty()) found << empty.join(QStringLiteral("、")) + QStringLiteral("为空");
-        const std::vector<TextPastEdge> past = textsPastEdges.Of(LayOutCertificate(document));
-        if (!past.empty()) found << DescribeTextsPastEdges(past);
+        if (shrink) {
+            const CertificateFit fit = fitting.Fit(document);
+            if (!fit.Fits())
+                found << (fit.PastWhenFitted.empty()
+                              ? QStringLiteral("%1，将缩小为 %2 号字").arg(DescribeTextsPastEdges(fit.Past)).arg(fit.FittedSize)
+                              : QStringLiteral("%1，缩小为 %2 号字仍超出")
+                                    .arg(DescribeTextsPastEdges(fit.Past))
+                                    .arg(fit.FittedSize));
+        } else if (const std::vector<TextPastEdge> past = fitting.PastEdges(document); !past.empty()) {
+            found << DescribeTextsPastEdges(past);
+        }
         if (found.isEmpty()) continue;
         if (++troubled <= CheckLinesShown)
             lines << QStringLiteral("第 %1 条“%2”：%3")
@@ -516,11 +531,16 @@ void BatchPrintWindow::StartPrinting() {
     Run(0);
 }
 
+DocumentOfRecord BatchPrintWindow::Documents() const {
+    const Snapshot* snapshot = snapshot_.get();
+    DocumentOfRecord documents = [snapshot](int record) { return snapshot->For(record); };
+    return controls_.ShrinkToFit->isChecked() ? ShrinkingToFit(std::move(documents)) : documents;
+}
+
 std::unique_ptr<BatchRun> BatchPrintWindow::MakeRun(const BatchOrder& order) const {
     const Services& services = window_.Services_();
-    const Snapshot* snapshot = snapshot_.get();
     return std::make_unique<BatchRun>(
-        order, [snapshot](int record) { return snapshot->For(record); }, services.Printer,
+        order, Documents(), services.Printer,
         PrinterCalibrationStore(services.TemplateDatabase)
             .Lookup(AskAboutUnreadableCalibration(*services.Messages, const_cast<BatchPrintWindow*>(this))));
 }
@@ -555,7 +575,8 @@ void BatchPrintWindow::SetRunning(bool running) {
     running_ = running;
     for (QWidget* control : std::initializer_list<QWidget*>{
              controls_.AllRecords, controls_.CurrentRecord, controls_.ListedRecords, controls_.RecordList,
-             controls_.ToPrinter, controls_.ToOnePdf, controls_.ToPdfEach, controls_.Preview, controls_.Start})
+             controls_.ToPrinter, controls_.ToOnePdf, controls_.ToPdfEach, controls_.ShrinkToFit, controls_.Preview,
+             controls_.Start})
         control->setEnabled(!running);
     if (running) {
         for (QWidget* control : std::initializer_list<QWidget*>{controls_.PdfFile, controls_.ChoosePdfFile,
@@ -707,10 +728,19 @@ void BatchPrintWindow::ShowPreview() {
     if (!ChoiceCanPrint(choice)) return;
     const bool toPdf = !controls_.ToPrinter->isChecked();
     const bool eCertificate = toPdf && controls_.PaperPicture->isChecked();
-    const Snapshot* snapshot = snapshot_.get();
+    const DocumentOfRecord documents = Documents();
+    // A certificate set smaller says so under the page.
+    const int chosenSize = snapshot_->Document.Settings.TypeSize;
     BatchPreviewWindow preview(
-        choice.Records, [snapshot](int record) { return snapshot->For(record); },
-        [snapshot](int record) { return snapshot->For(record).Settings.SalutationName; }, eCertificate, this);
+        choice.Records, documents,
+        [documents, chosenSize](int record) {
+            const CertificateDocument document = documents(record);
+            const QString& name = document.Settings.SalutationName;
+            return document.Settings.TypeSize == chosenSize
+                       ? name
+                       : QStringLiteral("%1（文字超出，缩小为 %2 号字）").arg(name).arg(document.Settings.TypeSize);
+        },
+        eCertificate, this);
     preview.exec();
 }
 

@@ -41,6 +41,9 @@ struct BatchPrintControls {
     QPushButton* ChoosePdfFolder = nullptr;  // `按钮_选择PDF文件夹`
     QComboBox* FileNameColumn = nullptr;     // `组合框_文件名列`
     QCheckBox* PaperPicture = nullptr;       // `选择框_含证书样图`
+    // `选择框_文字超出时自动缩小`: a certificate whose texts pass an edge is set at the largest
+    // type size at which they fit
+    QCheckBox* ShrinkToFit = nullptr;
     QLabel* Progress = nullptr;              // `标签_进度`
     QProgressBar* ProgressBar = nullptr;     // `进度条_打印`
     QPushButton* Preview = nullptr;          // `按钮_预览`
@@ -101,6 +104,8 @@ private:
     QString Verb(const BatchOrder& order) const;
     // A run of the order over the window's snapshot, with the printers' stored corrections.
     std::unique_ptr<BatchRun> MakeRun(const BatchOrder& order) const;
+    // The certificates a run prints and the preview shows: shrunk to fit when that is chosen.
+    DocumentOfRecord Documents() const;
     void Run(int from);
     void SetRunning(bool running);
     QString Salutation(const Snapshot& snapshot, int record) const;

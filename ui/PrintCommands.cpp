@@ -7,6 +7,7 @@
 
 #include "certificate/PrintGeometry.h"
 #include "printing/CertificateJob.h"
+#include "printing/LayoutFit.h"
 #include "printing/PrintCertificate.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "printing/PrinterServices.h"
@@ -60,6 +61,14 @@ bool PrintCurrentCertificate(MainWindow& window) {
         const QString question =
             QStringLiteral("%1以下内容还是表格的列名，不是哪一条记录的内容：%2。\n仍要打印吗？")
                 .arg(noRecords ? QStringLiteral("表格中没有记录（只有标题行）。") : QString(), headings);
+        if (!window.Services_().Messages->Question(&window, question)) return false;
+    }
+    // The certificate prints as the preview shows it, nothing set smaller: a text past an edge
+    // is said before the sheet comes out.
+    if (const std::vector<TextPastEdge> past = TextFitting().PastEdges(window.Document()); !past.empty()) {
+        const QString question =
+            QStringLiteral("当前证书的文字超出范围：%1。\n打印当前证书时文字不会自动缩小；可以减小字号或改短文字。\n仍要打印吗？")
+                .arg(DescribeTextsPastEdges(past));
         if (!window.Services_().Messages->Question(&window, question)) return false;
     }
     QString failure;

@@ -204,7 +204,8 @@ TEST(BatchRules, ARecordsCertificate) {
 }
 
 void PrintTo(const TextPastEdge& edge, std::ostream* out) {
-    *out << edge.What.toStdString() << (edge.Right ? " right" : "") << (edge.Bottom ? " bottom" : "");
+    *out << edge.What.toStdString() << (edge.Right ? " right" : "") << (edge.Bottom ? " bottom" : "")
+         << (edge.BodyRight ? " body-right" : "");
 }
 
 TEST(BatchRules, TextsPastTheEdges) {
@@ -217,7 +218,13 @@ TEST(BatchRules, TextsPastTheEdges) {
         {u"the default certificate", [](CertificateSettings&) {}, {}},
         {u"a long name",
          [](CertificateSettings& s) { s.SalutationName = Text(u"阿卜杜拉·穆罕默德·阿里·侯赛因·易卜拉欣·哈桑"); },
-         {{Text(u"抬头"), true, false}}},
+         {{Text(u"抬头"), true, false, true}}},
+        {u"a name past the body's width, on the certificate",
+         [](CertificateSettings& s) {
+             s.ContentWidth = 300;
+             s.SalutationName = Text(u"欧阳娜娜娜娜娜娜娜娜娜娜");
+         },
+         {{Text(u"抬头"), false, false, true}}},
         {u"a long body",
          [](CertificateSettings& s) { s.BodyPieces[2] = QString(200, QChar(u'跳')); },
          {{Text(u"主体内容"), false, true}, {Text(u"落款署名"), false, true}, {Text(u"落款日期"), false, true}}},
@@ -235,9 +242,77 @@ TEST(BatchRules, TextsPastTheEdges) {
         CertificateDocument document = DefaultCertificateDocument();
         c.change(document.Settings);
         const CertificateLayout layout = LayOutCertificate(document);
-        EXPECT_EQ(TextsPastEdges(layout, document.Settings.Typeface, document.Settings.TypeSize), c.past)
-            << Text(c.what).toStdString();
+        EXPECT_EQ(TextsPastEdges(layout, document.Settings), c.past) << Text(c.what).toStdString();
     }
-    EXPECT_EQ(DescribeTextsPastEdges({{Text(u"抬头"), true, false}, {Text(u"主体内容"), true, true}}),
-              Text(u"抬头超出证书右边，主体内容超出证书右边和下边"));
+    EXPECT_EQ(DescribeTextsPastEdges({{Text(u"抬头"), true, false, true},
+                                      {Text(u"主体内容"), true, true},
+                                      {Text(u"抬头"), false, false, true}}),
+              Text(u"抬头超出证书右边，主体内容超出证书右边和下边，抬头超出内容宽度"));
+}
+
+// A record set smaller is set at the largest type size at which nothing passes an edge, never
+// below 60 % of the chosen size; one that fits keeps its size.
+TEST(BatchRules, FittingSetsTheLargestSizeThatFits) {
+    struct Case {
+        const char16_t* what;
+        int typeSize;
+        void (*change)(CertificateSettings&);
+        bool fits;        // at the chosen size
+        bool fitsShrunk;  // at some size down to the floor
+    };
+    const Case cases[] = {
+        {u"the default certificate", 18, [](CertificateSettings&) {}, true, true},
+        {u"the default certificate at 20", 20, [](CertificateSettings&) {}, true, true},
+        {u"a 20-character name", 18,
+         [](CertificateSettings& s) { s.SalutationName = Text(u"阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗"); }, false, true},
+        {u"a name past the body's width only", 18,
+         [](CertificateSettings& s) {
+             s.ContentWidth = 300;
+             s.SalutationName = Text(u"欧阳娜娜娜娜娜娜娜娜娜娜");
+         },
+         false, true},
+        {u"a long body pushing the date off the sheet", 18,
+         [](CertificateSettings& s) {
+             s.BodyPieces[2] = Text(u"男子100米、200米、400米、4×100米接力，跳高、跳远、三级跳远、铅球、铁饼、标枪和十项全能等多个项目的团体总分");
+         },
+         false, true},
+        {u"a name no size down to the floor fits", 18,
+         [](CertificateSettings& s) { s.SalutationName = QString(60, QChar(u'名')); }, false, false},
+    };
+    TextFitting fitting;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.what).toStdString());
+        CertificateDocument document = DefaultCertificateDocument();
+        document.Settings.TypeSize = c.typeSize;
+        c.change(document.Settings);
+        const CertificateFit fit = fitting.Fit(document);
+        EXPECT_EQ(fit.Fits(), c.fits);
+        EXPECT_EQ(fit.Past, TextsPastEdges(LayOutCertificate(document), document.Settings));
+        const CertificateDocument shrunk = ShrunkToFit(document, fit);
+        EXPECT_EQ(shrunk.Settings.TypeSize, fit.FittedSize);
+        if (c.fits) {
+            EXPECT_EQ(fit.FittedSize, c.typeSize);
+            EXPECT_FALSE(fit.Shrunk(document));
+            continue;
+        }
+        EXPECT_TRUE(fit.Shrunk(document));
+        EXPECT_GE(fit.FittedSize, ShrinkFloor(c.typeSize));
+        EXPECT_LT(fit.FittedSize, c.typeSize);
+        // What the fit says of the shrunk record is what its own layout says.
+        EXPECT_EQ(fit.PastWhenFitted, TextsPastEdges(LayOutCertificate(shrunk), shrunk.Settings));
+        EXPECT_EQ(fit.PastWhenFitted.empty(), c.fitsShrunk);
+        if (!c.fitsShrunk) {
+            EXPECT_EQ(fit.FittedSize, ShrinkFloor(c.typeSize));
+            continue;
+        }
+        // No size between the fitted one and the chosen one fits.
+        for (int larger = fit.FittedSize + 1; larger < c.typeSize; ++larger) {
+            CertificateDocument at = document;
+            at.Settings.TypeSize = larger;
+            EXPECT_FALSE(TextsPastEdges(LayOutCertificate(at), at.Settings).empty()) << larger;
+        }
+    }
+    EXPECT_EQ(ShrinkFloor(18), 11);  // 10.8 rounded up: never below 60 %
+    EXPECT_EQ(ShrinkFloor(20), 12);
+    EXPECT_EQ(ShrinkFloor(0), 0);
 }

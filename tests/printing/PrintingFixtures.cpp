@@ -77,14 +77,15 @@ void QtPrintingProgram::Click(const char16_t* buttonName) {
         QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QImage RasterisePdf(const QString& pdfPath, int dotsPerInch) {
+QImage RasterisePdf(const QString& pdfPath, int dotsPerInch, int pageNumber) {
     // The page goes beside the test's other scratch files, never beside the PDF (which may lie in
     // a print queue's output folder).
     static int rasterised = 0;
     const QString prefix = ScratchDirectory() + QStringLiteral("/page-%1-%2").arg(QCoreApplication::applicationPid()).arg(++rasterised);
     QProcess pdftoppm;
     pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch),
-                                                QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-png"), QStringLiteral("-f"), QString::number(pageNumber),
+                                                QStringLiteral("-l"), QString::number(pageNumber),
                                                 QStringLiteral("-singlefile"), pdfPath, prefix});
     if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) return {};
     const QImage page = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);

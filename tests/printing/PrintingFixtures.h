@@ -72,8 +72,9 @@ struct PdfContents {
 };
 PdfContents InspectPdf(const QString& pdfPath);
 
-// The first page of a PDF file rasterised by poppler at `dotsPerInch`; null when that failed.
-QImage RasterisePdf(const QString& pdfPath, int dotsPerInch);
+// A page of a PDF file (the first unless told) rasterised by poppler at `dotsPerInch`; null when
+// that failed.
+QImage RasterisePdf(const QString& pdfPath, int dotsPerInch, int page = 1);
 
 // A rectangle in PageUnits as pixels of a page rasterised at `dotsPerInch`.
 QRectF PageUnitsToPixels(const QRectF& pageUnits, int dotsPerInch);

@@ -338,6 +338,45 @@ TEST(CommandLine, ParsesTheFormsItTakes) {
     EXPECT_FALSE(ParseCommandLine({QStringLiteral("--printer"), QStringLiteral("q"), QStringLiteral("--background"),
                                    QStringLiteral("a.tessaly")},
                                   command, error));
+    // Texts past an edge are set smaller unless told not to, as in the batch window.
+    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--pdf"), QStringLiteral("o.pdf"), QStringLiteral("a.tessaly")}, command,
+                                 error));
+    EXPECT_TRUE(command.ShrinkToFit);
+    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--pdf"), QStringLiteral("o.pdf"), QStringLiteral("--no-shrink"),
+                                  QStringLiteral("a.tessaly")},
+                                 command, error));
+    EXPECT_FALSE(command.ShrinkToFit);
+    EXPECT_FALSE(ParseCommandLine({QStringLiteral("--no-shrink=1"), QStringLiteral("--pdf"), QStringLiteral("o.pdf"),
+                                   QStringLiteral("a.tessaly")},
+                                  command, error));
+    EXPECT_FALSE(ParseCommandLine({QStringLiteral("--no-shrink"), QStringLiteral("a.tessaly")}, command, error));
+}
+
+// A 20-character name is set smaller by a run as by the batch window, unless --no-shrink; a name
+// that fits is the same either way. Read back from where pdftotext finds the words.
+TEST(CommandLine, ANameTooLongIsSetSmallerUnlessToldNot) {
+    DesignWithRoster design({{T(u"一班"), T(u"张三"), T(u"三好学生")},
+                             {T(u"二班"), T(u"阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗"), T(u"三好学生")}});
+    // The right edge (points) of the word a page's salutation ends with.
+    auto salutationRight = [](const QString& pdf, int page) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                    QString::number(page), pdf, QStringLiteral("-")});
+        text.waitForFinished(30000);
+        const QString html = QString::fromUtf8(text.readAllStandardOutput());
+        const QRegularExpressionMatch word =
+            QRegularExpression(QStringLiteral(R"re(xMax="([\d.]+)"[^>]*>[^<]*同学：</word>)re")).match(html);
+        return word.hasMatch() ? word.captured(1).toDouble() : -1.0;
+    };
+    const QString shrunk = design.Dir.filePath(QStringLiteral("缩小.pdf"));
+    const QString kept = design.Dir.filePath(QStringLiteral("不缩小.pdf"));
+    ASSERT_EQ(RunTessaly({QStringLiteral("--pdf"), shrunk, design.Path}).Status, 0);
+    ASSERT_EQ(RunTessaly({QStringLiteral("--pdf"), kept, QStringLiteral("--no-shrink"), design.Path}).Status, 0);
+    EXPECT_GT(salutationRight(shrunk, 1), 0);
+    EXPECT_NEAR(salutationRight(shrunk, 1), salutationRight(kept, 1), 0.01);
+    ASSERT_GT(salutationRight(kept, 2), 0);
+    EXPECT_LT(salutationRight(shrunk, 2), salutationRight(kept, 2) - 20);
 }
 
 // One job to the print queue, whatever the number of certificates. Other programs may print to
