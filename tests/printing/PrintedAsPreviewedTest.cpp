@@ -53,10 +53,20 @@ protected:
     QImage Preview() {
         return program_.Window().CertificateCanvas()->Surface().Image().convertToFormat(QImage::Format_RGB32);
     }
-    QImage Print() {
+    // `pastAnEdge`: the certificate's texts pass an edge, which 打印当前证书 says first; it is
+    // printed all the same.
+    QImage Print(bool pastAnEdge = false) {
         QFile::remove(pdf_);
+        program_.Messages.Shown.clear();
+        program_.Messages.Answers = {true};
         program_.Click(u"按钮_打印证书");
-        EXPECT_TRUE(program_.Messages.Shown.isEmpty()) << program_.Messages.Shown.join(QLatin1Char('\n')).toStdString();
+        if (pastAnEdge) {
+            EXPECT_EQ(program_.Messages.Shown.size(), 1);
+            EXPECT_TRUE(program_.Messages.Shown.value(0).startsWith(QStringLiteral("当前证书的文字超出范围：")));
+        } else {
+            EXPECT_TRUE(program_.Messages.Shown.isEmpty())
+                << program_.Messages.Shown.join(QLatin1Char('\n')).toStdString();
+        }
         return RasterisePdf(pdf_, RasterDpi);
     }
     void Set(CertificateModel::Field field, const QString& text) { program_.Window().Model().Write(field, text); }
@@ -95,7 +105,7 @@ TEST_F(PrintedAsPreviewed, NothingPrintsPastTheCertificatesEdges) {
     // edge, the page the same, cut at the canvas's edge.
     Set(CertificateModel::SignatureAcross, QStringLiteral("250"));
     EXPECT_FALSE(BoundsOf(Preview(), QRectF(570, 0, 30, 400), IsInk).isEmpty());
-    QImage page = Print();
+    QImage page = Print(true);
     ASSERT_FALSE(page.isNull());
     page.save(ScratchDirectory() + QStringLiteral("/printed-past-the-right-edge.png"));
     QRectF ink = BoundsOf(page, page.rect(), IsInk);
@@ -107,7 +117,7 @@ TEST_F(PrintedAsPreviewed, NothingPrintsPastTheCertificatesEdges) {
     // outside are not in the PDF's text layer (pdftotext -bbox, in points, 72 to the inch).
     Set(CertificateModel::SignatureAcross, QStringLiteral("0"));
     Set(CertificateModel::Body5, QString(200, QChar(0x8363)));  // 荣 x 200
-    page = Print();
+    page = Print(true);
     ASSERT_FALSE(page.isNull());
     page.save(ScratchDirectory() + QStringLiteral("/printed-past-the-bottom.png"));
     ink = BoundsOf(page, page.rect(), IsInk);

@@ -217,7 +217,7 @@ TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
     const QString expected = QStringLiteral(
         "打印前检查：2 张证书可能有问题。\n"
         "第 2 条“李二”：主体4为空\n"
-        "第 3 条“阿卜杜拉·穆罕默德·阿里·侯赛因·易卜拉欣·哈桑”：抬头超出证书右边\n\n"
+        "第 3 条“阿卜杜拉·穆罕默德·阿里·侯赛因·易卜拉欣·哈桑”：抬头超出证书右边，将缩小为 16 号字\n\n"
         "仍要打印吗？（按“确定”打印，按“取消”回去修改。）");
     for (const bool goOn : {false, true}) {
         program.Messages.Shown.clear();
@@ -226,10 +226,42 @@ TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
         window.show();
         Click(window, u"按钮_开始打印");
         ASSERT_FALSE(program.Messages.Shown.isEmpty());
-        EXPECT_EQ(program.Messages.Shown.front(), expected);
+        EXPECT_EQ(program.Messages.Shown.front(), expected) << program.Messages.Shown.front().toStdString();
         EXPECT_EQ(Count("StartBatchJob"), goOn ? 1 : 0);
         EXPECT_EQ(Count("PagePainter"), goOn ? 3 : 0);
     }
+}
+
+TEST_F(BatchWindow, PreviewShowsALongNameSetSmallerWhenChosen) {
+    const QString longName = QStringLiteral("阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗");
+    const QString path = dir.filePath(QStringLiteral("长名.xlsx"));
+    ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")},
+                                            {{QStringLiteral("王一"), QStringLiteral("项目1")}, {longName, QStringLiteral("项目2")}})));
+    ImportThroughWindow(program.Window(), program.Dialogs, path);
+    ChooseColumn(program.Window(), SalutationNameField, 1);
+    for (const bool shrink : {true, false}) {
+        BatchPrintWindow window(program.Window());
+        window.show();
+        auto* box = In<QCheckBox>(window, u"选择框_文字超出时自动缩小");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isChecked());
+        if (!shrink) Click(window, u"选择框_文字超出时自动缩小");
+        EXPECT_EQ(box->isChecked(), shrink);
+        std::vector<QString> captions;
+        WhenModalOpens([&](QWidget* modal) {
+            const QLabel* caption = In<QLabel>(*modal, u"标签_预览页");
+            captions.push_back(caption->text());
+            Click(*modal, u"按钮_下一张");
+            captions.push_back(caption->text());
+            Click(*modal, u"按钮_关闭");
+        });
+        Click(window, u"按钮_预览");
+        EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("第 1 / 2 张：第 1 条 王一"),
+                                                  shrink ? QStringLiteral("第 2 / 2 张：第 2 条 %1（文字超出，缩小为 16 号字）").arg(longName)
+                                                         : QStringLiteral("第 2 / 2 张：第 2 条 %1").arg(longName)}));
+    }
+    // The main window's certificate keeps its size.
+    EXPECT_EQ(program.Document().Settings.TypeSize, 18);
 }
 
 TEST_F(BatchWindow, PreviewStepsThroughTheChosenRecords) {
