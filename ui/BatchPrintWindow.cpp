@@ -166,8 +166,9 @@ void BatchPrintWindow::Build() {
     c.ToPrinter->setChecked(true);
     c.ShrinkToFit = new QCheckBox(QStringLiteral("文字超出时自动缩小"));
     c.ShrinkToFit->setObjectName(QStringLiteral("选择框_文字超出时自动缩小"));
-    c.ShrinkToFit->setToolTip(QStringLiteral("姓名或正文太长、超出内容宽度或证书边缘的证书，字号自动减小到放得下为止（最小为原字号的 %1%）")
-                                  .arg(ShrinkFloorPercent));
+    c.ShrinkToFit->setToolTip(
+        QStringLiteral("姓名或正文太长、超出内容宽度或证书边缘的证书，字号自动减小到放得下为止（最小为原字号的 %1%）")
+            .arg(ShrinkFloorPercent));
     c.ShrinkToFit->setChecked(true);
     whereLayout->addWidget(c.ToPrinter, 0, 0, 1, 3);
     whereLayout->addWidget(c.ToOnePdf, 1, 0);
@@ -469,11 +470,12 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choic
         if (shrink) {
             const CertificateFit fit = fitting.Fit(document);
             if (!fit.Fits())
-                found << (fit.PastWhenFitted.empty()
-                              ? QStringLiteral("%1，将缩小为 %2 号字").arg(DescribeTextsPastEdges(fit.Past)).arg(fit.FittedSize)
-                              : QStringLiteral("%1，缩小为 %2 号字仍超出")
-                                    .arg(DescribeTextsPastEdges(fit.Past))
-                                    .arg(fit.FittedSize));
+                found << (fit.PastWhenFitted.empty() ? QStringLiteral("%1，将缩小为 %2 号字")
+                                                           .arg(DescribeTextsPastEdges(fit.Past))
+                                                           .arg(fit.FittedSize)
+                                                     : QStringLiteral("%1，缩小为 %2 号字仍超出")
+                                                           .arg(DescribeTextsPastEdges(fit.Past))
+                                                           .arg(fit.FittedSize));
         } else if (const std::vector<TextPastEdge> past = fitting.PastEdges(document); !past.empty()) {
             found << DescribeTextsPastEdges(past);
         }

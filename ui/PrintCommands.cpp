@@ -67,7 +67,8 @@ bool PrintCurrentCertificate(MainWindow& window) {
     // is said before the sheet comes out.
     if (const std::vector<TextPastEdge> past = TextFitting().PastEdges(window.Document()); !past.empty()) {
         const QString question =
-            QStringLiteral("当前证书的文字超出范围：%1。\n打印当前证书时文字不会自动缩小；可以减小字号或改短文字。\n仍要打印吗？")
+            QStringLiteral(
+                "当前证书的文字超出范围：%1。\n打印当前证书时文字不会自动缩小；可以减小字号或改短文字。\n仍要打印吗？")
                 .arg(DescribeTextsPastEdges(past));
         if (!window.Services_().Messages->Question(&window, question)) return false;
     }

@@ -244,10 +244,10 @@ TEST(BatchRules, TextsPastTheEdges) {
         const CertificateLayout layout = LayOutCertificate(document);
         EXPECT_EQ(TextsPastEdges(layout, document.Settings), c.past) << Text(c.what).toStdString();
     }
-    EXPECT_EQ(DescribeTextsPastEdges({{Text(u"抬头"), true, false, true},
-                                      {Text(u"主体内容"), true, true},
-                                      {Text(u"抬头"), false, false, true}}),
-              Text(u"抬头超出证书右边，主体内容超出证书右边和下边，抬头超出内容宽度"));
+    EXPECT_EQ(
+        DescribeTextsPastEdges(
+            {{Text(u"抬头"), true, false, true}, {Text(u"主体内容"), true, true}, {Text(u"抬头"), false, false, true}}),
+        Text(u"抬头超出证书右边，主体内容超出证书右边和下边，抬头超出内容宽度"));
 }
 
 // A record set smaller is set at the largest type size at which nothing passes an edge, never
@@ -264,7 +264,8 @@ TEST(BatchRules, FittingSetsTheLargestSizeThatFits) {
         {u"the default certificate", 18, [](CertificateSettings&) {}, true, true},
         {u"the default certificate at 20", 20, [](CertificateSettings&) {}, true, true},
         {u"a 20-character name", 18,
-         [](CertificateSettings& s) { s.SalutationName = Text(u"阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗"); }, false, true},
+         [](CertificateSettings& s) { s.SalutationName = Text(u"阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗"); }, false,
+         true},
         {u"a name past the body's width only", 18,
          [](CertificateSettings& s) {
              s.ContentWidth = 300;
@@ -273,7 +274,9 @@ TEST(BatchRules, FittingSetsTheLargestSizeThatFits) {
          false, true},
         {u"a long body pushing the date off the sheet", 18,
          [](CertificateSettings& s) {
-             s.BodyPieces[2] = Text(u"男子100米、200米、400米、4×100米接力，跳高、跳远、三级跳远、铅球、铁饼、标枪和十项全能等多个项目的团体总分");
+             s.BodyPieces[2] = Text(
+                 u"男子100米、200米、400米、4×100米接力，跳高、跳远、三级跳远、铅球、铁饼、标枪和十项全能等多个项目的团"
+                 u"体总分");
          },
          false, true},
         {u"a name no size down to the floor fits", 18,

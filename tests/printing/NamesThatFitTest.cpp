@@ -34,9 +34,9 @@ constexpr int Dpi = 150;
 // The text of one page of a PDF, blanks left out.
 QString PageText(const QString& pdf, int page) {
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"),
-                                             QString::number(page), QStringLiteral("-l"), QString::number(page), pdf,
-                                             QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), QStringLiteral("-f"), QString::number(page),
+                QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
     text.waitForFinished(30000);
     return QString::fromUtf8(text.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
 }
@@ -54,8 +54,7 @@ protected:
     // signature and the date off the sheet.
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        const std::vector<QStringList> rows{
-            {T(u"李二"), T(u"跳绳")}, {LongName, T(u"跳绳")}, {T(u"王五"), LongEvent}};
+        const std::vector<QStringList> rows{{T(u"李二"), T(u"跳绳")}, {LongName, T(u"跳绳")}, {T(u"王五"), LongEvent}};
         const QString path = dir.filePath(QStringLiteral("名单.xlsx"));
         ASSERT_TRUE(WriteTestXlsx(path, SheetOf({T(u"姓名"), T(u"项目")}, rows)));
         ImportThroughWindow(program.Window(), program.Dialogs, path);
@@ -86,11 +85,10 @@ protected:
     // A rectangle of the canvas as pixels of a rasterised batch page (for the stock: no picture).
     QRectF OnPage(const QRectF& canvasRect) {
         const CertificateDocument& document = program.Document();
-        const PagePlacement placement =
-            PlaceCertificateOnPage(document, LayOutCertificate(document).Result,
-                                   ConverterForResolution(BatchPdfDotsPerInch), NoCalibration);
-        return CanvasToPagePixels(canvasRect, placement.Canvas,
-                                  QSize(CertificateCanvasWidth, CertificateCanvasHeight), Dpi);
+        const PagePlacement placement = PlaceCertificateOnPage(
+            document, LayOutCertificate(document).Result, ConverterForResolution(BatchPdfDotsPerInch), NoCalibration);
+        return CanvasToPagePixels(canvasRect, placement.Canvas, QSize(CertificateCanvasWidth, CertificateCanvasHeight),
+                                  Dpi);
     }
 };
 }  // namespace
@@ -111,11 +109,10 @@ TEST_F(NamesThatFit, TheCheckNamesThemAndTheBatchSetsThemSmallerWithinTheEdges) 
           u"仍要打印吗？"));
     const QRegularExpressionMatch shrunk = shrunkLines.match(shrunkCheck);
     EXPECT_TRUE(shrunk.hasMatch()) << shrunkCheck.toStdString();
-    EXPECT_EQ(keptCheck,
-              T(u"打印前检查：2 张证书可能有问题。\n"
-                u"第 2 条“阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗”：抬头超出证书右边\n"
-                u"第 3 条“王五”：落款署名超出证书下边，落款日期超出证书下边\n\n"
-                u"仍要打印吗？（按“确定”打印，按“取消”回去修改。）"));
+    EXPECT_EQ(keptCheck, T(u"打印前检查：2 张证书可能有问题。\n"
+                           u"第 2 条“阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗”：抬头超出证书右边\n"
+                           u"第 3 条“王五”：落款署名超出证书下边，落款日期超出证书下边\n\n"
+                           u"仍要打印吗？（按“确定”打印，按“取消”回去修改。）"));
 
     const QRectF canvas = OnPage(QRectF(0, 0, CertificateCanvasWidth, CertificateCanvasHeight));
     const double textLeft = settings.LeftOffset + CertificateCanvasWidth / 11;
@@ -162,7 +159,8 @@ TEST_F(NamesThatFit, PrintingTheCurrentCertificateWarnsAndPrintsItAsPreviewed) {
 
     program.Box(u"编辑框_抬头1")->setText(LongName);
     const QString warning =
-        T(u"当前证书的文字超出范围：抬头超出证书右边。\n打印当前证书时文字不会自动缩小；可以减小字号或改短文字。\n仍要打印吗？");
+        T(u"当前证书的文字超出范围：抬头超出证书右边。\n打印当前证书时文字不会自动缩小；可以减小字号或改短文字。\n仍要"
+          u"打印吗？");
     for (const bool goOn : {false, true}) {
         program.Messages.Shown.clear();
         program.Messages.Answers = {goOn};

@@ -83,10 +83,10 @@ QImage RasterisePdf(const QString& pdfPath, int dotsPerInch, int pageNumber) {
     static int rasterised = 0;
     const QString prefix = ScratchDirectory() + QStringLiteral("/page-%1-%2").arg(QCoreApplication::applicationPid()).arg(++rasterised);
     QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dotsPerInch),
-                                                QStringLiteral("-png"), QStringLiteral("-f"), QString::number(pageNumber),
-                                                QStringLiteral("-l"), QString::number(pageNumber),
-                                                QStringLiteral("-singlefile"), pdfPath, prefix});
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-png"), QStringLiteral("-f"),
+                    QString::number(pageNumber), QStringLiteral("-l"), QString::number(pageNumber),
+                    QStringLiteral("-singlefile"), pdfPath, prefix});
     if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0) return {};
     const QImage page = QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
     QFile::remove(prefix + QStringLiteral(".png"));

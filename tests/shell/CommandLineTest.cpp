@@ -339,12 +339,12 @@ TEST(CommandLine, ParsesTheFormsItTakes) {
                                    QStringLiteral("a.tessaly")},
                                   command, error));
     // Texts past an edge are set smaller unless told not to, as in the batch window.
-    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--pdf"), QStringLiteral("o.pdf"), QStringLiteral("a.tessaly")}, command,
-                                 error));
-    EXPECT_TRUE(command.ShrinkToFit);
-    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--pdf"), QStringLiteral("o.pdf"), QStringLiteral("--no-shrink"),
-                                  QStringLiteral("a.tessaly")},
+    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--pdf"), QStringLiteral("o.pdf"), QStringLiteral("a.tessaly")},
                                  command, error));
+    EXPECT_TRUE(command.ShrinkToFit);
+    ASSERT_TRUE(ParseCommandLine(
+        {QStringLiteral("--pdf"), QStringLiteral("o.pdf"), QStringLiteral("--no-shrink"), QStringLiteral("a.tessaly")},
+        command, error));
     EXPECT_FALSE(command.ShrinkToFit);
     EXPECT_FALSE(ParseCommandLine({QStringLiteral("--no-shrink=1"), QStringLiteral("--pdf"), QStringLiteral("o.pdf"),
                                    QStringLiteral("a.tessaly")},

@@ -235,8 +235,9 @@ TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
 TEST_F(BatchWindow, PreviewShowsALongNameSetSmallerWhenChosen) {
     const QString longName = QStringLiteral("阿卜杜拉买买提艾力江吐尔逊古丽努尔热依汗");
     const QString path = dir.filePath(QStringLiteral("长名.xlsx"));
-    ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")},
-                                            {{QStringLiteral("王一"), QStringLiteral("项目1")}, {longName, QStringLiteral("项目2")}})));
+    ASSERT_TRUE(WriteTestXlsx(
+        path, SheetOf({QStringLiteral("姓名"), QStringLiteral("项目")},
+                      {{QStringLiteral("王一"), QStringLiteral("项目1")}, {longName, QStringLiteral("项目2")}})));
     ImportThroughWindow(program.Window(), program.Dialogs, path);
     ChooseColumn(program.Window(), SalutationNameField, 1);
     for (const bool shrink : {true, false}) {
@@ -256,9 +257,11 @@ TEST_F(BatchWindow, PreviewShowsALongNameSetSmallerWhenChosen) {
             Click(*modal, u"按钮_关闭");
         });
         Click(window, u"按钮_预览");
-        EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("第 1 / 2 张：第 1 条 王一"),
-                                                  shrink ? QStringLiteral("第 2 / 2 张：第 2 条 %1（文字超出，缩小为 16 号字）").arg(longName)
-                                                         : QStringLiteral("第 2 / 2 张：第 2 条 %1").arg(longName)}));
+        EXPECT_EQ(captions,
+                  (std::vector<QString>{
+                      QStringLiteral("第 1 / 2 张：第 1 条 王一"),
+                      shrink ? QStringLiteral("第 2 / 2 张：第 2 条 %1（文字超出，缩小为 16 号字）").arg(longName)
+                             : QStringLiteral("第 2 / 2 张：第 2 条 %1").arg(longName)}));
     }
     // The main window's certificate keeps its size.
     EXPECT_EQ(program.Document().Settings.TypeSize, 18);
