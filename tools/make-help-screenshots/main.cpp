@@ -185,6 +185,8 @@ int main(int argc, char** argv) {
     services.Dialogs = &dialogs;
     services.Today = &day;
     services.RunDirectory = copy.path();
+    // The copy's own template file, so that the template saved for the pictures stays in the copy.
+    services.TemplateDatabase = copy.path() + QStringLiteral("/data/mb.mdb");
     Program program(services);
     MainWindow& window = program.Window();
     window.show();
