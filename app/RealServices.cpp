@@ -1,20 +1,20 @@
 #include "app/RealServices.h"
 
-#include "ui/QtHelpViewer.h"
-#include "ui/HelpViewer.h"
-#include "printing/PrinterServices.h"
-#include "ui/QtPrinterServices.h"
-#include "templates/TemplateStore.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "files/SafeFile.h"
+#include "printing/PrinterServices.h"
+#include "templates/TemplateStore.h"
+#include "ui/HelpViewer.h"
+#include "ui/QtHelpViewer.h"
+#include "ui/QtPrinterServices.h"
 
 QString TemplateDatabaseForUser(const QString& runDirectory) {
     const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return UserTemplateDatabasePath(runDirectory, dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/tessaly"));
+    return UserTemplateDatabasePath(runDirectory,
+                                    dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/tessaly"));
 }
 
 RealServices::RealServices(const QString& runDirectory)

@@ -486,14 +486,15 @@ void PeerBenchmark(benchmark::State& state, const char* script, const QString& p
     state.counters["cells"] = static_cast<double>(run.cells);
 }
 
-#define PYTHON_CSV_SCRIPT(encoding)                                                  \
-    "import sys, time, csv\n"                                                     \
-    "wall, cpu = time.perf_counter(), time.process_time()\n"                      \
-    "cells = 0\n"                                                                 \
-    "with open(sys.argv[1], encoding=\"" encoding "\", newline=\"\") as f:\n"     \
-    "    for row in csv.reader(f):\n"                                             \
-    "        for value in row:\n"                                                 \
-    "            cells += 1\n"                                                    \
+#define PYTHON_CSV_SCRIPT(encoding)                          \
+    "import sys, time, csv\n"                                \
+    "wall, cpu = time.perf_counter(), time.process_time()\n" \
+    "cells = 0\n"                                            \
+    "with open(sys.argv[1], encoding=\"" encoding            \
+    "\", newline=\"\") as f:\n"                              \
+    "    for row in csv.reader(f):\n"                        \
+    "        for value in row:\n"                            \
+    "            cells += 1\n"                               \
     "print(time.perf_counter() - wall, time.process_time() - cpu, cells)\n"
 const char* const PythonCsvScript = PYTHON_CSV_SCRIPT("utf-8-sig");
 const char* const PythonGbkCsvScript = PYTHON_CSV_SCRIPT("gb18030");
@@ -594,7 +595,6 @@ void BM_Xlsx3kLoadOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(LoadWorkbook(path));
 }
 BENCHMARK(BM_Xlsx3kLoadOnly)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(9);
-
 
 void BM_Xlsx100kOpenpyxl(benchmark::State& state) {
     PeerBenchmark(state, OpenpyxlScript, Xlsx100k());

@@ -28,11 +28,16 @@ QRectF LabelExtent(const PageLabel& label) {
     const double high = label.Height;
     const QPointF at = label.At;
     switch (label.Anchor) {
-        case LabelAnchor::TopLeft: return {at.x(), at.y(), wide, high};
-        case LabelAnchor::TopCentre: return {at.x() - wide / 2, at.y(), wide, high};
-        case LabelAnchor::BottomCentre: return {at.x() - wide / 2, at.y() - high, wide, high};
-        case LabelAnchor::MiddleLeft: return {at.x(), at.y() - high / 2, wide, high};
-        case LabelAnchor::MiddleRight: return {at.x() - wide, at.y() - high / 2, wide, high};
+        case LabelAnchor::TopLeft:
+            return {at.x(), at.y(), wide, high};
+        case LabelAnchor::TopCentre:
+            return {at.x() - wide / 2, at.y(), wide, high};
+        case LabelAnchor::BottomCentre:
+            return {at.x() - wide / 2, at.y() - high, wide, high};
+        case LabelAnchor::MiddleLeft:
+            return {at.x(), at.y() - high / 2, wide, high};
+        case LabelAnchor::MiddleRight:
+            return {at.x() - wide, at.y() - high / 2, wide, high};
     }
     return {};
 }
@@ -152,8 +157,7 @@ PageMarks LayOutAlignmentPage(const PrintFrame& frame, const LayoutResult& layou
         QStringLiteral("标尺从证书纸的左上角（0）量起；外框在证书纸边缘以内 10 mm；"
                        "大十字是证书的中心，方框是印章，其中的十字是印章的中心。"),
     };
-    if (frameMoved)
-        lines << QStringLiteral("外框超出打印机可打印区域的边收在区域以内 1 mm，它的位置可在标尺上读出。");
+    if (frameMoved) lines << QStringLiteral("外框超出打印机可打印区域的边收在区域以内 1 mm，它的位置可在标尺上读出。");
     for (qsizetype i = 0; i < lines.size(); ++i)
         marks.Labels.push_back({at(150, 150 + i * (AlignmentInfoTextHeight * 1.6)), lines[i], AlignmentInfoTextHeight,
                                 LabelAnchor::TopLeft});

@@ -48,12 +48,12 @@ struct PageMarks {
 // The marks' sizes, in PageUnits before the correction.
 constexpr double AlignmentOutlineWidth = 2.0;  // the outline and the two crosses
 constexpr double AlignmentTickWidth = 1.0;
-constexpr double AlignmentTickLength = 20.0;      // every millimetre
-constexpr double AlignmentHalfCentreTick = 35.0;  // every 5 mm
-constexpr double AlignmentCentimetreTick = 50.0;  // every 10 mm, numbered
-constexpr double AlignmentCrossArm = 100.0;       // the centre cross, from its centre to each end
-constexpr double AlignmentSealCrossArm = 60.0;    // the seal's cross, inside the seal's square
-constexpr double AlignmentFrameInset = 100.0;     // the frame, 10 mm inside the paper
+constexpr double AlignmentTickLength = 20.0;          // every millimetre
+constexpr double AlignmentHalfCentreTick = 35.0;      // every 5 mm
+constexpr double AlignmentCentimetreTick = 50.0;      // every 10 mm, numbered
+constexpr double AlignmentCrossArm = 100.0;           // the centre cross, from its centre to each end
+constexpr double AlignmentSealCrossArm = 60.0;        // the seal's cross, inside the seal's square
+constexpr double AlignmentFrameInset = 100.0;         // the frame, 10 mm inside the paper
 constexpr double AlignmentPrintableClearance = 10.0;  // and at least 1 mm inside the printable area
 constexpr double AlignmentRulerTextHeight = 25.0;
 constexpr double AlignmentInfoTextHeight = 35.0;

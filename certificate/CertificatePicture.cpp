@@ -57,8 +57,7 @@ struct CertificatePicture::Cache {
     }
 };
 
-CertificatePicture::CertificatePicture(const QByteArray& bytes)
-    : bytes_(bytes), cache_(std::make_shared<Cache>()) {}
+CertificatePicture::CertificatePicture(const QByteArray& bytes) : bytes_(bytes), cache_(std::make_shared<Cache>()) {}
 
 QImage CertificatePicture::Decoded(QSize atMost) const {
     if (bytes_.isEmpty() || !cache_) return {};
@@ -80,14 +79,12 @@ QString CertificatePicture::Problem() const {
 QImage CertificatePicture::Opaque(QSize atMost, QSize pixels) const {
     if (bytes_.isEmpty() || !cache_ || pixels.isEmpty()) return {};
     Cache& cache = *cache_;
-    if (!cache.opaque.isNull() && cache.opaqueBound == atMost && cache.opaquePixels == pixels)
-        return cache.opaque;
+    if (!cache.opaque.isNull() && cache.opaqueBound == atMost && cache.opaquePixels == pixels) return cache.opaque;
     const QImage decoded = Decoded(atMost);
     if (decoded.isNull()) return {};
-    cache.opaque = decoded.size() == pixels
-                       ? decoded.convertToFormat(QImage::Format_RGB32)
-                       : decoded.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                             .convertToFormat(QImage::Format_RGB32);
+    cache.opaque = decoded.size() == pixels ? decoded.convertToFormat(QImage::Format_RGB32)
+                                            : decoded.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                                  .convertToFormat(QImage::Format_RGB32);
     cache.opaqueBound = atMost;
     cache.opaquePixels = pixels;
     return cache.opaque;

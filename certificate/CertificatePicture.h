@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-
 #include <memory>
 
 class CertificatePicture {

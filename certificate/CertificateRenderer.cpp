@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -156,7 +155,8 @@ void CertificateRenderer::DrawText(QPainter& painter, qreal x, int y, const QStr
             const QString line = text.mid(start, lineEnd - start);
             if (Raster(painter))
                 painter.drawStaticText(QPointF(x, top), Shaped(line, stretch));
-            else if (const QTextLayout& laidOut = LaidOut(line, stretch); x + laidOut.lineAt(0).naturalTextWidth() > 0) {
+            else if (const QTextLayout& laidOut = LaidOut(line, stretch);
+                     x + laidOut.lineAt(0).naturalTextWidth() > 0) {
                 laidOut.draw(&painter, QPointF(x, top + ascent_ - laidOut.lineAt(0).ascent()));
                 if (drawn_) drawn_->Note(laidOut);
             }
@@ -177,13 +177,13 @@ void CertificateRenderer::DrawTexts(QPainter& painter, const CertificateLayout& 
     // Texts wholly outside the canvas are not drawn at all: the clip would hide them, but a
     // PDF's text layer would still hold them.
     auto draw = [&](const PlacedText& placed) {
-        if (placed.Text.isEmpty() || placed.X >= CertificateCanvasWidth || placed.Y >= CertificateCanvasHeight)
-            return;
+        if (placed.Text.isEmpty() || placed.X >= CertificateCanvasWidth || placed.Y >= CertificateCanvasHeight) return;
         DrawText(painter, placed.X, placed.Y, placed.Text);
     };
     draw(layout.Salutation);
     for (const PlacedText& cell : layout.BodyCells) {
-        if (cell.Width <= 0) draw(cell);
+        if (cell.Width <= 0)
+            draw(cell);
         else if (!cell.Text.isEmpty() && cell.X < CertificateCanvasWidth && cell.Y < CertificateCanvasHeight)
             DrawCell(painter, cell);
     }
@@ -213,8 +213,9 @@ void CertificateRenderer::DrawBackground(QPainter& painter, const CertificateDoc
     // scaled down, never the whole scan in memory) and scaled once to them; on a page it goes at
     // its own resolution, and the PDF or the printer scales it.
     const QSize shown = Raster(painter) ? PixelsFor(painter, paper, false) : QSize();
-    const QImage picture = Raster(painter) ? document.BackgroundImage.Opaque(shown.boundedTo(BackgroundPictureSize), shown)
-                                           : document.BackgroundImage.Decoded(BackgroundPictureSize);
+    const QImage picture = Raster(painter)
+                               ? document.BackgroundImage.Opaque(shown.boundedTo(BackgroundPictureSize), shown)
+                               : document.BackgroundImage.Decoded(BackgroundPictureSize);
     if (picture.isNull()) return;
     painter.save();
     if (background == PageBackground::Faint) painter.setOpacity(0.35);
@@ -234,12 +235,11 @@ void CertificateRenderer::PaintPage(QPainter& painter, const CertificateDocument
                       placement.Canvas.height() / CertificateCanvasHeight);
         // A device no larger than the canvas (the preview, the print canvas) clips by itself.
         const QPaintDevice* device = painter.device();
-        const bool deviceWithinCanvas =
-            device && painter.worldTransform().isInvertible() &&
-            CanvasRect.adjusted(-0.5, -0.5, 0.5, 0.5)
-                .contains(painter.worldTransform().inverted().mapRect(
-                    QRectF(0, 0, device->width() / device->devicePixelRatioF(),
-                           device->height() / device->devicePixelRatioF())));
+        const bool deviceWithinCanvas = device && painter.worldTransform().isInvertible() &&
+                                        CanvasRect.adjusted(-0.5, -0.5, 0.5, 0.5)
+                                            .contains(painter.worldTransform().inverted().mapRect(
+                                                QRectF(0, 0, device->width() / device->devicePixelRatioF(),
+                                                       device->height() / device->devicePixelRatioF())));
         if (!deviceWithinCanvas) painter.setClipRect(CanvasRect, Qt::IntersectClip);
         const int diameter = document.SealDiameter;
         if (diameter > 0)

@@ -17,7 +17,6 @@
 #include <QStaticText>
 #include <QString>
 #include <QTextLayout>
-
 #include <memory>
 
 #include "certificate/CertificateDocument.h"
@@ -77,8 +76,8 @@ private:
     qreal ascent_ = 0;
     int lineStep_ = 0;
     QHash<QString, QStaticText> shaped_;
-    QHash<QString, qreal> advances_;    // runs of one-unit characters
-    QHash<QString, qreal> inkRights_;   // two-unit characters
+    QHash<QString, qreal> advances_;   // runs of one-unit characters
+    QHash<QString, qreal> inkRights_;  // two-unit characters
     // The same lines laid out for a printer or PDF page: a batch draws its body pieces on every
     // page, and a laid-out line draws without being shaped again.
     const QTextLayout& LaidOut(const QString& line, int stretch);

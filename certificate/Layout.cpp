@@ -66,7 +66,8 @@ CertificateLayout LayOutCertificate(const CertificateSettings& settings, int can
     const int textLeft = Truncate(W / 11 + settings.LeftOffset);
     layout.Result.TextTop = textTop;
     layout.Result.TextLeft = textLeft;
-    layout.Salutation = {textLeft, textTop, settings.SalutationName + settings.SalutationSuffix + QStringLiteral("\r\n")};
+    layout.Salutation = {textLeft, textTop,
+                         settings.SalutationName + settings.SalutationSuffix + QStringLiteral("\r\n")};
 
     // With no whole cell per line there is no body grid; the signature follows the salutation.
     const double pitch = previewS + 5;
@@ -78,7 +79,8 @@ CertificateLayout LayOutCertificate(const CertificateSettings& settings, int can
     layout.LineCount = lineCount;
 
     int nextLineTop = Truncate(textTop + previewS * 2);
-    if (lineCount > 0) layout.BodyCells.reserve(static_cast<size_t>(lineCount) * (static_cast<size_t>(charsPerLine) + 1));
+    if (lineCount > 0)
+        layout.BodyCells.reserve(static_cast<size_t>(lineCount) * (static_cast<size_t>(charsPerLine) + 1));
     const auto cellLeft = [&](int cell) { return Truncate(textLeft + cell * (S + 5)); };
     for (const BodyLine& line : lines) {
         const size_t lineStart = layout.BodyCells.size();

@@ -4,7 +4,6 @@
 // an integer; texts are measured and cut in text units (see TextUnits.h).
 
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 
@@ -31,7 +30,7 @@ struct PlacedText {
 
 struct CertificateLayout {
     LayoutResult Result;
-    PlacedText Salutation;       // name, suffix and a closing CR LF
+    PlacedText Salutation;  // name, suffix and a closing CR LF
     int CharsPerLine = 0;
     int LineCount = 0;
     // Each line's CharsPerLine cells, empty ones included, then the character hanging past its

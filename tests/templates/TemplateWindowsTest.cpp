@@ -115,6 +115,14 @@ protected:
     void SetMainWindowTexts(const TemplateTexts& texts) {
         for (int i = 0; i < TemplateTextCount; ++i) WriteBoxText(program.Box(MainWindowBoxes[i]), texts[i]);
     }
+    // 保存内容模板 with `name` typed into the name window and 确定 pressed.
+    void SaveTemplateAs(const QString& name) {
+        WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+            Type(BoxOf(window, u"编辑框_模板名称"), name);
+            Press(window, u"按钮_确定");
+        });
+        program.Click(u"按钮_保存内容模板");
+    }
     QStringList StoredNames() {
         QStringList names;
         for (const RawTemplateRow& row : file.Rows()) names << row.Columns[0].value_or(QString());
@@ -426,11 +434,7 @@ TEST_F(TemplateWindowsTest, EmptyTableLeavesTheEarlierSelectionToDeleteAndEdit) 
 
 TEST_F(TemplateWindowsTest, TemplateSavedInOneRunIsListedInTheNext) {
     SetMainWindowTexts(Wording(Text(u"己")));
-    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
-        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"毕业典礼"));
-        Press(window, u"按钮_确定");
-    });
-    program.Click(u"按钮_保存内容模板");
+    SaveTemplateAs(Text(u"毕业典礼"));
 
     TestProgram nextRun(file.RunDirectory());
     WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
@@ -482,11 +486,7 @@ TEST_F(TemplateWindowsTest, ADamagedFileIsNamedAndLeftAsItIs) {
     EXPECT_EQ(MainWindowTexts(), before);
 
     program.Messages.Shown.clear();
-    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
-        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"新模板"));
-        Press(window, u"按钮_确定");
-    });
-    program.Click(u"按钮_保存内容模板");
+    SaveTemplateAs(Text(u"新模板"));
     EXPECT_EQ(program.Messages.Shown,
               QStringList{Text(u"模板保存失败！\n模板文件“") + file.Path() + Text(u"”已损坏或为空。")});
     EXPECT_EQ(file.Bytes(), damaged);
@@ -536,11 +536,7 @@ TEST(TemplateWindowsOnAFullDisk, SaveSaysTheDiskIsFullAndNoRowIsDamaged) {
 
     TestProgram program(delivered.RunDirectory(), QDate(2026, 12, 12), databasePath);
     const auto saveAs = [&](const QString& name) {
-        WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
-            Type(BoxOf(window, u"编辑框_模板名称"), name);
-            Press(window, u"按钮_确定");
-        });
-        program.Click(u"按钮_保存内容模板");
+        SaveTemplateAs(name);
     };
     saveAs(Text(u"跳绳"));
     EXPECT_EQ(program.Messages.Shown,
@@ -725,11 +721,7 @@ TEST_F(TemplateWindowsTest, AnEmptyFileIsNamedDamagedOrEmpty) {
     EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"模板文件“") + file.Path() +
                                                   Text(u"”已损坏或为空，无法读出其中的模板。文件没有被改动。")});
     program.Messages.Shown.clear();
-    WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
-        Type(BoxOf(window, u"编辑框_模板名称"), Text(u"新模板"));
-        Press(window, u"按钮_确定");
-    });
-    program.Click(u"按钮_保存内容模板");
+    SaveTemplateAs(Text(u"新模板"));
     EXPECT_EQ(program.Messages.Shown,
               QStringList{Text(u"模板保存失败！\n模板文件“") + file.Path() + Text(u"”已损坏或为空。")});
     EXPECT_EQ(file.Bytes(), QByteArray());
