@@ -536,7 +536,11 @@ TEST(TemplateWindowsOnAFullDisk, SaveSaysTheDiskIsFullAndNoRowIsDamaged) {
 
     TestProgram program(delivered.RunDirectory(), QDate(2026, 12, 12), databasePath);
     const auto saveAs = [&](const QString& name) {
-        SaveTemplateAs(name);
+        WhenWindowOpens(u"TemplateNameWindow", [&](QDialog* window) {
+            Type(BoxOf(window, u"编辑框_模板名称"), name);
+            Press(window, u"按钮_确定");
+        });
+        program.Click(u"按钮_保存内容模板");
     };
     saveAs(Text(u"跳绳"));
     EXPECT_EQ(program.Messages.Shown,
