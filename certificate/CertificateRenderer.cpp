@@ -228,11 +228,7 @@ void CertificateRenderer::PaintPage(QPainter& painter, const CertificateDocument
                                     PageBackground background) {
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // An e-certificate's picture lies under the canvas, so that the texts and the seal sit on it
-    // as the preview shows them; the faint picture of stock paper shows the whole sheet, where the
-    // canvas lands on it when printed.
-    const QRectF& picture = background == PageBackground::Whole ? placement.Canvas : placement.Certificate;
-    DrawBackground(painter, document, picture, background);
+    DrawBackground(painter, document, placement.Certificate, background);
     if (placement.Canvas.width() > 0 && placement.Canvas.height() > 0) {
         painter.translate(placement.Canvas.topLeft());
         painter.scale(placement.Canvas.width() / CertificateCanvasWidth,

@@ -28,14 +28,14 @@ class QPainter;
 // What an output shows of the certificate picture.
 enum class PageBackground {
     None,   // the stock is printed on: texts and seal only
-    Whole,  // the preview and an e-certificate: the picture under everything, spread over the canvas
+    Whole,  // the preview and an e-certificate: the picture under everything
     Faint,  // the batch preview of a print on stock: the picture pale beneath, to judge the fit
 };
 
 // Where the certificate goes on an output, in the painter's coordinates.
 struct PagePlacement {
     QRectF Canvas;       // the 600 x 400 canvas of the layout: texts and seal, clipped to it
-    QRectF Certificate;  // the certificate paper: the faint picture of the stock goes here
+    QRectF Certificate;  // the certificate paper: the picture goes here
 };
 
 // The preview's and the print canvas's placement: the canvas is the certificate.

@@ -33,9 +33,12 @@ void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& render
 void CertificatePagePainter::Paint(QPainter& painter, const CertificateDocument& document,
                                    const CertificateLayout& layout, PageBackground background, DrawnText* drawn) {
     renderer_.NoteDrawnText(drawn);
-    renderer_.PaintPage(painter, document, layout,
-                        PlaceCertificateOnPage(document, layout.Result, ConverterForResolution(dotsPerInch_),
-                                               NoCalibration),
-                        background);
+    PagePlacement placement = PlaceCertificateOnPage(document, layout.Result, ConverterForResolution(dotsPerInch_),
+                                                     NoCalibration);
+    // An e-certificate is the picture with the texts on it, as the preview shows them: the canvas
+    // covers the picture. Without the picture the page is for printing on stock, and the canvas
+    // takes the place a printer gives it.
+    if (background == PageBackground::Whole) placement.Canvas = placement.Certificate;
+    renderer_.PaintPage(painter, document, layout, placement, background);
     renderer_.NoteDrawnText(nullptr);
 }
