@@ -655,6 +655,8 @@ void LoadOnly(benchmark::State& state, const QString& path, int rows) {
     state.counters["cells"] = static_cast<double>(cells);
     state.counters["bytes_per_row"] = footprint.growthBytes / rows;
     state.counters["peak_rss_mb"] = footprint.peakBytes / (1 << 20);
+    // The first load of a process, as a peer's script reading the file once pays it.
+    state.counters["first_load_ms"] = footprint.seconds * 1000;
 }
 
 void BM_Ods100kLoadOnly(benchmark::State& state) {

@@ -1,88 +1,58 @@
 // Delimited text (.csv / .txt) as one sheet: every field exactly as written, no number or date
-// guessed. The bytes are decoded and split a chunk at a time, so the file is never held twice.
+// guessed. The file is read, decoded and split a chunk at a time: only its cells are held.
 
 #include "workbook/SheetBuilder.h"
 #include "workbook/WorkbookFormats.h"
 
 
+#include <QBuffer>
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Gb18030 };
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsValidUtf8(const unsigned char* p, std::size_t size) {
-    std::size_t i = 0;
-    while (i < size) {
-        // Runs of ASCII eight bytes at a time.
-        while (i + 8 <= size) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= size) break;
-        const unsigned c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int length;
-        unsigned low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + static_cast<std::size_t>(length) > size) return false;
-        if (p[i + 1] < low || p[i + 1] > high) return false;
-        for (int k = 2; k < length; ++k)
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
-}
+constexpr qint64 ChunkBytes = 256 * 1024;
 
-// The encoding and how many bytes of byte-order mark precede the text.
-Encoding DetectEncoding(const QByteArray& bytes, std::size_t& bomLength) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const auto size = static_cast<std::size_t>(bytes.size());
-    bomLength = 0;
+// The encoding told by a byte-order mark, and the mark's length; UTF-8 with no mark when there is
+// none (see ReadAs for how a file without one is told).
+Encoding EncodingOfMark(const unsigned char* p, qint64 size, qint64& markLength) {
+    markLength = 0;
     if (size >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-        bomLength = 3;
+        markLength = 3;
         return Encoding::Utf8;
     }
     if (size >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        bomLength = 2;
+        markLength = 2;
         return Encoding::Utf16LE;
     }
     if (size >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        bomLength = 2;
+        markLength = 2;
         return Encoding::Utf16BE;
     }
-    // Without a mark: UTF-8 when every byte of it is; otherwise the Chinese Windows code page
-    // (GB18030 reads GBK and GB2312 alike).
-    return IsValidUtf8(p, size) ? Encoding::Utf8 : Encoding::Gb18030;
+    return Encoding::Utf8;
 }
 
-// Decodes a chunk at a time. The caller cuts UTF-8 and UTF-16 chunks between characters (see
-// ChunkEnd); a GB18030 sequence cut by a chunk's end is finished with the next chunk. Undecodable
-// bytes become U+FFFD.
+// Decodes the file a chunk at a time into one buffer, reused. Each call decodes as much of the
+// bytes as it can and says how many it took: a character cut by the chunk's end is left for the
+// caller to put before the next chunk. Undecodable bytes become U+FFFD, one a byte; in UTF-8 they
+// also mark the file as not being UTF-8.
 class ChunkDecoder {
 public:
-    explicit ChunkDecoder(Encoding encoding) : encoding_(encoding) {
+    // For chunks of up to `chunkBytes`, after the bytes of a character cut by the chunk before: a
+    // byte gives at most one unit (a four-byte sequence two).
+    static qint64 InputRoom(qint64 chunkBytes) { return chunkBytes + 4; }
+
+    ChunkDecoder(Encoding encoding, qint64 chunkBytes)
+        : encoding_(encoding), buffer_(static_cast<std::size_t>(InputRoom(chunkBytes))) {
         if (encoding != Encoding::Gb18030) return;
         iconv_ = iconv_open("UTF-16LE", "GB18030");
         if (iconv_ == reinterpret_cast<iconv_t>(-1)) iconv_ = iconv_open("UTF-16LE", "GBK");
@@ -93,70 +63,131 @@ public:
     ChunkDecoder(const ChunkDecoder&) = delete;
     ChunkDecoder& operator=(const ChunkDecoder&) = delete;
 
-    void Decode(const char* data, std::size_t size, bool last, QString& out) {
-        out.clear();
-        const auto length = static_cast<qsizetype>(size);
+    // True once a byte was not strict UTF-8 (overlong forms, surrogates and cut sequences are not).
+    bool invalid() const { return invalid_; }
+
+    // The text of `size` bytes, valid until the next call; `taken` says how many were decoded. At
+    // the file's end (`last`) all are, a cut character becoming U+FFFD.
+    QStringView Decode(const char* data, qint64 size, bool last, qint64& taken) {
+        const auto* p = reinterpret_cast<const unsigned char*>(data);
+        char16_t* const begin = buffer_.data();
+        char16_t* out = begin;
         switch (encoding_) {
-            case Encoding::Utf8: out = QString::fromUtf8(data, length); return;
+            case Encoding::Utf8: taken = DecodeUtf8(p, size, last, out); break;
             case Encoding::Utf16LE:
-            case Encoding::Utf16BE:
-                out.resize(length / 2);
-                for (qsizetype k = 0; k < length / 2; ++k) {
-                    const auto a = static_cast<unsigned char>(data[2 * k]), b = static_cast<unsigned char>(data[2 * k + 1]);
-                    out[k] = QChar(encoding_ == Encoding::Utf16LE ? char16_t(a | b << 8) : char16_t(b | a << 8));
+            case Encoding::Utf16BE: {
+                const bool little = encoding_ == Encoding::Utf16LE;
+                taken = size - size % 2;
+                for (qint64 k = 0; k < taken; k += 2)
+                    *out++ = little ? char16_t(p[k] | p[k + 1] << 8) : char16_t(p[k + 1] | p[k] << 8);
+                if (last && taken < size) {  // a file of an odd length
+                    *out++ = u'\uFFFD';
+                    taken = size;
                 }
-                if (length % 2) out.append(QChar(QChar::ReplacementCharacter));  // a file of an odd length
-                return;
-            case Encoding::Gb18030: break;
+                break;
+            }
+            case Encoding::Gb18030:
+                if (iconv_ == reinterpret_cast<iconv_t>(-1)) {
+                    for (qint64 k = 0; k < size; ++k) *out++ = p[k];
+                    taken = size;
+                } else {
+                    taken = DecodeGb18030(data, size, last, out);
+                }
+                break;
         }
-        if (iconv_ == reinterpret_cast<iconv_t>(-1)) {
-            out = QString::fromLatin1(data, static_cast<qsizetype>(size));
-            return;
+        return QStringView(begin, out - begin);
+    }
+
+private:
+    qint64 DecodeUtf8(const unsigned char* p, qint64 size, bool last, char16_t*& out) {
+        qint64 i = 0;
+        while (i < size) {
+            // Runs of ASCII, eight bytes at a time.
+            while (i + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, p + i, 8);
+                if (word & 0x8080808080808080ull) break;
+                for (int k = 0; k < 8; ++k) out[k] = p[i + k];
+                out += 8;
+                i += 8;
+            }
+            if (i >= size) break;
+            const unsigned lead = p[i];
+            if (lead < 0x80) {
+                *out++ = char16_t(lead);
+                ++i;
+                continue;
+            }
+            int length = 0;
+            unsigned low = 0x80, high = 0xBF, code = 0;
+            if (lead >= 0xC2 && lead <= 0xDF) {
+                length = 2;
+                code = lead & 0x1F;
+            } else if (lead >= 0xE0 && lead <= 0xEF) {
+                length = 3;
+                code = lead & 0x0F;
+                if (lead == 0xE0) low = 0xA0;  // overlong
+                if (lead == 0xED) high = 0x9F;  // a surrogate
+            } else if (lead >= 0xF0 && lead <= 0xF4) {
+                length = 4;
+                code = lead & 0x07;
+                if (lead == 0xF0) low = 0x90;  // overlong
+                if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
+            }
+            bool valid = length > 0;
+            int k = 1;
+            for (; valid && k < length && i + k < size; ++k) {
+                const unsigned next = p[i + k];
+                valid = k == 1 ? next >= low && next <= high : (next & 0xC0) == 0x80;
+                code = code << 6 | (next & 0x3F);
+            }
+            if (valid && k < length) {  // cut by the end of what is here
+                if (!last) break;
+                valid = false;
+            }
+            if (!valid) {
+                invalid_ = true;
+                *out++ = u'\uFFFD';
+                ++i;
+                continue;
+            }
+            if (code >= 0x10000) {
+                *out++ = char16_t(0xD7C0 + (code >> 10));
+                *out++ = char16_t(0xDC00 | (code & 0x3FF));
+            } else {
+                *out++ = char16_t(code);
+            }
+            i += length;
         }
-        carry_.append(data, size);
-        out.resize(static_cast<qsizetype>(carry_.size()) + 4);
-        char* in = carry_.data();
-        std::size_t inLeft = carry_.size();
-        char* outPtr = reinterpret_cast<char*>(out.data());
-        std::size_t outLeft = static_cast<std::size_t>(out.size()) * 2;
+        return i;
+    }
+
+    qint64 DecodeGb18030(const char* data, qint64 size, bool last, char16_t*& out) {
+        char* in = const_cast<char*>(data);  // iconv's signature; it does not write there
+        std::size_t inLeft = static_cast<std::size_t>(size);
+        char* outBytes = reinterpret_cast<char*>(out);
+        std::size_t outLeft = buffer_.size() * sizeof(char16_t);
         while (inLeft > 0) {
-            if (iconv(iconv_, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) break;
-            if (errno == EINVAL && !last) break;  // cut off by the chunk's end: kept for the next
+            if (iconv(iconv_, &in, &inLeft, &outBytes, &outLeft) != static_cast<std::size_t>(-1)) break;
+            if (errno == EINVAL && !last) break;  // cut off by the chunk's end: left for the next
             if (errno == E2BIG) break;            // cannot happen: a byte never gives more than one unit
             // An invalid sequence (or one cut off by the file's end): one U+FFFD for one byte.
-            *reinterpret_cast<char16_t*>(outPtr) = u'\uFFFD';
-            outPtr += 2;
-            outLeft -= 2;
+            *reinterpret_cast<char16_t*>(outBytes) = u'\uFFFD';
+            outBytes += sizeof(char16_t);
+            outLeft -= sizeof(char16_t);
             ++in;
             --inLeft;
             iconv(iconv_, nullptr, nullptr, nullptr, nullptr);
         }
-        out.truncate(static_cast<qsizetype>((outPtr - reinterpret_cast<char*>(out.data())) / 2));
-        carry_.erase(0, carry_.size() - inLeft);
+        out = reinterpret_cast<char16_t*>(outBytes);
+        return size - static_cast<qint64>(inLeft);
     }
 
-private:
     Encoding encoding_;
+    std::vector<char16_t> buffer_;
+    bool invalid_ = false;
     iconv_t iconv_ = reinterpret_cast<iconv_t>(-1);
-    std::string carry_;
 };
-
-// Where a chunk of at most `want` bytes from `at` ends, so that no UTF-8 or UTF-16 character is
-// cut in two (the last chunk ends with the file).
-std::size_t ChunkEnd(Encoding encoding, const char* data, std::size_t at, std::size_t want, std::size_t size) {
-    std::size_t end = std::min(size, at + want);
-    if (end == size) return end;
-    if (encoding == Encoding::Utf8) {
-        for (int back = 0; back < 3 && end > at + 1 && (static_cast<unsigned char>(data[end]) & 0xC0) == 0x80; ++back)
-            --end;
-    } else if (encoding != Encoding::Gb18030) {
-        end -= (end - at) % 2;
-        // A high surrogate stays with its low one.
-        const std::size_t high = encoding == Encoding::Utf16LE ? end - 1 : end - 2;
-        if (end - at >= 4 && (static_cast<unsigned char>(data[high]) & 0xFC) == 0xD8) end -= 2;
-    }
-    return end;
-}
 
 constexpr std::array<char16_t, 3> Separators = {u',', u'\t', u';'};
 
@@ -349,44 +380,73 @@ private:
     int row_ = 1, column_ = 1;
     WorkbookFailure failure_ = WorkbookFailure::None;
 };
-}  // namespace
 
-WorkbookLoad ReadDelimitedText(const QByteArray& bytes, const WorkbookLimits& limits, const QString& name) {
-    if (bytes.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText);
-    std::size_t bom = 0;
-    const Encoding encoding = DetectEncoding(bytes, bom);
-    const char* data = bytes.constData() + bom;
-    const std::size_t size = static_cast<std::size_t>(bytes.size()) - bom;
-
-    constexpr std::size_t ChunkBytes = 256 * 1024;
-    QString chunk;
-    char16_t separator;
-    {
-        ChunkDecoder headDecoder(encoding);
-        const std::size_t end = ChunkEnd(encoding, data, 0, ChunkBytes, size);
-        headDecoder.Decode(data, end, end == size, chunk);
-        separator = DetectSeparator(chunk, end == size);
-    }
-
+// One reading of the file from its start in `encoding`. Empty when `untilNotUtf8` and the bytes
+// turn out not to be UTF-8: the file is then read again as GB18030, so one file is one encoding.
+std::optional<WorkbookLoad> ReadAs(QIODevice& device, Encoding encoding, qint64 markLength, bool untilNotUtf8,
+                                   const WorkbookLimits& limits, const QString& name) {
+    if (!device.seek(markLength)) return FailedLoad(WorkbookFailure::Unreadable, SheetFormat::DelimitedText);
+    const qint64 size = std::max<qint64>(device.size() - markLength, 0);
     SheetBuilder builder(limits);
-    // The bytes are all in memory: a field takes at most one unit a byte (two bytes a unit in
-    // UTF-16), and its NUL; fields of a roster are a few characters, so half again is room for
-    // the NULs of most files. The cells are left to grow: counting the fields first costs more.
-    const std::size_t units = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? size / 2 : size;
-    builder.Reserve(static_cast<qsizetype>(units + units / 2), 0);
-    FieldSplitter splitter(builder, separator, limits);
-    ChunkDecoder decoder(encoding);
-    for (std::size_t at = 0; at < size;) {
-        const std::size_t end = ChunkEnd(encoding, data, at, ChunkBytes, size);
-        decoder.Decode(data + at, end - at, end == size, chunk);
-        if (!splitter.Feed(chunk)) return FailedLoad(splitter.failure(), SheetFormat::DelimitedText);
-        at = end;
+    // Room for every text at once, so that the block is never copied as it grows: a field's text
+    // takes at most one unit a byte of it (two bytes a unit in UTF-16), and its NUL takes the
+    // place of the separator or line end after it. Pages of it not written are never touched.
+    const qint64 units = encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE ? size / 2 : size;
+    builder.Reserve(static_cast<qsizetype>(units + 2), 0);
+
+    // A small file takes a small chunk; a chunk is read whole unless the file grew since.
+    const qint64 chunkBytes = std::min(ChunkBytes, size + 1);
+    ChunkDecoder decoder(encoding, chunkBytes);
+    QByteArray chunk(ChunkDecoder::InputRoom(chunkBytes), Qt::Uninitialized);
+    qint64 kept = 0;  // the bytes of a character cut by the last chunk's end, at the front
+    std::optional<FieldSplitter> splitter;
+    qint64 read = markLength;
+    for (bool end = false; !end;) {
+        const qint64 got = device.read(chunk.data() + kept, chunkBytes);
+        if (got < 0) return FailedLoad(WorkbookFailure::Unreadable, SheetFormat::DelimitedText);
+        read += got;
+        if (read > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText);
+        end = got == 0;
+        qint64 taken = 0;
+        const QStringView text = decoder.Decode(chunk.constData(), kept + got, end, taken);
+        if (untilNotUtf8 && decoder.invalid()) return std::nullopt;
+        kept += got - taken;
+        std::memmove(chunk.data(), chunk.constData() + taken, static_cast<std::size_t>(kept));
+        const bool first = !splitter;
+        // The first chunk holds the first lines (or the whole file), which tell the separator.
+        if (first) splitter.emplace(builder, DetectSeparator(text, device.atEnd()), limits);
+        if (!splitter->Feed(text)) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText);
+        // Its fields also tell how many cells the rest will hold, near enough to take their room
+        // at once instead of copying them as they grow.
+        if (first && got > 0 && got < size)
+            builder.Reserve(0, static_cast<std::size_t>(static_cast<double>(builder.cellCount()) * size / got * 1.1));
     }
-    if (!splitter.Finish()) return FailedLoad(splitter.failure(), SheetFormat::DelimitedText);
+    if (!splitter->Finish()) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText);
     WorkbookLoad load;
     builder.SetName(name);
-    std::shared_ptr<LoadedSheet> sheet = builder.Finish();
-    load.sheet = std::move(sheet);
+    load.sheet = builder.Finish();
     load.format = SheetFormat::DelimitedText;
     return load;
+}
+}  // namespace
+
+WorkbookLoad ReadDelimitedText(QIODevice& device, const WorkbookLimits& limits, const QString& name) {
+    if (device.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText);
+    unsigned char head[3];
+    const qint64 peeked = device.peek(reinterpret_cast<char*>(head), sizeof head);
+    if (peeked < 0) return FailedLoad(WorkbookFailure::Unreadable, SheetFormat::DelimitedText);
+    qint64 markLength = 0;
+    const Encoding encoding = EncodingOfMark(head, peeked, markLength);
+    // Without a mark: UTF-8 when every byte of it is; otherwise the Chinese Windows code page
+    // (GB18030 reads GBK and GB2312 alike).
+    if (markLength > 0) return *ReadAs(device, encoding, markLength, false, limits, name);
+    if (std::optional<WorkbookLoad> load = ReadAs(device, Encoding::Utf8, 0, true, limits, name)) return std::move(*load);
+    return *ReadAs(device, Encoding::Gb18030, 0, false, limits, name);
+}
+
+WorkbookLoad ReadDelimitedText(const QByteArray& bytes, const WorkbookLimits& limits, const QString& name) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ReadDelimitedText(buffer, limits, name);
 }

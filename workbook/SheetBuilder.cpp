@@ -16,7 +16,9 @@ constexpr std::int64_t MaxReservedCells = std::int64_t{2} << 20;
 
 void SheetBuilder::Reserve(qsizetype textUnits, std::size_t cells) {
     LoadedSheet& s = *sheet_;
-    s.textUnits_.reserve(static_cast<qsizetype>(std::min<std::int64_t>({textUnits, limits_.textUnits, MaxReservedUnits})) + 1);
+    // Room only: resizing leaves the new units unwritten (see AddText).
+    const auto room = static_cast<qsizetype>(std::min<std::int64_t>({textUnits, limits_.textUnits, MaxReservedUnits})) + 1;
+    if (room > s.textUnits_.size()) s.textUnits_.resize(room);
     s.cells_.reserve(static_cast<std::size_t>(std::min<std::int64_t>({static_cast<std::int64_t>(cells), limits_.cells, MaxReservedCells})));
     s.textStarts_.reserve(s.cells_.capacity() + 2);
 }
@@ -31,13 +33,11 @@ bool SheetBuilder::AddText(QStringView text, std::uint32_t& index) {
     textUnits_ += text.size();
     if (textUnits_ > limits_.textUnits) return Fail(WorkbookFailure::TooLarge);
     index = static_cast<std::uint32_t>(s.textCount());
-    const qsizetype needed = s.textUnits_.size() + text.size() + 1;
-    // Grown by half again, and then written in place with its NUL: a resize within the room
-    // leaves the new units for us to fill, where two appends would cost more than the copy.
-    if (needed > s.textUnits_.capacity())
-        s.textUnits_.reserve(std::max(needed, s.textUnits_.capacity() + s.textUnits_.capacity() / 2 + 1024));
-    const qsizetype at = s.textUnits_.size();
-    s.textUnits_.resize(needed);
+    // While the sheet is built, the block's size is its room and textStarts_.back() is how much
+    // of it is used; Finish cuts it to that. A resize for each text cost more than its copy.
+    const qsizetype at = s.textStarts_.back();
+    const qsizetype needed = at + text.size() + 1;
+    if (needed > s.textUnits_.size()) s.textUnits_.resize(std::max(needed, s.textUnits_.size() + s.textUnits_.size() / 2 + 1024));
     char16_t* units = reinterpret_cast<char16_t*>(s.textUnits_.data()) + at;
     std::memcpy(units, text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(char16_t));
     units[text.size()] = u'\0';
@@ -64,6 +64,7 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
     // Room left over is given back when it is more than a quarter: not worth a copy otherwise.
     if (cells.capacity() - cells.size() > cells.size() / 4) cells.shrink_to_fit();
     if (s.textStarts_.capacity() - s.textStarts_.size() > s.textStarts_.size() / 4) s.textStarts_.shrink_to_fit();
+    s.textUnits_.truncate(s.textStarts_.back());
     if (s.textUnits_.capacity() - s.textUnits_.size() > s.textUnits_.size() / 4) s.textUnits_.squeeze();
     s.rowStarts_.clear();
     if (!cells.empty()) {

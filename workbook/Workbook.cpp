@@ -83,9 +83,9 @@ bool StartsLikeZip(const char* head, qint64 size) {
     return size >= 4 && (std::memcmp(head, "PK\x03\x04", 4) == 0 || std::memcmp(head, "PK\x05\x06", 4) == 0);
 }
 
-bool StartsLikeCompoundFile(const QByteArray& bytes) {
+bool StartsLikeCompoundFile(const char* head, qint64 size) {
     static const unsigned char compound[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    return bytes.size() >= 8 && std::memcmp(bytes.constData(), compound, 8) == 0;
+    return size >= 8 && std::memcmp(head, compound, 8) == 0;
 }
 
 // The file's bytes: as many as its size says, then any it gained since (and all of a pipe's),
@@ -139,19 +139,23 @@ WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
     if (!file.isSequential()) {
         // A zip package is read where it lies: only the parts the reader asks for, a window at
         // a time, so a large workbook never sits in memory twice.
-        char head[4];
+        char head[8];
         const qint64 peeked = file.peek(head, sizeof head);
         if (peeked < 0) return FailedLoad(WorkbookFailure::Unreadable);
         if (StartsLikeZip(head, peeked)) {
             file.close();
             return ReadXlsxFile(path, limits);
         }
+        // Delimited text is read a chunk at a time, never whole. A workbook renamed to .csv is
+        // still read as the workbook it is.
+        if (named == NamedFormat::DelimitedText && !StartsLikeCompoundFile(head, peeked))
+            return ReadDelimitedText(file, limits, QFileInfo(path).completeBaseName());
     }
     QByteArray bytes;
     if (const WorkbookFailure f = ReadWhole(file, size, limits.fileBytes, bytes); f != WorkbookFailure::None)
         return FailedLoad(f);
-    // A workbook renamed to .csv is still read as the workbook it is.
-    if (named == NamedFormat::DelimitedText && !StartsLikeZip(bytes.constData(), bytes.size()) && !StartsLikeCompoundFile(bytes))
+    if (named == NamedFormat::DelimitedText && !StartsLikeZip(bytes.constData(), bytes.size()) &&
+        !StartsLikeCompoundFile(bytes.constData(), bytes.size()))
         return ReadDelimitedText(bytes, limits, QFileInfo(path).completeBaseName());
     return LoadWorkbookBytes(bytes, limits);
 }
@@ -159,7 +163,7 @@ WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
 WorkbookLoad LoadBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
     if (bytes.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
     if (StartsLikeZip(bytes.constData(), bytes.size())) return ReadXlsx(bytes, limits);
-    if (StartsLikeCompoundFile(bytes)) return ReadCompoundFile(bytes, limits);
+    if (StartsLikeCompoundFile(bytes.constData(), bytes.size())) return ReadCompoundFile(bytes, limits);
     // A bare BIFF2-4 worksheet starts with its BOF record.
     if (bytes.size() >= 4) {
         const auto type = static_cast<unsigned>(static_cast<unsigned char>(bytes[0]) |

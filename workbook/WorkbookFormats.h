@@ -9,6 +9,7 @@
 #include <string_view>
 
 class NumberFormat;
+class QIODevice;
 class ZipArchive;
 
 WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format = SheetFormat::Excel);
@@ -23,4 +24,6 @@ WorkbookLoad ReadCompoundFile(const QByteArray& bytes, const WorkbookLimits& lim
 WorkbookLoad ReadBiffStream(std::string_view stream, const WorkbookLimits& limits);
 // .csv / .txt: delimited text in UTF-8, UTF-16 or GB18030, told by the file's name. The sheet
 // takes the name given (a spreadsheet program names it after the file).
+// The device is read from its start and must be able to seek back to it.
+WorkbookLoad ReadDelimitedText(QIODevice& device, const WorkbookLimits& limits, const QString& name);
 WorkbookLoad ReadDelimitedText(const QByteArray& bytes, const WorkbookLimits& limits, const QString& name);

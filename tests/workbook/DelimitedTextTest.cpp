@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <iconv.h>
+
 namespace {
 WorkbookLoad LoadAs(const QString& name, const std::string& bytes, const WorkbookLimits& limits = {}) {
     static QTemporaryDir dir;
@@ -21,6 +23,28 @@ WorkbookLoad LoadAs(const QString& name, const std::string& bytes, const Workboo
     }
     file.close();
     return LoadWorkbook(path, limits);
+}
+
+std::string Convert(const char* to, const char* from, const char* data, std::size_t size) {
+    iconv_t converter = iconv_open(to, from);
+    std::string out(size * 4 + 8, '\0');
+    char* in = const_cast<char*>(data);
+    char* at = out.data();
+    std::size_t inLeft = size, outLeft = out.size();
+    const bool converted = iconv(converter, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    EXPECT_TRUE(converted) << from << " to " << to;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string ToGb18030(const QString& text) {
+    return Convert("GB18030", "UTF-16LE", reinterpret_cast<const char*>(text.utf16()), static_cast<std::size_t>(text.size()) * 2);
+}
+
+QString FromGb18030(const std::string& bytes) {
+    const std::string units = Convert("UTF-16LE", "GB18030", bytes.data(), bytes.size());
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.data()), static_cast<qsizetype>(units.size() / 2));
 }
 
 WorkbookLoad LoadCsv(const std::string& bytes, const WorkbookLimits& limits = {}) {
@@ -118,18 +142,46 @@ TEST(DelimitedText, ChunkBoundariesDoNotSplitCharactersOrFields) {
         QString line = a + u',' + u'"' + QString(b).replace(u'"', QStringLiteral("\"\"")) + u'"' + u'\n';
         utf8 += line.toStdString();
         utf16.append(reinterpret_cast<const char*>(line.utf16()), static_cast<std::size_t>(line.size()) * 2);
+        gb += ToGb18030(line);
         if (row == 39'999) {
             expectedA = a;
             expectedB = b;
         }
     }
-    for (const std::string* bytes : {&utf8, &utf16}) {
+    for (const std::string* bytes : {&utf8, &utf16, &gb}) {
         const WorkbookLoad load = LoadCsv(*bytes);
         ASSERT_TRUE(load.sheet);
         EXPECT_EQ(UsedRange(*load.sheet), "a1:b40000");
         EXPECT_EQ(CellText(*load.sheet, "a39999"), expectedA);
         EXPECT_EQ(CellText(*load.sheet, "b39999"), expectedB);
     }
+}
+
+TEST(DelimitedText, OneFileIsReadInOneEncoding) {
+    // A GBK roster whose first megabyte is ASCII: its Chinese comes long after the first bytes
+    // read, and every row is still read as GBK, the first ones included.
+    std::string gbk;
+    for (int row = 1; row <= 60'000; ++row) gbk += "2014" + std::to_string(row) + ",class-" + std::to_string(row % 9) + "\n";
+    gbk += "\xD5\xC5\xC8\xFD,\xD2\xBB\xB0\xE0\n";  // 张三,一班
+    const WorkbookLoad load = LoadCsv(gbk);
+    ASSERT_TRUE(load.sheet);
+    EXPECT_EQ(CellText(*load.sheet, "a60001"), QStringLiteral("张三"));
+    EXPECT_EQ(CellText(*load.sheet, "b60001"), QStringLiteral("一班"));
+    EXPECT_EQ(CellText(*load.sheet, "b60000"), QStringLiteral("class-6"));
+
+    // What is not strict UTF-8 makes the file GB18030. Each of these is GB18030 text and UTF-8
+    // but for one fault: overlong forms, an encoded surrogate, a code past U+10FFFF, a sequence
+    // cut off by the file's end.
+    for (const std::string field : {"\xE0\x9F\xBF\x41", "\xF0\x8F\xBF\xBF", "\xED\xB0\xBF\x41", "\xF4\x90\xBF\xBF", "\xE5\xA7"}) {
+        const WorkbookLoad read = LoadCsv("x," + field);
+        ASSERT_TRUE(read.sheet);
+        const QString expected = FromGb18030(field);
+        EXPECT_FALSE(expected.contains(QChar::ReplacementCharacter));
+        EXPECT_EQ(CellText(*read.sheet, "b1"), expected);
+    }
+    const WorkbookLoad utf8 = LoadCsv("\xF0\xA0\xAE\xB7,x");  // 𠮷, a four-byte UTF-8 character
+    ASSERT_TRUE(utf8.sheet);
+    EXPECT_EQ(CellText(*utf8.sheet, "a1"), QStringLiteral("𠮷"));
 }
 
 TEST(DelimitedText, TheLimitsOfTheOtherFormatsHold) {
