@@ -1455,28 +1455,6 @@ NumberFormat::~NumberFormat() = default;
 NumberFormat::NumberFormat(NumberFormat&&) noexcept = default;
 NumberFormat& NumberFormat::operator=(NumberFormat&&) noexcept = default;
 
-bool NumberFormat::FormatWholeNumber(double value, char16_t (&units)[WholeNumberUnits], qsizetype& length) const {
-    if (!(std::fabs(value) < 1e15) || value != std::trunc(value)) return false;
-    if (general_) {
-        // As GeneralText writes it.
-        char16_t digits[20];
-        const char16_t* p = WholeNumberDigits(static_cast<long long>(value), digits + 20);
-        length = digits + 20 - p;
-        std::copy(p, static_cast<const char16_t*>(digits + 20), units);
-        return true;
-    }
-    // One section of zero-padded digits, as FormatNumber and FormatNumberSection take it.
-    if (sections_.size() != 1) return false;
-    const Section& section = sections_[0];
-    if (section.empty || section.date || !ZeroPaddedLayout(section)) return false;
-    const qsizetype sign = value < 0 ? 1 : 0;
-    qsizetype count = 0;
-    if (!ZeroPaddedWholeNumber(section, std::fabs(value), units + sign, WholeNumberUnits - sign, count)) return false;
-    if (sign) units[0] = u'-';
-    length = sign + count;
-    return true;
-}
-
 QString NumberFormat::FormatNumber(double value, bool date1904) const {
     if (general_ || !std::isfinite(value)) return NumberFormats::GeneralText(value);
     const std::size_t count = sections_.size() == 4 ? 3 : sections_.size();

@@ -29,11 +29,6 @@ public:
 
     bool isGeneral() const { return general_; }
     QString FormatNumber(double value, bool date1904) const;
-    // The text FormatNumber gives a whole number, written into `units` without making a string,
-    // for the formats whole numbers mostly come under (General, zero-padded digits); false for
-    // any other number or format.
-    static constexpr qsizetype WholeNumberUnits = 32;
-    bool FormatWholeNumber(double value, char16_t (&units)[WholeNumberUnits], qsizetype& length) const;
     // True when text cells are shown as stored (no text section in the code).
     bool showsTextAsStored() const { return textSection_ < 0; }
     QString FormatText(const QString& text) const;

@@ -37,12 +37,7 @@ public:
             std::swap(set.entries[0], set.entries[1]);
             return true;
         }
-        char16_t units[NumberFormat::WholeNumberUnits];
-        qsizetype length = 0;
-        const bool added = format.FormatWholeNumber(value, units, length)
-                               ? builder.AddText(QStringView(units, length), index)
-                               : builder.AddText(format.FormatNumber(value, builder.date1904()), index);
-        if (!added) return false;
+        if (!builder.AddText(format.FormatNumber(value, builder.date1904()), index)) return false;
         set.entries[1] = set.entries[0];
         set.entries[0] = {&format, bits, index};
         return true;

@@ -203,7 +203,7 @@ QString TextOf(std::string_view utf8, std::u16string& scratch) {
     return text;
 }
 
-[[gnu::noinline]] bool ParseInt(std::string_view text, long long& value) {
+bool ParseInt(std::string_view text, long long& value) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
@@ -222,52 +222,6 @@ bool ParseNumber(std::string_view text, double& value) {
     if (text.empty()) return false;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
-}
-
-// Plain decimals ("95.5", "-7", "20140001"), by far the most of a sheet's numbers, read
-// directly: up to 15 digits make an integer that a double holds exactly, and one division by an
-// exact power of ten rounds correctly, so the value is the one from_chars gives. Anything else
-// (exponents, blanks, more digits) goes to from_chars.
-bool ParseNumberFast(std::string_view text, double& value) {
-    static constexpr double PowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    const bool negative = p != end && *p == '-';
-    if (negative) ++p;
-    const char* const start = p;
-    // At most 15 digits and a point.
-    if (end - start > 16) return ParseNumber(text, value);
-    std::uint64_t mantissa = 0;
-    const char* point = nullptr;
-    for (; p != end; ++p) {
-        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(*p)) - '0';
-        if (digit < 10) {
-            mantissa = mantissa * 10 + digit;
-        } else if (*p == '.' && !point) {
-            point = p;
-        } else {
-            return ParseNumber(text, value);
-        }
-    }
-    const auto digits = (end - start) - (point ? 1 : 0);
-    if (digits == 0 || digits > 15) return ParseNumber(text, value);
-    const double magnitude = static_cast<double>(mantissa) / PowersOfTen[point ? end - point - 1 : 0];
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
-
-// A non-negative index written as plain digits; anything else as ParseInt reads it. Read for
-// nearly every cell (its style, its shared string): kept small enough to go inline.
-[[gnu::always_inline]] inline bool ParseIndex(std::string_view text, long long& value) {
-    if (text.empty() || text.size() > 15) return ParseInt(text, value);
-    long long result = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return ParseInt(text, value);
-        result = result * 10 + (c - '0');
-    }
-    value = result;
-    return true;
 }
 
 // An ISO 8601 date and time (t="d" cells) as a serial day number of the workbook's system.
@@ -327,7 +281,7 @@ bool ParseIsoDate(std::string_view text, bool date1904, double& serial) {
 
 inline std::size_t StyleIndex(bool hasStyle, std::string_view style) {
     long long s = 0;
-    return hasStyle && ParseIndex(style, s) && s >= 0 ? static_cast<std::size_t>(s) : 0;
+    return hasStyle && ParseInt(style, s) && s >= 0 ? static_cast<std::size_t>(s) : 0;
 }
 
 class XlsxReader {
@@ -598,7 +552,7 @@ WorkbookFailure XlsxReader::ReadSharedStrings(const std::string& part) {
 WorkbookFailure XlsxReader::StartRow(bool hasReference, std::string_view reference) {
     if (hasReference) {
         long long r = 0;
-        if (!ParseIndex(reference, r) || r < 1 || r > CellAddress::MaxRow) return WorkbookFailure::Damaged;
+        if (!ParseInt(reference, r) || r < 1 || r > CellAddress::MaxRow) return WorkbookFailure::Damaged;
         row_ = static_cast<int>(r);
     } else if (++row_ > CellAddress::MaxRow) {
         return WorkbookFailure::Damaged;
@@ -628,7 +582,7 @@ WorkbookFailure XlsxReader::StartCell(bool hasReference, std::string_view refere
 // is not one of them.
 inline std::uint32_t XlsxReader::SharedStringText(std::string_view index) const {
     long long i = -1;
-    return ParseIndex(index, i) && i >= 0 && i < static_cast<long long>(sharedStrings_.size())
+    return ParseInt(index, i) && i >= 0 && i < static_cast<long long>(sharedStrings_.size())
                ? sharedStrings_[static_cast<std::size_t>(i)]
                : 0;
 }
@@ -640,7 +594,7 @@ bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool 
     const NumberFormat& format = formats_.ForStyle(cellStyle_);
     std::uint32_t text = 0;
     double number = 0;
-    if (type.empty() && !value.empty() && ParseNumberFast(value, number)) {
+    if (type.empty() && !value.empty() && ParseNumber(value, number)) {
         if (!numbers_.Text(builder_, format, number, text)) return false;
     } else if (type.size() == 1 && type[0] == 's' && format.showsTextAsStored()) {
         text = SharedStringText(value);
@@ -664,7 +618,7 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
     if (type.empty()) {  // a number, or a text where one was expected
         double parsed = 0;
         if (!value.empty()) {
-            if (ParseNumberFast(value, parsed)) {
+            if (ParseNumber(value, parsed)) {
                 if (!numbers_.Text(builder_, format, parsed, text)) return false;
             } else if (!builder_.AddText(fromUtf8(value), text)) {
                 return false;
@@ -699,7 +653,7 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
         }
     } else if (!value.empty()) {  // any other kind: a number too
         double number = 0;
-        if (ParseNumberFast(value, number)) {
+        if (ParseNumber(value, number)) {
             if (!numbers_.Text(builder_, format, number, text)) return false;
         } else if (!builder_.AddText(fromUtf8(value), text)) {
             return false;

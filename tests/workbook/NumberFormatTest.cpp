@@ -252,31 +252,3 @@ TEST(NumberFormat, BuiltinCodes) {
     EXPECT_EQ(Show(u"G/通用格式;[Red]\\-G/通用格式", -3), QStringLiteral("-3"));
 }
 
-TEST(NumberFormat, WholeNumbersWrittenInPlaceReadAsFormatted) {
-    // Where FormatWholeNumber writes a text, it is FormatNumber's; it writes one for the usual
-    // whole numbers under General and zero-padded codes.
-    const std::u16string forty(40, u'0');
-    const char16_t* const codes[] = {u"General", u"0", u"000000", u"00", u"0;(0)", u"0.0", u"#,##0", u"yyyy-mm-dd",
-                                     u"@", u"000000;;", forty.c_str()};
-    const double values[] = {0, -0.0, 7, -7, 123456, 20140001, 1e14, 999999999999999, 1e15, 2.5, -123};
-    int written = 0;
-    for (const char16_t* code : codes) {
-        const NumberFormat format(QString::fromUtf16(code));
-        for (const double value : values) {
-            char16_t units[NumberFormat::WholeNumberUnits];
-            qsizetype length = -1;
-            if (!format.FormatWholeNumber(value, units, length)) continue;
-            ++written;
-            EXPECT_EQ(QStringView(units, length).toString(), format.FormatNumber(value, false))
-                << QString::fromUtf16(code).toStdString() << " " << value;
-        }
-    }
-    char16_t units[NumberFormat::WholeNumberUnits];
-    qsizetype length = 0;
-    for (const char16_t* code : {u"General", u"000000"}) {
-        EXPECT_TRUE(NumberFormat(QString::fromUtf16(code)).FormatWholeNumber(20140001, units, length));
-        EXPECT_TRUE(NumberFormat(QString::fromUtf16(code)).FormatWholeNumber(-7, units, length));
-    }
-    EXPECT_FALSE(NumberFormat(QStringLiteral("General")).FormatWholeNumber(2.5, units, length));
-    EXPECT_GT(written, 20);
-}
