@@ -12,7 +12,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libsqlite3-dev sqlite3 libzip-dev libisal-dev libpugixml-dev libfreexl-dev libchm-dev
   fp-utils cups cups-ipp-utils printer-driver-cups-pdf libcups2-dev
   xvfb xauth imagemagick poppler-utils desktop-file-utils unzip lintian appstream
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev python3-openpyxl python3-xlrd gnumeric
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev zlib1g-dev python3-openpyxl python3-xlrd gnumeric
 )
 
 sudo_cmd=()
