@@ -1420,12 +1420,6 @@ QString BuiltinCode(int id, bool legacyDefaults) {
 QString GeneralText(double value) {
     if (value == 0) return QStringLiteral("0");
     if (!std::isfinite(value)) return QStringLiteral("#NUM!");
-    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
-        // Whole numbers (student numbers, years, counts) written digit by digit, right to left.
-        char16_t digits[20];
-        const char16_t* p = WholeNumberDigits(static_cast<long long>(value), digits + 20);
-        return QString(reinterpret_cast<const QChar*>(p), digits + 20 - p);
-    }
     // printf's %.15G, by the faster route.
     char buffer[40];
     const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
