@@ -71,25 +71,12 @@ std::shared_ptr<LoadedSheet> SheetBuilder::Finish() {
         s.firstValueRow_ = static_cast<int>(cells.front().row);
         s.lastValueRow_ = static_cast<int>(cells.back().row);
         s.rowStarts_.assign(static_cast<std::size_t>(s.lastValueRow_ - s.firstValueRow_) + 2, 0);
-        if (ordered_) {
-            // A row's start is that of the first row noted at or after it. A row noted may have
-            // lost its cells since (a later empty record of the same address): its start is then
-            // the next row's, as it should be.
-            std::size_t k = 0;
-            for (int row = s.firstValueRow_; row <= s.lastValueRow_; ++row) {
-                while (k < rowFirstCells_.size() && rowFirstCells_[k].row < static_cast<std::uint32_t>(row)) ++k;
-                s.rowStarts_[static_cast<std::size_t>(row - s.firstValueRow_)] =
-                    k < rowFirstCells_.size() ? rowFirstCells_[k].firstCell : static_cast<std::uint32_t>(cells.size());
-            }
-        } else {
-            std::size_t i = 0;
-            for (int row = s.firstValueRow_; row <= s.lastValueRow_; ++row) {
-                s.rowStarts_[static_cast<std::size_t>(row - s.firstValueRow_)] = static_cast<std::uint32_t>(i);
-                while (i < cells.size() && cells[i].row == static_cast<std::uint32_t>(row)) ++i;
-            }
+        std::size_t i = 0;
+        for (int row = s.firstValueRow_; row <= s.lastValueRow_; ++row) {
+            s.rowStarts_[static_cast<std::size_t>(row - s.firstValueRow_)] = static_cast<std::uint32_t>(i);
+            while (i < cells.size() && cells[i].row == static_cast<std::uint32_t>(row)) ++i;
         }
         s.rowStarts_.back() = static_cast<std::uint32_t>(cells.size());
-        rowFirstCells_ = {};
     } else {
         s.firstValueRow_ = s.lastValueRow_ = 0;
     }

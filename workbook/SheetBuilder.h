@@ -63,12 +63,6 @@ public:
         }
         if (text == 0 && ordered_) return true;
         if (static_cast<std::int64_t>(s.cells_.size()) >= limits_.cells) return Fail(WorkbookFailure::TooLarge);
-        // While in order, where each row starts is noted as it comes, so that the rows are indexed
-        // without reading every cell back at the end.
-        if (ordered_ && r != lastStartedRow_) {
-            rowFirstCells_.push_back({r, static_cast<std::uint32_t>(s.cells_.size())});
-            lastStartedRow_ = r;
-        }
         s.cells_.push_back({r, c, text});
         return true;
     }
@@ -92,11 +86,4 @@ private:
     std::int64_t textUnits_ = 0;
     bool ordered_ = true;
     std::uint32_t lastRow_ = 0, lastColumn_ = 0;
-    // Each row with a text, and the index its first cell was stored at (while in order).
-    struct RowStart {
-        std::uint32_t row;
-        std::uint32_t firstCell;
-    };
-    std::vector<RowStart> rowFirstCells_;
-    std::uint32_t lastStartedRow_ = 0;
 };
