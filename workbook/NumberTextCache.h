@@ -18,11 +18,6 @@ class NumberTextCache {
 public:
     NumberTextCache() : sets_(SetCount) {}
 
-    // Asks for the set of value under format to be brought close, for a Text() soon after: the
-    // sets lie all over a table larger than the processor keeps at hand, and a row's numbers can
-    // be looked up together instead of one wait after another.
-    void Prefetch(const NumberFormat& format, double value) const { __builtin_prefetch(&SetOf(format, value)); }
-
     // The text index of value under format, formatting it only on a miss.
     bool Text(SheetBuilder& builder, const NumberFormat& format, double value, std::uint32_t& index) {
         std::uint64_t bits = 0;
@@ -45,13 +40,13 @@ public:
 
 private:
     struct Set;
-    Set& SetOf(const NumberFormat& format, double value) const {
+    Set& SetOf(const NumberFormat& format, double value) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
         // Whole numbers leave most of a double's low bits zero: a multiplication spreads the bits
         // that do vary over the top ones, which pick the set.
         const std::uint64_t key = (bits ^ reinterpret_cast<std::uintptr_t>(&format)) * 0x9E3779B97F4A7C15ull;
-        return const_cast<Set&>(sets_[key >> (64 - SetBits)]);
+        return sets_[key >> (64 - SetBits)];
     }
 
     static constexpr unsigned SetBits = 13;
