@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <memory>
 #include <string>
 
@@ -29,11 +28,16 @@ struct KeyOfField {
     const char* key;
 };
 const KeyOfField SettingKeys[] = {
-    {CertificateModel::Typeface, "typeface"},          {CertificateModel::ContentWidth, "contentWidth"},
-    {CertificateModel::TypeSize, "typeSize"},          {CertificateModel::TopOffset, "topOffset"},
-    {CertificateModel::LeftOffset, "leftOffset"},      {CertificateModel::SignatureDown, "signatureDown"},
-    {CertificateModel::SignatureAcross, "signatureAcross"}, {CertificateModel::SealDown, "sealDown"},
-    {CertificateModel::SealAcross, "sealAcross"},      {CertificateModel::SealDiameter, "sealDiameter"},
+    {CertificateModel::Typeface, "typeface"},
+    {CertificateModel::ContentWidth, "contentWidth"},
+    {CertificateModel::TypeSize, "typeSize"},
+    {CertificateModel::TopOffset, "topOffset"},
+    {CertificateModel::LeftOffset, "leftOffset"},
+    {CertificateModel::SignatureDown, "signatureDown"},
+    {CertificateModel::SignatureAcross, "signatureAcross"},
+    {CertificateModel::SealDown, "sealDown"},
+    {CertificateModel::SealAcross, "sealAcross"},
+    {CertificateModel::SealDiameter, "sealDiameter"},
     {CertificateModel::LineBreakRules, "lineBreakRules"},
 };
 const KeyOfField TextKeys[] = {
@@ -110,8 +114,7 @@ QJsonDocument DesignJson(const QString& path, const Design& design, QString& sea
         roster[QStringLiteral("headerRow")] = design.HeaderRowText;
         QJsonObject bindings;
         for (int field = 0; field < BindableFieldCount; ++field)
-            if (!design.BoundHeadings[field].isEmpty())
-                bindings[Key(BindingKeys[field])] = design.BoundHeadings[field];
+            if (!design.BoundHeadings[field].isEmpty()) bindings[Key(BindingKeys[field])] = design.BoundHeadings[field];
         roster[QStringLiteral("bindings")] = bindings;
         root[QStringLiteral("roster")] = roster;
     }
@@ -183,7 +186,8 @@ bool BuildArchive(const QByteArray& json, const std::vector<std::pair<QString, Q
 }
 
 QString DamagedMessage(const QString& path, const QString& detail) {
-    return QStringLiteral("无法打开方案“%1”：文件已损坏或不是 Tessaly 方案（%2）。").arg(QFileInfo(path).fileName(), detail);
+    return QStringLiteral("无法打开方案“%1”：文件已损坏或不是 Tessaly 方案（%2）。")
+        .arg(QFileInfo(path).fileName(), detail);
 }
 
 bool ReadPicture(const QString& path, ZipArchive& zip, const QJsonObject& pictures, const QString& key,
@@ -202,7 +206,8 @@ bool ReadPicture(const QString& path, ZipArchive& zip, const QJsonObject& pictur
     picture = CertificatePicture(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     const QString problem = picture.Problem();
     if (!problem.isEmpty()) {
-        failure = QStringLiteral("无法打开方案“%1”：其中的%2无法使用：%3").arg(QFileInfo(path).fileName(), what, problem);
+        failure =
+            QStringLiteral("无法打开方案“%1”：其中的%2无法使用：%3").arg(QFileInfo(path).fileName(), what, problem);
         return false;
     }
     return true;
@@ -252,9 +257,10 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
         return false;
     }
     if (major > DesignFormatMajor) {
-        failure = QStringLiteral("无法打开方案“%1”：它是由更新版本的 Tessaly 保存的（格式版本 %2），本程序只能打开 %3.x 版。")
-                      .arg(file.fileName(), version)
-                      .arg(DesignFormatMajor);
+        failure =
+            QStringLiteral("无法打开方案“%1”：它是由更新版本的 Tessaly 保存的（格式版本 %2），本程序只能打开 %3.x 版。")
+                .arg(file.fileName(), version)
+                .arg(DesignFormatMajor);
         return false;
     }
 
@@ -264,7 +270,8 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
     for (int field = 0; field < CertificateModel::TextFieldCount; ++field)
         read.Texts[field] = defaults.Text(static_cast<Field>(field));
     const QJsonObject settings = root.value(QStringLiteral("settings")).toObject();
-    for (const KeyOfField& k : SettingKeys) read.Texts[k.field] = TextOf(settings.value(Key(k.key)), read.Texts[k.field]);
+    for (const KeyOfField& k : SettingKeys)
+        read.Texts[k.field] = TextOf(settings.value(Key(k.key)), read.Texts[k.field]);
     const QJsonObject texts = root.value(QStringLiteral("texts")).toObject();
     for (const KeyOfField& k : TextKeys) read.Texts[k.field] = TextOf(texts.value(Key(k.key)), read.Texts[k.field]);
     const QJsonArray body = texts.value(QStringLiteral("body")).toArray();
@@ -283,8 +290,8 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
     const QJsonObject roster = root.value(QStringLiteral("roster")).toObject();
     const QString rosterPath = roster.value(QStringLiteral("path")).toString();
     if (!rosterPath.isEmpty()) {
-        read.RosterPath = QDir::cleanPath(QDir::isAbsolutePath(rosterPath) ? rosterPath
-                                                                           : file.absoluteDir().filePath(rosterPath));
+        read.RosterPath =
+            QDir::cleanPath(QDir::isAbsolutePath(rosterPath) ? rosterPath : file.absoluteDir().filePath(rosterPath));
         read.HeaderRowText = TextOf(roster.value(QStringLiteral("headerRow")), QString());
         const QJsonObject bindings = roster.value(QStringLiteral("bindings")).toObject();
         for (int field = 0; field < BindableFieldCount; ++field)

@@ -32,7 +32,7 @@ QStringList RememberDesign(const QString& listFile, const QString& designPath) {
     if (listFile.isEmpty()) return designs;
     // Our own list, replaced whole like every file the program writes; a link is not followed.
     QString failure;
-    WriteFileSafely(listFile, (designs.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), SafeFile::Existing::Replace,
-                    failure);
+    WriteFileSafely(listFile, (designs.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(),
+                    SafeFile::Existing::Replace, failure);
     return designs;
 }

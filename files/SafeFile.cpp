@@ -1,22 +1,22 @@
 #include "files/SafeFile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>  // renameat2
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>  // renameat2
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 // ".tessaly-<pid>-<six letters>.part": hidden, and telling which process writes it.
@@ -98,8 +98,8 @@ bool RemoveWhenUnlocked(const QString& path) {
 }
 
 void SyncFolderOf(const QString& path) {
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     ::fsync(folder);
     ::close(folder);
@@ -144,7 +144,8 @@ bool SafeFile::Open(Existing existing) {
     if (::lstat(name.constData(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) return Fail(LinkRefusalMessage(target_));
         if (!S_ISREG(info.st_mode))
-            return Fail(QStringLiteral("“%1”不是普通文件，不能用它的名字保存。").arg(QDir::toNativeSeparators(target_)));
+            return Fail(
+                QStringLiteral("“%1”不是普通文件，不能用它的名字保存。").arg(QDir::toNativeSeparators(target_)));
         if (existing == Existing::Refuse)
             return Fail(QStringLiteral("文件“%1”已经存在，没有替换它。").arg(QDir::toNativeSeparators(target_)));
     } else if (errno != ENOENT) {
@@ -152,12 +153,13 @@ bool SafeFile::Open(Existing existing) {
     }
     const QString folder = QFileInfo(target_).absolutePath();
     for (int attempt = 0; attempt < 100 && descriptor_ < 0; ++attempt) {
-        const QString candidate = folder + QStringLiteral("/.tessaly-%1-%2.part")
-                                               .arg(static_cast<qint64>(::getpid()))
-                                               .arg(RandomLetters());
+        const QString candidate =
+            folder + QStringLiteral("/.tessaly-%1-%2.part").arg(static_cast<qint64>(::getpid())).arg(RandomLetters());
         descriptor_ = CreateLocked(candidate);
-        if (descriptor_ >= 0) temporary_ = candidate;
-        else if (errno != EEXIST) break;
+        if (descriptor_ >= 0)
+            temporary_ = candidate;
+        else if (errno != EEXIST)
+            break;
     }
     if (descriptor_ < 0)
         return Fail(CannotWriteFileMessage(target_) + QStringLiteral("（%1）").arg(SystemReason(errno)));
@@ -173,8 +175,7 @@ QIODevice* SafeFile::Device() const {
 
 bool SafeFile::Commit(const CompletenessCheck& complete) {
     if (!IsOpen()) return false;
-    const QString cannotFinish =
-        QStringLiteral("无法写完文件“%1”（%2）。").arg(QDir::toNativeSeparators(target_));
+    const QString cannotFinish = QStringLiteral("无法写完文件“%1”（%2）。").arg(QDir::toNativeSeparators(target_));
     const QString keptOld = QStringLiteral("原有的文件没有改动。");
     const bool existed = QFileInfo::exists(target_) || IsLink(target_);
     const auto failWith = [&](const QString& reason) {
@@ -203,10 +204,9 @@ bool SafeFile::Commit(const CompletenessCheck& complete) {
     const QByteArray temporaryName = QFile::encodeName(temporary_);
     // Without the user's word, a file that appeared meanwhile (another copy of the program
     // making the same file) is kept: the rename must not replace anything.
-    const int renamed = existing_ == Existing::Replace
-                            ? ::rename(temporaryName.constData(), name.constData())
-                            : ::renameat2(AT_FDCWD, temporaryName.constData(), AT_FDCWD, name.constData(),
-                                          RENAME_NOREPLACE);
+    const int renamed = existing_ == Existing::Replace ? ::rename(temporaryName.constData(), name.constData())
+                                                       : ::renameat2(AT_FDCWD, temporaryName.constData(), AT_FDCWD,
+                                                                     name.constData(), RENAME_NOREPLACE);
     if (renamed != 0) {
         if (errno == EEXIST)
             return Fail(QStringLiteral("文件“%1”已经存在，没有替换它。").arg(QDir::toNativeSeparators(target_)));
@@ -239,8 +239,10 @@ SpoolFile::SpoolFile(const QString& folder) {
         const QString candidate =
             folder + QStringLiteral("/tessaly-job-%1-%2.prn").arg(static_cast<qint64>(::getpid())).arg(RandomLetters());
         descriptor_ = CreateLocked(candidate);
-        if (descriptor_ >= 0) path_ = candidate;
-        else if (errno != EEXIST) break;
+        if (descriptor_ >= 0)
+            path_ = candidate;
+        else if (errno != EEXIST)
+            break;
     }
 }
 
@@ -253,9 +255,8 @@ SpoolFile::~SpoolFile() {
 int RemoveStaleTemporaryFiles(const QString& folder) {
     int removed = 0;
     const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral(".tessaly-*.part"), QStringLiteral("tessaly-job-*.prn")},
-                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names = dir.entryList({QStringLiteral(".tessaly-*.part"), QStringLiteral("tessaly-job-*.prn")},
+                                            QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const QString path = dir.absoluteFilePath(name);
         QRegularExpressionMatch match = OurTemporaryName().match(name);

@@ -10,7 +10,6 @@
 // later run can tell the leftovers of a crashed one from the file another copy is writing now.
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 

@@ -7,7 +7,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -141,7 +140,8 @@ public:
         const bool ended = painter_->end();
         painter_.reset();
         writer_.reset();
-        const bool committed = ended && file_->Commit([this](const QString& temporary) { return FinishPdfFile(temporary, drawn_); });
+        const bool committed =
+            ended && file_->Commit([this](const QString& temporary) { return FinishPdfFile(temporary, drawn_); });
         if (!committed)
             failure = file_->Failure().isEmpty() ? CannotWriteFileMessage(file_->Target()) : file_->Failure();
         file_.reset();
@@ -296,16 +296,15 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
                 target_ = std::make_unique<PrinterTarget>(*printer_, order_.JobName, calibrations_);
                 break;
             case BatchDestination::CombinedPdf:
-                target_ = std::make_unique<CombinedPdfTarget>(order_.PdfFile, order_.ReplaceExisting ? SafeFile::Existing::Replace : SafeFile::Existing::Refuse, order_.JobName,
-                                                              order_.PaperPictureInPdf);
+                target_ = std::make_unique<CombinedPdfTarget>(
+                    order_.PdfFile, order_.ReplaceExisting ? SafeFile::Existing::Replace : SafeFile::Existing::Refuse,
+                    order_.JobName, order_.PaperPictureInPdf);
                 break;
             case BatchDestination::PdfPerRecord:
-                target_ =
-                    std::make_unique<PdfPerRecordTarget>(order_.PdfFiles, order_.PdfTitles,
-                                                         order_.ReplaceExisting ? SafeFile::Existing::Replace
-                                                                                : SafeFile::Existing::Refuse,
-                                                         order_.JobName,
-                                                         order_.PaperPictureInPdf);
+                target_ = std::make_unique<PdfPerRecordTarget>(
+                    order_.PdfFiles, order_.PdfTitles,
+                    order_.ReplaceExisting ? SafeFile::Existing::Replace : SafeFile::Existing::Refuse, order_.JobName,
+                    order_.PaperPictureInPdf);
                 break;
         }
         const Opening opening = target_->Open(dialogParent, documents_(order_.Records[next_]), copies_, failure_);

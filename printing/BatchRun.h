@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,10 +29,10 @@ enum class BatchDestination {
 struct BatchOrder {
     std::vector<int> Records;  // in printing order
     BatchDestination Destination = BatchDestination::Printer;
-    QString JobName;                 // the print queue's name of the job; the PDF files' title
-    QString PdfFile;                 // CombinedPdf
-    QStringList PdfFiles;            // PdfPerRecord: one per entry of Records
-    QStringList PdfTitles;           // PdfPerRecord: each file's title, its pupil's name (empty: JobName)
+    QString JobName;        // the print queue's name of the job; the PDF files' title
+    QString PdfFile;        // CombinedPdf
+    QStringList PdfFiles;   // PdfPerRecord: one per entry of Records
+    QStringList PdfTitles;  // PdfPerRecord: each file's title, its pupil's name (empty: JobName)
     // The user agreed to replace files of these names; without it an existing file is left as it
     // is and the run stops there. A link is never written through either way.
     bool ReplaceExisting = false;

@@ -16,9 +16,8 @@ PrintUnitConverter ConverterForResolution(double dotsPerInch) {
     return [dotsPerInch](int value, int mode) { return ConvertPageUnits(value, mode, dotsPerInch, dotsPerInch); };
 }
 
-void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& renderer,
-                           const CertificateDocument& document, const CertificateLayout& layout,
-                           const PrinterCalibration& calibration) {
+void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& renderer, const CertificateDocument& document,
+                           const CertificateLayout& layout, const PrinterCalibration& calibration) {
     const PrintUnitConverter convert = [&printer](int value, int mode) {
         return printer.ConvertPrintUnits(value, mode);
     };
@@ -33,8 +32,8 @@ void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& render
 void CertificatePagePainter::Paint(QPainter& painter, const CertificateDocument& document,
                                    const CertificateLayout& layout, PageBackground background, DrawnText* drawn) {
     renderer_.NoteDrawnText(drawn);
-    PagePlacement placement = PlaceCertificateOnPage(document, layout.Result, ConverterForResolution(dotsPerInch_),
-                                                     NoCalibration);
+    PagePlacement placement =
+        PlaceCertificateOnPage(document, layout.Result, ConverterForResolution(dotsPerInch_), NoCalibration);
     // An e-certificate is the picture with the texts on it, as the preview shows them: the canvas
     // covers the picture. Without the picture the page is for printing on stock, and the canvas
     // takes the place a printer gives it.

@@ -1,12 +1,12 @@
 // The archive reader inflates deflated parts itself (ISA-L) where libzip would use zlib: a part,
 // whole or damaged, reads as zlib reads it, the same bytes or a failure from each.
+#include <zip.h>
+#include <zlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include <zip.h>
-#include <zlib.h>
 
 #include "tools/workbook-writers/ZipWriter.h"
 #include "workbook/ZipArchive.h"
@@ -16,7 +16,8 @@ constexpr std::int64_t MaxBytes = 64 << 20;
 
 unsigned Little(const std::string& bytes, std::size_t at, int count) {
     unsigned value = 0;
-    for (int i = count - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = count - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
@@ -34,7 +35,8 @@ bool InflateWithZlib(const std::string& archiveBytes, std::size_t dataAt, std::s
         return false;
     }
     zip_stat_t stat;
-    const bool declared = zip_stat(archive, "part.xml", 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_CRC);
+    const bool declared =
+        zip_stat(archive, "part.xml", 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_CRC);
     zip_discard(archive);
     if (!declared) return false;
 
@@ -79,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::string ours, theirs;
     ZipArchive archive(QByteArray(archiveBytes.data(), static_cast<qsizetype>(archiveBytes.size())), MaxBytes);
-    const std::optional<std::uint64_t> index = archive.openFailure() == WorkbookFailure::None ? archive.Locate("part.xml") : std::nullopt;
+    const std::optional<std::uint64_t> index =
+        archive.openFailure() == WorkbookFailure::None ? archive.Locate("part.xml") : std::nullopt;
     const bool oursRead = index && archive.ReadPart(*index, MaxBytes, ours) == WorkbookFailure::None;
     const bool theirsRead = InflateWithZlib(archiveBytes, dataAt, deflated, theirs);
     if (oursRead != theirsRead || (oursRead && ours != theirs)) std::abort();
