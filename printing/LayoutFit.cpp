@@ -123,6 +123,18 @@ std::vector<TextPastEdge> TextFitting::PastEdges(const CertificateDocument& docu
     return PastEdgesAt(document, document.Settings.TypeSize);
 }
 
+namespace {
+// Whether every text in `smaller` is past no edge it was not already past in `chosen`.
+bool PastNoFurther(const std::vector<TextPastEdge>& smaller, const std::vector<TextPastEdge>& chosen) {
+    return std::all_of(smaller.begin(), smaller.end(), [&chosen](const TextPastEdge& text) {
+        return std::any_of(chosen.begin(), chosen.end(), [&text](const TextPastEdge& before) {
+            return before.What == text.What && (before.Right || !text.Right) && (before.Bottom || !text.Bottom) &&
+                   (before.BodyRight || !text.BodyRight);
+        });
+    });
+}
+}  // namespace
+
 CertificateFit TextFitting::Fit(const CertificateDocument& document) {
     CertificateFit fit;
     const int chosen = document.Settings.TypeSize;
@@ -135,7 +147,14 @@ CertificateFit TextFitting::Fit(const CertificateDocument& document) {
     for (int size = chosen - 1; size >= ShrinkFloor(chosen); --size) {
         fit.FittedSize = size;
         fit.PastWhenFitted = PastEdgesAt(document, size);
-        if (fit.PastWhenFitted.empty()) break;
+        if (fit.PastWhenFitted.empty()) return fit;
+    }
+    // Nothing fits. The floor helps only where it passes no edge the chosen size does not: a
+    // smaller size can also put the body on lines it had none at (a body narrower than a cell),
+    // pushing the signature off the page. Then the record keeps its size and prints as previewed.
+    if (!PastNoFurther(fit.PastWhenFitted, fit.Past)) {
+        fit.FittedSize = chosen;
+        fit.PastWhenFitted = fit.Past;
     }
     return fit;
 }

@@ -10,7 +10,6 @@
 
 #include <QHash>
 #include <QString>
-
 #include <map>
 #include <memory>
 #include <utility>
@@ -63,7 +62,8 @@ constexpr int ShrinkFloorPercent = 60;
 struct CertificateFit {
     std::vector<TextPastEdge> Past;  // at the document's own type size
     // The largest type size from the document's own down to ShrinkFloorPercent of it at which
-    // nothing is past an edge; the smallest of them when none is. The document's own when it fits.
+    // nothing is past an edge; the smallest of them when none is, unless a text is past an edge
+    // there that it was not past at the document's own. The document's own when it fits.
     int FittedSize = 0;
     std::vector<TextPastEdge> PastWhenFitted;  // what is still past an edge at FittedSize
     bool Fits() const { return Past.empty(); }

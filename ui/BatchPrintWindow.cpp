@@ -17,14 +17,13 @@
 #include <QRadioButton>
 #include <QSet>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "certificate/Layout.h"
 #include "certificate/PrintGeometry.h"
+#include "files/SafeFile.h"
 #include "printing/CertificateJob.h"
 #include "printing/LayoutFit.h"
-#include "files/SafeFile.h"
 #include "printing/OutputNames.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "records/RecordDocuments.h"
@@ -379,8 +378,7 @@ bool BatchPrintWindow::MakeOrder(const std::vector<int>& records, BatchOrder& or
             return false;
         }
         if (file.exists()) {
-            if (!messages.Question(this,
-                                   QStringLiteral("文件“%1”已经存在，要替换它吗？").arg(file.absoluteFilePath())))
+            if (!messages.Question(this, QStringLiteral("文件“%1”已经存在，要替换它吗？").arg(file.absoluteFilePath())))
                 return false;
             order.ReplaceExisting = true;
         }
@@ -469,13 +467,15 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choic
         if (!empty.isEmpty()) found << empty.join(QStringLiteral("、")) + QStringLiteral("为空");
         if (shrink) {
             const CertificateFit fit = fitting.Fit(document);
-            if (!fit.Fits())
-                found << (fit.PastWhenFitted.empty() ? QStringLiteral("%1，将缩小为 %2 号字")
-                                                           .arg(DescribeTextsPastEdges(fit.Past))
-                                                           .arg(fit.FittedSize)
-                                                     : QStringLiteral("%1，缩小为 %2 号字仍超出")
-                                                           .arg(DescribeTextsPastEdges(fit.Past))
-                                                           .arg(fit.FittedSize));
+            if (!fit.Fits()) {
+                const QString past = DescribeTextsPastEdges(fit.Past);
+                if (!fit.Shrunk(document))
+                    found << QStringLiteral("%1，缩小字号无济于事，仍按 %2 号字打印").arg(past).arg(fit.FittedSize);
+                else if (fit.PastWhenFitted.empty())
+                    found << QStringLiteral("%1，将缩小为 %2 号字").arg(past).arg(fit.FittedSize);
+                else
+                    found << QStringLiteral("%1，缩小为 %2 号字仍超出").arg(past).arg(fit.FittedSize);
+            }
         } else if (const std::vector<TextPastEdge> past = fitting.PastEdges(document); !past.empty()) {
             found << DescribeTextsPastEdges(past);
         }
@@ -510,8 +510,7 @@ bool BatchPrintWindow::ChoiceCanPrint(const Choice& choice) {
         return false;
     }
     if (!PrintableCertificateSize(snapshot_->Document.PaperWidthMm, snapshot_->Document.PaperHeightMm)) {
-        window_.Services_().Messages->Information(
-            this, InvalidCertificateSizeMessage());
+        window_.Services_().Messages->Information(this, InvalidCertificateSizeMessage());
         return false;
     }
     return true;
@@ -690,10 +689,8 @@ void BatchPrintWindow::Report(int from, bool failed) {
     const int nextRecord = order.Records[static_cast<std::size_t>(next)];
     controls_.Continue->setText(QStringLiteral("从第 %1 条继续").arg(nextRecord));
     controls_.Continue->show();
-    const QString rest = QStringLiteral("还有 %1 张没有%2。点“从第 %3 条继续”可接着%2。")
-                             .arg(left)
-                             .arg(verb)
-                             .arg(nextRecord);
+    const QString rest =
+        QStringLiteral("还有 %1 张没有%2。点“从第 %3 条继续”可接着%2。").arg(left).arg(verb).arg(nextRecord);
     if (failed) {
         controls_.ProgressBar->setValue(next);
         // Say which step failed: a certificate of its own, or the job or file as a whole.
@@ -710,14 +707,17 @@ void BatchPrintWindow::Report(int from, bool failed) {
                 break;
             case BatchRun::Step::None:
             case BatchRun::Step::Record:
-                step = QStringLiteral("%1第 %2 条“%3”时出错").arg(verb).arg(nextRecord).arg(NameOf(*snapshot_, nextRecord));
+                step = QStringLiteral("%1第 %2 条“%3”时出错")
+                           .arg(verb)
+                           .arg(nextRecord)
+                           .arg(NameOf(*snapshot_, nextRecord));
                 break;
         }
         controls_.Progress->setText(QStringLiteral("%1，已停止。").arg(step));
-        messages.Information(this, QStringLiteral("%1：%2\n%3%4。\n%5")
-                                       .arg(step, run_->Failure(),
-                                            printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"), done,
-                                            rest));
+        messages.Information(
+            this, QStringLiteral("%1：%2\n%3%4。\n%5")
+                      .arg(step, run_->Failure(), printed > 0 ? QStringLiteral("在此之前，") : QStringLiteral("本次"),
+                           done, rest));
     } else {
         controls_.Progress->setText(
             QStringLiteral("已停止：%1了 %2 张，下一张是第 %3 条。").arg(verb).arg(printed).arg(nextRecord));

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <algorithm>
 
 #include "certificate/Layout.h"
 #include "printing/LayoutFit.h"
@@ -129,20 +130,21 @@ TEST(BatchRules, FileNamesOfARun) {
 
     // Names that differ only in what the file system cannot keep apart (half a character, the
     // composition of an accent, letter case, an invisible character) still get a file each.
-    const QStringList cells{Text(u"王\xD842"), Text(u"王\xDC01"), Text(u"王_"),        Text(u"Jos\u00E9"),
+    const QStringList cells{Text(u"王\xD842"),   Text(u"王\xDC01"),  Text(u"王_"),        Text(u"Jos\u00E9"),
                             Text(u"Jose\u0301"), Text(u"JOS\u00C9"), Text(u"张\u200B三"), Text(u"张三")};
     QStringList cellStems;
     for (const QString& cell : cells) cellStems << FileNameStem(cell);
-    const QStringList distinct{Text(u"王_.pdf"),      Text(u"王_-2.pdf"),        Text(u"王_-3.pdf"),
+    const QStringList distinct{Text(u"王_.pdf"),       Text(u"王_-2.pdf"),       Text(u"王_-3.pdf"),
                                Text(u"Jos\u00E9.pdf"), Text(u"Jos\u00E9-2.pdf"), Text(u"JOS\u00C9-3.pdf"),
-                               Text(u"张三.pdf"),     Text(u"张三-2.pdf")};
+                               Text(u"张三.pdf"),      Text(u"张三-2.pdf")};
     const QStringList names = UniqueFileNames(cellStems, {1, 2, 3, 4, 5, 6, 7, 8}, QStringLiteral(".pdf"));
     EXPECT_EQ(names, distinct);
     // Stems not made by FileNameStem are made so.
     EXPECT_EQ(UniqueFileNames(cells, {1, 2, 3, 4, 5, 6, 7, 8}, QStringLiteral(".pdf")), distinct);
     QSet<QString> onDisk;
     for (const QString& name : names)
-        onDisk.insert(QString::fromUtf8(QFile::encodeName(name)).normalized(QString::NormalizationForm_C).toCaseFolded());
+        onDisk.insert(
+            QString::fromUtf8(QFile::encodeName(name)).normalized(QString::NormalizationForm_C).toCaseFolded());
     EXPECT_EQ(onDisk.size(), names.size());
 
     const struct {
@@ -315,6 +317,21 @@ TEST(BatchRules, FittingSetsTheLargestSizeThatFits) {
             EXPECT_FALSE(TextsPastEdges(LayOutCertificate(at), at.Settings).empty()) << larger;
         }
     }
+    // A body narrower than one cell has no lines at the chosen size. At the floor it would have
+    // lines a character wide running off the bottom: the record keeps its size, as previewed.
+    CertificateDocument narrow = DefaultCertificateDocument();
+    narrow.Settings.ContentWidth = 20;
+    const CertificateFit kept = fitting.Fit(narrow);
+    EXPECT_FALSE(kept.Fits());
+    EXPECT_FALSE(kept.Shrunk(narrow));
+    EXPECT_EQ(kept.PastWhenFitted, kept.Past);
+    CertificateDocument floor = narrow;
+    floor.Settings.TypeSize = ShrinkFloor(narrow.Settings.TypeSize);
+    const auto bottom = [](const TextPastEdge& text) { return text.Bottom; };
+    EXPECT_TRUE(std::none_of(kept.Past.begin(), kept.Past.end(), bottom));
+    const std::vector<TextPastEdge> atFloor = TextsPastEdges(LayOutCertificate(floor), floor.Settings);
+    EXPECT_TRUE(std::any_of(atFloor.begin(), atFloor.end(), bottom));
+
     EXPECT_EQ(ShrinkFloor(18), 11);  // 10.8 rounded up: never below 60 %
     EXPECT_EQ(ShrinkFloor(20), 12);
     EXPECT_EQ(ShrinkFloor(0), 0);
