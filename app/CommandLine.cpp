@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include "app/RealServices.h"
 #include "certificate/PrintGeometry.h"
 #include "designs/DesignFile.h"
 #include "designs/DesignRoster.h"
@@ -15,7 +14,9 @@
 #include "records/Rebinding.h"
 #include "records/RecordDocuments.h"
 #include "records/RecordList.h"
-#include "ui/QtPrinterServices.h"
+#include "printing/QtPrinterServices.h"
+#include "session/Session.h"
+#include "templates/TemplateStore.h"
 
 namespace {
 // How often a run says how far it is.
@@ -283,13 +284,12 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
             return fail(QStringLiteral("没有要输出的内容"), ExitBadUsage);
     }
 
-    const bool signatureKept = document.SignatureKept;
-    DocumentOfRecord documents = [&document, &records, signatureKept](int record) {
-        return DocumentForRecord(document, records, record, signatureKept);
-    };
-    if (command.ShrinkToFit) documents = ShrinkingToFit(std::move(documents));
-    BatchRun run(order, std::move(documents), printer.get(),
-                 PrinterCalibrationStore(TemplateDatabaseForUser(runDirectory)).Lookup());
+    // The run is the session's, as the batch window's is: the same certificates of the records,
+    // the same printers' corrections (a correction that cannot be read stops the run).
+    Session session({nullptr, printer.get(), nullptr, runDirectory, TemplateDatabaseForUser(runDirectory)});
+    session.TakeWork(design, std::move(records));
+    const std::unique_ptr<BatchRun> started = session.MakeBatchRun(order, session.BatchDocuments(command.ShrinkToFit));
+    BatchRun& run = *started;
     switch (run.Open(nullptr)) {
         case BatchRun::Opening::Opened:
             break;

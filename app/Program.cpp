@@ -5,13 +5,13 @@
 
 #include "app/SubsystemWiring.h"
 #include "ui/DatabaseWait.h"
-#include "ui/DesignCommands.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
-Program::Program(const Services& services) : services_(services), state_(std::make_unique<ProgramState>()) {
+Program::Program(const Services& services)
+    : services_(services), session_(std::make_unique<Session>(services.ForSession())) {
     EndProgram = [](int exitCode) { QCoreApplication::exit(exitCode); };
-    window_ = std::make_unique<MainWindow>(*state_, services_);
+    window_ = std::make_unique<MainWindow>(*session_, services_);
     QObject::connect(window_.get(), &MainWindow::AboutToBeDestroyed, window_.get(),
                      [this] { ReleaseSpreadsheetConnection(); });
     QObject::connect(window_->Controls().Exit, &QAction::triggered, window_.get(), [this] { ConfirmExit(); });
@@ -21,15 +21,15 @@ Program::Program(const Services& services) : services_(services), state_(std::ma
 
 Program::~Program() {
     databaseWait_.reset();
-    // The window's destruction step runs first; then the program-wide state goes.
+    // The window's destruction step runs first; then the session goes.
     window_.reset();
-    state_.reset();
+    session_.reset();
 }
 
 void Program::ConfirmExit() {
     // Unsaved changes to a design are asked about instead: 保存 / 不保存 / 取消 is the question
     // that matters, and asking twice would be one too many.
-    switch (SettleUnsavedDesign(*window_)) {
+    switch (session_->SettleUnsavedDesign()) {
         case LeaveDesign::Stay:
             return;
         case LeaveDesign::Proceed:
@@ -43,5 +43,5 @@ void Program::ConfirmExit() {
 }
 
 void Program::ReleaseSpreadsheetConnection() {
-    ReleaseWorkbook(state_->Records);
+    ReleaseWorkbook(session_->Records().State());
 }

@@ -1,11 +1,11 @@
 #pragma once
-// One run of the program: its program-wide state and MainWindow with every subsystem's handlers
-// wired in. main() creates one with the real services; tests create many with scripted ones.
+// One run of the program: the clerk's session and MainWindow over it with every subsystem's
+// handlers wired in. main() creates one with the real services; tests create many with scripted ones.
 
 #include <functional>
 #include <memory>
 
-#include "ui/ProgramState.h"
+#include "session/Session.h"
 #include "ui/Services.h"
 
 class DatabaseWait;
@@ -19,7 +19,7 @@ public:
     Program& operator=(const Program&) = delete;
 
     MainWindow& Window() { return *window_; }
-    ProgramState& State() { return *state_; }
+    Session& Session_() { return *session_; }
     const Services& Services_() const { return services_; }
 
     // How the program ends itself (ConfirmExit); tests replace it to watch the exit code.
@@ -32,7 +32,7 @@ public:
 
 private:
     Services services_;
-    std::unique_ptr<ProgramState> state_;
+    std::unique_ptr<Session> session_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<DatabaseWait> databaseWait_;  // while the template database waits for a lock
 };

@@ -2,25 +2,20 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "files/SafeFile.h"
 #include "printing/PrinterServices.h"
 #include "templates/TemplateStore.h"
 #include "ui/HelpViewer.h"
 #include "ui/QtHelpViewer.h"
-#include "ui/QtPrinterServices.h"
-
-QString TemplateDatabaseForUser(const QString& runDirectory) {
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return UserTemplateDatabasePath(runDirectory,
-                                    dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/tessaly"));
-}
+#include "printing/QtPrinterServices.h"
+#include "ui/QtPrintJobWindows.h"
 
 RealServices::RealServices(const QString& runDirectory)
     : runDirectory_(runDirectory),
       templateDatabase_(TemplateDatabaseForUser(runDirectory)),
-      printer_(std::make_unique<QtPrinterServices>()),
+      printWindows_(std::make_unique<QtPrintJobWindows>()),
+      printer_(std::make_unique<QtPrinterServices>(printWindows_.get())),
       help_(std::make_unique<QtHelpViewer>()) {
     // What a crash or a kill left: print spool files, and a database copy cut short.
     RemoveStaleTemporaryFiles(QDir::tempPath());

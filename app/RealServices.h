@@ -4,14 +4,12 @@
 #include <memory>
 
 #include "ui/Services.h"
-#include "ui/Clock.h"
+#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 
-// The template database of the user running the program from `runDirectory`: the run
-// directory's own where it can be written, otherwise the user's copy under the XDG data directory
-// ($XDG_DATA_HOME/tessaly, by default ~/.local/share/tessaly).
-QString TemplateDatabaseForUser(const QString& runDirectory);
+class PrintJobWindows;
+
 
 class RealServices {
 public:
@@ -25,6 +23,7 @@ private:
     QtMessageBoxes messages_;
     QtFileDialogs dialogs_;
     SystemClock clock_;
+    std::unique_ptr<PrintJobWindows> printWindows_;
     std::unique_ptr<PrinterServices> printer_;
     std::unique_ptr<HelpViewer> help_;
 };

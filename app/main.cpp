@@ -11,7 +11,6 @@
 #include "app/Program.h"
 #include "app/RealServices.h"
 #include "certificate/Fonts.h"
-#include "ui/DesignCommands.h"
 #include "ui/GuardedApplication.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
@@ -65,7 +64,7 @@ int main(int argc, char** argv) {
     program.Window().show();
     if (!command.Design.isEmpty())
         QTimer::singleShot(0, &program.Window(), [&program, design = command.Design] {
-            OpenDesignFile(program.Window(), QFileInfo(design).absoluteFilePath());
+            program.Session_().OpenDesign(QFileInfo(design).absoluteFilePath());
         });
     return app.exec();
 }

@@ -12,12 +12,12 @@
 
 #include "app/Application.h"
 #include "bench/PeakMemory.h"
-#include "ui/Clock.h"
+#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/Services.h"
-#include "ui/SpreadsheetImport.h"
+#include "ui/RecordControls.h"
 
 namespace BenchSupport {
 class QuietMessages final : public MessageBoxes {
@@ -60,7 +60,7 @@ inline void ImportThroughWindow(MainWindow& window) {
         importWindow->findChild<QLineEdit*>(QStringLiteral("编辑框_行号"))->setText(QStringLiteral("1"));
         importWindow->findChild<QPushButton*>(QStringLiteral("按钮_确定"))->click();
     });
-    ImportSpreadsheet(window);
+    window.findChild<RecordControls*>()->ImportSpreadsheet();
 }
 
 inline int RunInApplication(int argc, char** argv) {

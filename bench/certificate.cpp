@@ -22,7 +22,7 @@
 #include "app/Application.h"
 #include "app/Program.h"
 #include "ui/MainWindow.h"
-#include "ui/Clock.h"
+#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 
@@ -52,7 +52,7 @@ void TypeIntoBody(benchmark::State& state, const QByteArray& seal, const QString
     const MainWindowControls& controls = program.Window().Controls();
     if (typeSize != 0) controls.TypeSize.Box->setText(QString::number(typeSize));
     if (sealDiameter != 0) controls.SealDiameter.Box->setText(QString::number(sealDiameter));
-    program.Window().SetSealImage(seal);
+    program.Session_().SetSealPicture(seal);
     program.Window().Controls().Body[4]->setText(otherBody);
     QLineEdit* body = program.Window().Controls().Body[0];
     for (auto _ : state) {

@@ -16,7 +16,6 @@
 #include "bench/BenchProgram.h"
 #include "designs/DesignFile.h"
 #include "tools/workbook-writers/XlsxWriter.h"
-#include "ui/DesignCommands.h"
 #include "ui/MainWindow.h"
 
 namespace {
@@ -98,7 +97,7 @@ void BM_OpenDesignToDrawnPreview(benchmark::State& state) {
         Program program(quiet.Make());
         QElapsedTimer timer;
         timer.start();
-        const bool opened = OpenDesignFile(program.Window(), design.Path);
+        const bool opened = program.Session_().OpenDesign(design.Path);
         state.SetIterationTime(static_cast<double>(timer.nsecsElapsed()) / 1e9);
         if (!opened || program.Window().Document().Settings.SalutationName != QStringLiteral("学生1"))
             state.SkipWithError("the design did not open with its roster");

@@ -43,15 +43,13 @@
 #include "bench/BenchProgram.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 #include "ui/BatchPrintWindow.h"
-#include "ui/Clock.h"
-#include "ui/DataSources.h"
+#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
-#include "ui/PrintCommands.h"
-#include "ui/QtPrinterServices.h"
-#include "ui/SpreadsheetImport.h"
+#include "printing/QtPrinterServices.h"
+#include "ui/RecordControls.h"
 
 namespace {
 // A round red seal on pure white: a ring, a five-pointed star and a few characters.
@@ -94,10 +92,9 @@ void PrintCurrentCertificateToPdf(benchmark::State& state) {
     printer.SetOutputFile(pdf);
     BenchSupport::QuietServices quiet;
     Program program(quiet.Make(&printer));
-    program.Window().SetSealImage(SealPicture(800));
-    program.Window().RedrawBoth();
+    program.Session_().SetSealPicture(SealPicture(800));
 
-    for (auto _ : state) PrintCurrentCertificate(program.Window());
+    for (auto _ : state) program.Session_().PrintCurrentCertificate();
 
     if (QFileInfo(pdf).size() < 1000) state.SkipWithError("no page was printed");
     state.counters["pdf_bytes"] = static_cast<double>(QFileInfo(pdf).size());
@@ -122,14 +119,12 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
     quiet.Dialogs.Path = workbook;
     Program program(quiet.Make(&printer));
     MainWindow& window = program.Window();
-    program.Window().SetSealImage(SealPicture(400));
+    program.Session_().SetSealPicture(SealPicture(400));
     BenchSupport::ImportThroughWindow(window);
-    FillSourceList(window, SalutationNameField);
-    window.Controls().DataFields[SalutationNameField].SourceBox->setCurrentIndex(0);
-    ChooseSource(window, SalutationNameField);
-    if (program.State().Records.Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
+    window.Session_().Bind(SalutationNameField, 0 + 1);
+    if (program.Session_().Records().State().Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
 
-    for (auto _ : state) PrintAllRecords(window);
+    for (auto _ : state) window.Session_().PrintAllRecords();
     state.counters["certificates_per_second"] = benchmark::Counter(
         static_cast<double>(Records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -174,20 +169,18 @@ constexpr int BatchCertificates = 1000;
 // import window, the names and the events bound, a seal. False when the records are not there.
 bool PrepareHundredThousandRecords(Program& program) {
     MainWindow& window = program.Window();
-    window.SetSealImage(SealPicture(400));
+    window.Session_().SetSealPicture(SealPicture(400));
     BenchSupport::ImportThroughWindow(window);
     for (const auto& [field, column] : {std::pair{SalutationNameField, 0}, std::pair{Body3Field, 1}}) {
-        FillSourceList(window, field);
-        window.Controls().DataFields[field].SourceBox->setCurrentIndex(column);
-        ChooseSource(window, field);
+        window.Session_().Bind(field, column + 1);
     }
-    return program.State().Records.Fields[SalutationNameField].Values.size() == 100'000;
+    return program.Session_().Records().State().Fields[SalutationNameField].Values.size() == 100'000;
 }
 
 // 批量打印… of records 1-1000 to one PDF file, through the window as a user starts it. False when
 // not every certificate was printed.
 bool PrintThousandToOnePdf(MainWindow& window, const QString& pdf) {
-    BatchPrintWindow batch(window);
+    BatchPrintWindow batch(window.Session_(), window.Services_(), &window);
     const BatchPrintControls& controls = batch.Controls();
     controls.ListedRecords->click();
     controls.RecordList->setText(QStringLiteral("1-%1").arg(BatchCertificates));

@@ -20,12 +20,11 @@
 #include "app/Application.h"
 #include "app/Program.h"
 #include "ui/MainWindow.h"
-#include "ui/Clock.h"
+#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
-#include "ui/DataSources.h"
-#include "ui/SpreadsheetImport.h"
+#include "ui/RecordControls.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 
 namespace {
@@ -82,11 +81,9 @@ void BM_ImportAndBindSevenFields(benchmark::State& state) {
         BenchSupport::ImportThroughWindow(window);
         int column = 0;
         for (const DataFieldControls& field : window.Controls().DataFields) {
-            FillSourceList(window, field.Field);
-            field.SourceBox->setCurrentIndex(column++ % Columns);
-            ChooseSource(window, field.Field);
+            window.Session_().Bind(field.Field, column++ % Columns + 1);
         }
-        if (window.State().Records.Fields[Body5Field].Values.size() != Rows) state.SkipWithError("not every record was read");
+        if (window.Session_().Records().State().Fields[Body5Field].Values.size() != Rows) state.SkipWithError("not every record was read");
     }
     state.counters["peak_rss_MB"] = BenchSupport::PeakResidentMegabytes();
 }

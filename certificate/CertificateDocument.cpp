@@ -20,5 +20,6 @@ CertificateDocument DefaultCertificateDocument() {
     document.SealDiameter = 120;
     document.PaperWidthMm = 245;
     document.PaperHeightMm = 170;
+    document.PaperKind = QStringLiteral("32开 245*170 mm");
     return document;
 }

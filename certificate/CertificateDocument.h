@@ -37,6 +37,8 @@ struct CertificateDocument {
     int PaperWidthMm = 0;
     int PaperHeightMm = 0;
     bool SignatureKept = true;  // 落款保持不变: stepping records leaves the signature as it is
+    // The customary paper 证书纸型 names; what prints is the width and height alone.
+    QString PaperKind;
 };
 
 // The document the main window opens with: every box at its default.

@@ -2,71 +2,28 @@
 
 #include <QUndoCommand>
 
-#include "certificate/Numbers.h"
-
-namespace {
-using Field = CertificateModel::Field;
-
-// Where a field lives in the document.
-int CertificateSettings::*NumberSetting(Field field) {
-    switch (field) {
-        case CertificateModel::ContentWidth:
-            return &CertificateSettings::ContentWidth;
-        case CertificateModel::TypeSize:
-            return &CertificateSettings::TypeSize;
-        case CertificateModel::TopOffset:
-            return &CertificateSettings::TopOffset;
-        case CertificateModel::LeftOffset:
-            return &CertificateSettings::LeftOffset;
-        case CertificateModel::SignatureDown:
-            return &CertificateSettings::SignatureDown;
-        case CertificateModel::SignatureAcross:
-            return &CertificateSettings::SignatureAcross;
-        case CertificateModel::SealDown:
-            return &CertificateSettings::SealDown;
-        case CertificateModel::SealAcross:
-            return &CertificateSettings::SealAcross;
-        default:
-            return nullptr;
-    }
-}
-
-QString* TextSetting(CertificateSettings& settings, Field field) {
-    switch (field) {
-        case CertificateModel::Typeface:
-            return &settings.Typeface;
-        case CertificateModel::SalutationName:
-            return &settings.SalutationName;
-        case CertificateModel::SalutationSuffix:
-            return &settings.SalutationSuffix;
-        case CertificateModel::Signature:
-            return &settings.SignatureText;
-        case CertificateModel::Date:
-            return &settings.DateText;
-        case CertificateModel::Body1:
-        case CertificateModel::Body2:
-        case CertificateModel::Body3:
-        case CertificateModel::Body4:
-        case CertificateModel::Body5:
-            return &settings.BodyPieces[field - CertificateModel::Body1];
-        default:
-            return nullptr;
-    }
-}
-}  // namespace
+#include <algorithm>
 
 bool IsNumberField(CertificateModel::Field field) {
-    return NumberSetting(field) || field == CertificateModel::SealDiameter || field == CertificateModel::PaperWidth ||
-           field == CertificateModel::PaperHeight;
+    return field >= 0 && field < CertificateModel::TextFieldCount && FieldRowOf(field).Kind == FieldKind::Number;
 }
+
+// A step of the certificate's history. A write of the program's takes fields out of every step
+// (Forget); a step left with nothing to change is passed over.
+class CertificateStep : public QUndoCommand {
+public:
+    using QUndoCommand::QUndoCommand;
+    virtual bool ChangesSomething() const = 0;
+    virtual void Forget(const QList<CertificateModel::Field>& fields) = 0;
+};
 
 // One edit of texts: the values before and after for each field it changed. A run of typing in
 // one box merges into one step.
-class CertificateEditCommand final : public QUndoCommand {
+class CertificateEditCommand final : public CertificateStep {
 public:
     CertificateEditCommand(CertificateModel& model, CertificateModel::FieldTexts before,
                            CertificateModel::FieldTexts after, const QString& description, int typingRun)
-        : QUndoCommand(description),
+        : CertificateStep(description),
           model_(model),
           before_(std::move(before)),
           after_(std::move(after)),
@@ -86,6 +43,12 @@ public:
         if (after_ == before_) setObsolete(true);
         return true;
     }
+    bool ChangesSomething() const override { return !after_.empty(); }
+    void Forget(const QList<CertificateModel::Field>& fields) override {
+        auto written = [&fields](const auto& entry) { return fields.contains(entry.first); };
+        before_.erase(std::remove_if(before_.begin(), before_.end(), written), before_.end());
+        after_.erase(std::remove_if(after_.begin(), after_.end(), written), after_.end());
+    }
 
 private:
     CertificateModel& model_;
@@ -94,67 +57,53 @@ private:
     int typingRun_;  // -1: no typing
 };
 
-class PictureEditCommand final : public QUndoCommand {
+class PictureEditCommand final : public CertificateStep {
 public:
-    PictureEditCommand(CertificateModel& model, Field which, CertificatePicture before, CertificatePicture after,
-                       const QString& description)
-        : QUndoCommand(description),
+    PictureEditCommand(CertificateModel& model, CertificateModel::Field which, CertificatePicture before,
+                       CertificatePicture after, const QString& description)
+        : CertificateStep(description),
           model_(model),
           which_(which),
           before_(std::move(before)),
           after_(std::move(after)) {}
-    void undo() override { model_.ApplyPicture(which_, before_); }
-    void redo() override { model_.ApplyPicture(which_, after_); }
+    void undo() override {
+        if (!forgotten_) model_.ApplyPicture(which_, before_);
+    }
+    void redo() override {
+        if (!forgotten_) model_.ApplyPicture(which_, after_);
+    }
+    bool ChangesSomething() const override { return !forgotten_; }
+    void Forget(const QList<CertificateModel::Field>& fields) override { forgotten_ |= fields.contains(which_); }
 
 private:
     CertificateModel& model_;
-    Field which_;
+    CertificateModel::Field which_;
     CertificatePicture before_;
     CertificatePicture after_;
+    bool forgotten_ = false;
 };
 
 CertificateModel::CertificateModel(QObject* parent) : QObject(parent), document_(DefaultCertificateDocument()) {
-    const CertificateSettings& s = document_.Settings;
-    texts_[Typeface] = s.Typeface;
-    for (int field = ContentWidth; field <= SealAcross; ++field)
-        texts_[field] = QString::number(s.*NumberSetting(static_cast<Field>(field)));
-    texts_[SealDiameter] = QString::number(document_.SealDiameter);
-    texts_[SalutationName] = s.SalutationName;
-    texts_[SalutationSuffix] = s.SalutationSuffix;
-    texts_[Signature] = s.SignatureText;
-    texts_[Date] = s.DateText;
-    for (int piece = 0; piece < 5; ++piece) texts_[Body1 + piece] = s.BodyPieces[piece];
-    texts_[PaperWidth] = QString::number(document_.PaperWidthMm);
-    texts_[PaperHeight] = QString::number(document_.PaperHeightMm);
-    texts_[LineBreakRules] = s.LineBreakRules ? QStringLiteral("1") : QStringLiteral("0");
+    for (const FieldRow& row : CertificateFields())
+        if (row.Kind == FieldKind::Number) numberTexts_[row.Field] = FieldText(document_, row.Field);
+    connect(&undo_, &QUndoStack::indexChanged, this, &CertificateModel::HistoryChanged);
+}
+
+QString CertificateModel::Text(Field field) const {
+    if (field < 0 || field >= TextFieldCount) return {};
+    if (FieldRowOf(field).Kind == FieldKind::Number) return numberTexts_[field];
+    return FieldText(document_, field);
 }
 
 void CertificateModel::Store(Field field, const QString& text) {
-    texts_[field] = text;
-    CertificateSettings& settings = document_.Settings;
-    if (QString* setting = TextSetting(settings, field)) {
-        *setting = text;
-        return;
-    }
-    if (field == LineBreakRules) {
-        settings.LineBreakRules = text != QLatin1String("0");
-        return;
-    }
-    const int value = Numbers::IntegerValue(text);
-    if (auto member = NumberSetting(field))
-        settings.*member = value;
-    else if (field == SealDiameter)
-        document_.SealDiameter = value;
-    else if (field == PaperWidth)
-        document_.PaperWidthMm = value;
-    else if (field == PaperHeight)
-        document_.PaperHeightMm = value;
+    if (FieldRowOf(field).Kind == FieldKind::Number) numberTexts_[field] = text;
+    StoreFieldText(document_, field, text);
 }
 
 void CertificateModel::Apply(const FieldTexts& texts) {
     QList<Field> changed;
     for (const auto& [field, text] : texts) {
-        if (field < 0 || field >= TextFieldCount || texts_[field] == text) continue;
+        if (field < 0 || field >= TextFieldCount || Text(field) == text) continue;
         Store(field, text);
         changed << field;
         emit FieldChanged(field);
@@ -168,17 +117,29 @@ void CertificateModel::ApplyPicture(Field which, const CertificatePicture& pictu
     emit Changed({which});
 }
 
+void CertificateModel::Forget(const QList<Field>& fields) {
+    if (fields.isEmpty() || undo_.count() == 0) return;
+    for (int i = 0; i < undo_.count(); ++i)
+        if (auto* step = dynamic_cast<CertificateStep*>(const_cast<QUndoCommand*>(undo_.command(i))))
+            step->Forget(fields);
+    emit HistoryChanged();
+}
+
 void CertificateModel::Write(Field field, const QString& text) {
     Write(FieldTexts{{field, text}});
 }
 
 void CertificateModel::Write(const FieldTexts& texts) {
     ++typingRun_;
+    QList<Field> written;
+    for (const auto& entry : texts) written << entry.first;
+    Forget(written);
     Apply(texts);
 }
 
 void CertificateModel::WritePicture(Field which, const CertificatePicture& picture) {
     ++typingRun_;
+    Forget({which});
     ApplyPicture(which, picture);
 }
 
@@ -190,9 +151,9 @@ void CertificateModel::WriteSignatureKept(bool kept) {
 }
 
 void CertificateModel::Type(Field field, const QString& text) {
-    if (field < 0 || field >= TextFieldCount || texts_[field] == text) return;
-    undo_.push(new CertificateEditCommand(*this, {{field, texts_[field]}}, {{field, text}}, QStringLiteral("输入"),
-                                          typingRun_));
+    if (field < 0 || field >= TextFieldCount || Text(field) == text) return;
+    undo_.push(new CertificateEditCommand(*this, {{field, Text(field)}}, {{field, text}},
+                                          QStringLiteral("输入") + FieldCaptionText(field), typingRun_));
 }
 
 void CertificateModel::Edit(const FieldTexts& texts, const QString& description) {
@@ -200,8 +161,8 @@ void CertificateModel::Edit(const FieldTexts& texts, const QString& description)
     FieldTexts before;
     FieldTexts after;
     for (const auto& [field, text] : texts) {
-        if (field < 0 || field >= TextFieldCount || texts_[field] == text) continue;
-        before.emplace_back(field, texts_[field]);
+        if (field < 0 || field >= TextFieldCount || Text(field) == text) continue;
+        before.emplace_back(field, Text(field));
         after.emplace_back(field, text);
     }
     if (after.empty()) return;
@@ -214,7 +175,7 @@ void CertificateModel::SetSealImage(const CertificatePicture& picture) {
         emit Changed({SealPicture});  // the same picture again: drawn again, no step to undo
         return;
     }
-    undo_.push(new PictureEditCommand(*this, SealPicture, document_.SealImage, picture, QStringLiteral("导入印章")));
+    undo_.push(new PictureEditCommand(*this, SealPicture, document_.SealImage, picture, QStringLiteral("更换印章")));
 }
 
 void CertificateModel::SetBackgroundImage(const CertificatePicture& picture) {
@@ -224,5 +185,51 @@ void CertificateModel::SetBackgroundImage(const CertificatePicture& picture) {
         return;
     }
     undo_.push(new PictureEditCommand(*this, BackgroundPicture, document_.BackgroundImage, picture,
-                                      QStringLiteral("导入证书样图")));
+                                      QStringLiteral("更换证书样图")));
+}
+
+int CertificateModel::NextStep(int direction) const {
+    auto changes = [this](int i) {
+        const auto* step = dynamic_cast<const CertificateStep*>(undo_.command(i));
+        return step && step->ChangesSomething();
+    };
+    if (direction < 0) {
+        for (int i = undo_.index() - 1; i >= 0; --i)
+            if (changes(i)) return i;
+    } else {
+        for (int i = undo_.index(); i < undo_.count(); ++i)
+            if (changes(i)) return i;
+    }
+    return -1;
+}
+
+void CertificateModel::Undo() {
+    const int step = NextStep(-1);
+    if (step < 0) return;
+    ++typingRun_;
+    // The steps passed over on the way change nothing.
+    undo_.setIndex(step);
+}
+
+void CertificateModel::Redo() {
+    const int step = NextStep(1);
+    if (step < 0) return;
+    ++typingRun_;
+    undo_.setIndex(step + 1);
+}
+
+QString CertificateModel::UndoText() const {
+    const int step = NextStep(-1);
+    return step < 0 ? QString() : undo_.command(step)->text();
+}
+
+QString CertificateModel::RedoText() const {
+    const int step = NextStep(1);
+    return step < 0 ? QString() : undo_.command(step)->text();
+}
+
+void CertificateModel::ClearHistory() {
+    ++typingRun_;
+    undo_.clear();
+    emit HistoryChanged();
 }

@@ -4,6 +4,11 @@
 // a record shown, a column bound) goes here and the model tells the views; an edit by the user
 // (typing, a number stepped, a template applied, a picture imported) goes here too, as a step of
 // the undo stack. Printing and every other output take a copy of Document().
+//
+// A write of the program's is final for the fields it writes: no undo or redo afterwards puts an
+// older text into them, so the window never shows a certificate that belongs to no record (a
+// pupil's results under another pupil's name). Steps that are left with nothing to change are
+// passed over by Undo and Redo.
 
 #include <QList>
 #include <QObject>
@@ -14,51 +19,23 @@
 #include <vector>
 
 #include "certificate/CertificateDocument.h"
+#include "certificate/CertificateFields.h"
 
-class CertificateModel : public QObject {
+class CertificateModel : public QObject, public CertificateFieldNames {
     Q_OBJECT
 public:
-    // Everything of the document that a control shows. The text fields hold exactly what their
-    // box shows; the document takes numbers from them as the boxes' integer values.
-    enum Field {
-        Typeface,
-        ContentWidth,
-        TypeSize,
-        TopOffset,
-        LeftOffset,
-        SignatureDown,
-        SignatureAcross,
-        SealDown,
-        SealAcross,
-        SealDiameter,
-        SalutationName,
-        SalutationSuffix,
-        Signature,
-        Date,
-        Body1,
-        Body2,
-        Body3,
-        Body4,
-        Body5,
-        PaperWidth,
-        PaperHeight,
-        LineBreakRules,  // 标点避头尾: "1" on, "0" off
-        TextFieldCount,
-        // Not texts:
-        SealPicture = TextFieldCount,
-        BackgroundPicture,
-        KeepSignature,
-    };
-    Q_ENUM(Field)
+    using Field = CertificateField;
     using FieldTexts = std::vector<std::pair<Field, QString>>;
 
     // Every field at its default (DefaultCertificateDocument).
     explicit CertificateModel(QObject* parent = nullptr);
 
     const CertificateDocument& Document() const { return document_; }
-    const QString& Text(Field field) const { return texts_[field]; }
+    // What the field's box shows.
+    QString Text(Field field) const;
 
-    // The program's own writes: no step of the undo stack (stepping records is no edit).
+    // The program's own writes: no step of the undo stack (stepping records is no edit), and no
+    // step already on it changes these fields any more.
     void Write(Field field, const QString& text);
     void Write(const FieldTexts& texts);
     void WritePicture(Field which, const CertificatePicture& picture);  // SealPicture or BackgroundPicture
@@ -72,6 +49,17 @@ public:
     void SetSealImage(const CertificatePicture& picture);
     void SetBackgroundImage(const CertificatePicture& picture);
 
+    // 撤销 and 重做: the nearest step that still changes something. The texts name that step
+    // ("输入抬头", "更换印章"); empty when there is none.
+    void Undo();
+    void Redo();
+    bool CanUndo() const { return NextStep(-1) >= 0; }
+    bool CanRedo() const { return NextStep(1) >= 0; }
+    QString UndoText() const;
+    QString RedoText() const;
+    // Forgets every step (a design opened starts a new history).
+    void ClearHistory();
+
     QUndoStack& UndoStack() { return undo_; }
 
 signals:
@@ -79,6 +67,8 @@ signals:
     void FieldChanged(CertificateModel::Field field);
     // After every write, edit, undo or redo that changed something, once, with what changed.
     void Changed(const QList<CertificateModel::Field>& fields);
+    // What 撤销 and 重做 would do changed.
+    void HistoryChanged();
 
 private:
     friend class CertificateEditCommand;
@@ -88,13 +78,18 @@ private:
     void Apply(const FieldTexts& texts);
     void ApplyPicture(Field which, const CertificatePicture& picture);
     void Store(Field field, const QString& text);
+    // No step of the stack changes these fields any more.
+    void Forget(const QList<Field>& fields);
+    // The stack position of the nearest step below (-1) or above (1) the current one that still
+    // changes something; -1 when there is none.
+    int NextStep(int direction) const;
 
     CertificateDocument document_;
-    std::array<QString, TextFieldCount> texts_;
+    std::array<QString, TextFieldCount> numberTexts_;  // what a number's box shows
     QUndoStack undo_;
     // Grows with every write of the program: typing after one starts a step of its own.
     int typingRun_ = 0;
 };
 
-// The integer a box's text stands for in the document, for the fields that hold numbers.
+// Whether the field holds a number (its box's integer value).
 bool IsNumberField(CertificateModel::Field field);

@@ -1,15 +1,6 @@
 #include "designs/Design.h"
 
-namespace {
-// The model's field a bindable field writes its record's text into.
-CertificateModel::Field BoxOf(BindableField field) {
-    switch (field) {
-        case SalutationNameField: return CertificateModel::SalutationName;
-        case SignatureField: return CertificateModel::Signature;
-        default: return static_cast<CertificateModel::Field>(CertificateModel::Body1 + (field - Body1Field));
-    }
-}
-}  // namespace
+#include "certificate/DateTexts.h"
 
 Design DesignOf(const CertificateModel& model, const RecordsState& records) {
     Design design;
@@ -30,9 +21,17 @@ Design DesignOf(const CertificateModel& model, const RecordsState& records) {
 
 CertificateModel::FieldTexts DesignTexts(const Design& design) {
     CertificateModel::FieldTexts texts;
-    for (int field = 0; field < CertificateModel::TextFieldCount; ++field)
-        texts.emplace_back(static_cast<CertificateModel::Field>(field), design.Texts[field]);
+    for (const FieldRow& row : CertificateFields())
+        if (row.DesignSection) texts.emplace_back(row.Field, design.Texts[row.Field]);
     return texts;
+}
+
+QString DateWhenOpened(const Design& design, QDate today) {
+    const QString& date = design.Texts[CertificateModel::Date];
+    if (!design.SavedOn.isValid() || !today.isValid()) return date;
+    const QStringList then = DateTexts::All(design.SavedOn);
+    const qsizetype form = then.indexOf(date);
+    return form < 0 ? date : DateTexts::All(today).value(form, date);
 }
 
 bool SameWork(const Design& a, const Design& b) {
@@ -41,8 +40,9 @@ bool SameWork(const Design& a, const Design& b) {
         return false;
     std::array<bool, CertificateModel::TextFieldCount> fromRoster{};
     for (int field = 0; field < BindableFieldCount; ++field)
-        if (!a.BoundHeadings[field].isEmpty()) fromRoster[BoxOf(static_cast<BindableField>(field))] = true;
-    for (int field = 0; field < CertificateModel::TextFieldCount; ++field)
-        if (!fromRoster[field] && a.Texts[field] != b.Texts[field]) return false;
+        if (!a.BoundHeadings[field].isEmpty()) fromRoster[FieldOfBindable(static_cast<BindableField>(field))] = true;
+    // Only what a design file keeps counts: the paper's customary name is not kept.
+    for (const FieldRow& row : CertificateFields())
+        if (row.DesignSection && !fromRoster[row.Field] && a.Texts[row.Field] != b.Texts[row.Field]) return false;
     return true;
 }

@@ -5,6 +5,7 @@
 // binding by column heading. What a record shows is not part of it: a bound field takes its text
 // from the roster again when the design is opened.
 
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -21,6 +22,9 @@ struct Design {
     QString HeaderRowText;  // the header row box's text of the roster's import
     // The heading of the column each field is bound to; empty for a field that is not bound.
     std::array<QString, BindableFieldCount> BoundHeadings;
+    // The day it was saved: a date box that held that day's date then holds today's when the
+    // design is opened again. Invalid for a design saved before this was kept.
+    QDate SavedOn;
 };
 
 // The design the model and records make up now.
@@ -28,6 +32,10 @@ Design DesignOf(const CertificateModel& model, const RecordsState& records);
 
 // The model's texts and pictures of the design, for CertificateModel::Write.
 CertificateModel::FieldTexts DesignTexts(const Design& design);
+
+// A design's date box as it opens on `today`: the date of the day it was saved, in any of the
+// forms the date box offers, becomes today's in the same form; a date typed by hand stays.
+QString DateWhenOpened(const Design& design, QDate today);
 
 // Whether two designs keep the same work: every setting, text and picture, the roster and the
 // bindings. The texts of fields bound in both are left out: stepping records changes no design.

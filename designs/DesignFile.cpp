@@ -12,6 +12,7 @@
 
 #include "certificate/CertificateRenderer.h"
 #include "certificate/Numbers.h"
+#include "certificate/PaperSizes.h"
 #include "files/SafeFile.h"
 #include "workbook/ZipArchive.h"
 
@@ -23,30 +24,6 @@ constexpr std::int64_t DesignJsonLimit = std::int64_t{4} << 20;
 constexpr std::int64_t PictureLimit = std::int64_t{128} << 20;
 constexpr std::int64_t ArchiveLimit = 2 * PictureLimit + DesignJsonLimit;
 
-struct KeyOfField {
-    Field field;
-    const char* key;
-};
-const KeyOfField SettingKeys[] = {
-    {CertificateModel::Typeface, "typeface"},
-    {CertificateModel::ContentWidth, "contentWidth"},
-    {CertificateModel::TypeSize, "typeSize"},
-    {CertificateModel::TopOffset, "topOffset"},
-    {CertificateModel::LeftOffset, "leftOffset"},
-    {CertificateModel::SignatureDown, "signatureDown"},
-    {CertificateModel::SignatureAcross, "signatureAcross"},
-    {CertificateModel::SealDown, "sealDown"},
-    {CertificateModel::SealAcross, "sealAcross"},
-    {CertificateModel::SealDiameter, "sealDiameter"},
-    {CertificateModel::LineBreakRules, "lineBreakRules"},
-};
-const KeyOfField TextKeys[] = {
-    {CertificateModel::SalutationName, "salutationName"},
-    {CertificateModel::SalutationSuffix, "salutationSuffix"},
-    {CertificateModel::Signature, "signature"},
-    {CertificateModel::Date, "date"},
-};
-const KeyOfField PaperKeys[] = {{CertificateModel::PaperWidth, "widthMm"}, {CertificateModel::PaperHeight, "heightMm"}};
 const char* const BindingKeys[BindableFieldCount] = {"salutationName", "signature", "body1", "body2",
                                                      "body3",          "body4",     "body5"};
 
@@ -57,7 +34,7 @@ QString Key(const char* key) {
 // A number box's text as a JSON number where it is one written plainly, else as the text itself,
 // so that what the box showed comes back exactly.
 QJsonValue NumberOrText(Field field, const QString& text) {
-    if (!IsNumberField(field)) return text;
+    if (FieldRowOf(field).Kind != FieldKind::Number) return text;
     const int value = Numbers::IntegerValue(text);
     if (QString::number(value) == text) return value;
     return text;
@@ -81,18 +58,23 @@ QJsonDocument DesignJson(const QString& path, const Design& design, QString& sea
     QJsonObject root;
     root[QStringLiteral("formatVersion")] = QStringLiteral("%1.%2").arg(DesignFormatMajor).arg(DesignFormatMinor);
     root[QStringLiteral("program")] = QStringLiteral("Tessaly");
-    QJsonObject settings;
-    for (const KeyOfField& k : SettingKeys) settings[Key(k.key)] = NumberOrText(k.field, design.Texts[k.field]);
-    root[QStringLiteral("settings")] = settings;
-    QJsonObject texts;
-    for (const KeyOfField& k : TextKeys) texts[Key(k.key)] = design.Texts[k.field];
+    // Every field the table gives a place in the file, in its section.
+    QJsonObject sections[3];
+    const char* const sectionNames[3] = {"settings", "texts", "paper"};
     QJsonArray body;
-    for (int piece = 0; piece < 5; ++piece) body.append(design.Texts[CertificateModel::Body1 + piece]);
-    texts[QStringLiteral("body")] = body;
-    root[QStringLiteral("texts")] = texts;
-    QJsonObject paper;
-    for (const KeyOfField& k : PaperKeys) paper[Key(k.key)] = NumberOrText(k.field, design.Texts[k.field]);
-    root[QStringLiteral("paper")] = paper;
+    for (const FieldRow& row : CertificateFields()) {
+        if (!row.DesignSection) continue;
+        if (row.BodyIndex >= 0) {
+            body.append(design.Texts[row.Field]);
+            continue;
+        }
+        for (int i = 0; i < 3; ++i)
+            if (qstrcmp(row.DesignSection, sectionNames[i]) == 0)
+                sections[i][Key(row.DesignKey)] = NumberOrText(row.Field, design.Texts[row.Field]);
+    }
+    sections[1][QStringLiteral("body")] = body;
+    for (int i = 0; i < 3; ++i) root[Key(sectionNames[i])] = sections[i];
+    if (design.SavedOn.isValid()) root[QStringLiteral("savedOn")] = design.SavedOn.toString(Qt::ISODate);
     root[QStringLiteral("signatureKept")] = design.SignatureKept;
     QJsonObject pictures;
     if (!design.Seal.IsEmpty()) {
@@ -269,16 +251,20 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
     const CertificateModel defaults;
     for (int field = 0; field < CertificateModel::TextFieldCount; ++field)
         read.Texts[field] = defaults.Text(static_cast<Field>(field));
-    const QJsonObject settings = root.value(QStringLiteral("settings")).toObject();
-    for (const KeyOfField& k : SettingKeys)
-        read.Texts[k.field] = TextOf(settings.value(Key(k.key)), read.Texts[k.field]);
-    const QJsonObject texts = root.value(QStringLiteral("texts")).toObject();
-    for (const KeyOfField& k : TextKeys) read.Texts[k.field] = TextOf(texts.value(Key(k.key)), read.Texts[k.field]);
-    const QJsonArray body = texts.value(QStringLiteral("body")).toArray();
-    for (int piece = 0; piece < 5 && piece < body.size(); ++piece)
-        read.Texts[CertificateModel::Body1 + piece] = TextOf(body[piece], read.Texts[CertificateModel::Body1 + piece]);
-    const QJsonObject paper = root.value(QStringLiteral("paper")).toObject();
-    for (const KeyOfField& k : PaperKeys) read.Texts[k.field] = TextOf(paper.value(Key(k.key)), read.Texts[k.field]);
+    for (const FieldRow& row : CertificateFields()) {
+        if (!row.DesignSection) continue;
+        const QJsonObject section = root.value(Key(row.DesignSection)).toObject();
+        const QJsonValue value = row.BodyIndex >= 0 ? section.value(Key(row.DesignKey)).toArray().at(row.BodyIndex)
+                                                    : section.value(Key(row.DesignKey));
+        read.Texts[row.Field] = TextOf(value, read.Texts[row.Field]);
+    }
+    // The paper row names the customary paper of the design's size when there is one, whatever
+    // name it was saved with (the size may have been typed or undone since).
+    for (const PaperSize& size : PaperSizeTable)
+            if (QString::number(size.WidthMm) == read.Texts[CertificateModel::PaperWidth] &&
+                QString::number(size.HeightMm) == read.Texts[CertificateModel::PaperHeight])
+                read.Texts[CertificateModel::PaperKind] = QString::fromUtf16(size.ItemText);
+    read.SavedOn = QDate::fromString(root.value(QStringLiteral("savedOn")).toString(), Qt::ISODate);
     read.SignatureKept = root.value(QStringLiteral("signatureKept")).toBool(true);
 
     const QJsonObject pictures = root.value(QStringLiteral("pictures")).toObject();

@@ -21,12 +21,9 @@ RecordFieldTexts RecordTexts(const RecordsState& records, int record, bool signa
 CertificateDocument DocumentForRecord(const CertificateDocument& document, const RecordsState& records, int record,
                                       bool signatureKept) {
     CertificateDocument filled = document;
-    CertificateSettings& settings = filled.Settings;
     const RecordFieldTexts texts = RecordTexts(records, record, signatureKept);
-    if (texts[SalutationNameField]) settings.SalutationName = *texts[SalutationNameField];
-    if (texts[SignatureField]) settings.SignatureText = *texts[SignatureField];
-    for (int piece = 0; piece < 5; ++piece)
-        if (texts[Body1Field + piece]) settings.BodyPieces[piece] = *texts[Body1Field + piece];
+    for (int field = 0; field < BindableFieldCount; ++field)
+        if (texts[field]) StoreFieldText(filled, FieldOfBindable(static_cast<BindableField>(field)), *texts[field]);
     return filled;
 }
 
@@ -43,15 +40,4 @@ QString RecordCellText(const RecordsState& records, int record, int column) {
     const qint64 row = Numbers::IntegerValue(records.Data.HeaderRowText) + static_cast<qint64>(record);
     if (row < 1 || row > std::numeric_limits<int>::max()) return {};
     return records.Sheet->Text(static_cast<int>(row), column);
-}
-
-QString FieldCaption(BindableField field) {
-    switch (field) {
-        case SalutationNameField:
-            return QStringLiteral("抬头称呼");
-        case SignatureField:
-            return QStringLiteral("落款署名");
-        default:
-            return QStringLiteral("主体%1").arg(field - Body1Field + 1);
-    }
 }

@@ -28,6 +28,3 @@ std::vector<BindableField> EmptyBoundFields(const RecordsState& records, int rec
 // The text a cell of record i shows in the given column (1-based); empty when the workbook is no
 // longer held or the cell lies outside the sheet.
 QString RecordCellText(const RecordsState& records, int record, int column);
-
-// The field's name as the text panel labels it: "抬头称呼", "落款署名", "主体1" …
-QString FieldCaption(BindableField field);

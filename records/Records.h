@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "certificate/CertificateFields.h"
+
 class LoadedSheet;
 
 // The last confirmed import: the workbook, its header row and what was read of its first sheet.
@@ -30,9 +32,6 @@ struct FieldDataSource {
     QStringList Values;  // entry i-1 is record i
 };
 
-// The seven bindable fields, in the order every data routine visits them.
-enum BindableField { SalutationNameField, SignatureField, Body1Field, Body2Field, Body3Field, Body4Field, Body5Field };
-constexpr int BindableFieldCount = 7;
 
 struct RecordsState {
     DataTable Data;

@@ -1,5 +1,7 @@
 #include "templates/TemplateStore.h"
 
+#include <QStandardPaths>
+
 #include "templates/Database.h"
 
 #include <QDir>
@@ -196,4 +198,10 @@ bool DeleteTemplate(RecordSet& records, const QString& name) {
     records.SaveRow();
     records.CloseRecordSet();
     return deleted;
+}
+
+QString TemplateDatabaseForUser(const QString& runDirectory) {
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return UserTemplateDatabasePath(runDirectory,
+                                    dataHome.isEmpty() ? QString() : dataHome + QStringLiteral("/tessaly"));
 }

@@ -44,6 +44,10 @@ QString TemplateDatabasePath(const QString& runDirectory);
 // A run directory under /usr (a packaged copy) counts as not writable even for root: the
 // system's files are never written at run time.
 QString UserTemplateDatabasePath(const QString& runDirectory, const QString& userDataDirectory);
+// The template database of the user running the program from `runDirectory`: the run
+// directory's own where it can be written, otherwise the user's copy under the XDG data directory
+// ($XDG_DATA_HOME/tessaly, by default ~/.local/share/tessaly).
+QString TemplateDatabaseForUser(const QString& runDirectory);
 QString ListAllQuery();
 QString ByNameQuery();  // the name is its one parameter
 

@@ -31,7 +31,6 @@
 #include "templates/TemplateStore.h"
 #include "ui/BatchPreviewWindow.h"
 #include "ui/FileDialogs.h"
-#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -86,7 +85,8 @@ struct BatchPrintWindow::Snapshot {
     CertificateDocument For(int record) const { return DocumentForRecord(Document, Records, record, SignatureKept); }
 };
 
-BatchPrintWindow::BatchPrintWindow(MainWindow& window, QWidget* parent) : QDialog(parent), window_(window) {
+BatchPrintWindow::BatchPrintWindow(Session& session, const Services& services, QWidget* parent)
+    : QDialog(parent), session_(session), services_(services) {
     setObjectName(QStringLiteral("BatchPrintWindow"));
     setWindowTitle(QStringLiteral("批量打印"));
     setModal(true);
@@ -94,10 +94,10 @@ BatchPrintWindow::BatchPrintWindow(MainWindow& window, QWidget* parent) : QDialo
     // The window is modal: nothing of the main window changes while it is open, so the
     // document and records taken now are those of every run started from it.
     snapshot_ = std::make_unique<Snapshot>();
-    snapshot_->Document = window.Document();
-    snapshot_->Records = window.State().Records;
-    snapshot_->SignatureKept = window.Document().SignatureKept;
-    snapshot_->RecordCount = RecordCount(window.State().Records.Data);
+    snapshot_->Document = session.Document();
+    snapshot_->Records = session.Records().State();
+    snapshot_->SignatureKept = session.Document().SignatureKept;
+    snapshot_->RecordCount = session.Records().Count();
 
     Build();
     UpdateSummary();
@@ -110,7 +110,7 @@ BatchPrintWindow::~BatchPrintWindow() = default;
 void BatchPrintWindow::Build() {
     BatchPrintControls& c = controls_;
     const int records = snapshot_->RecordCount;
-    const int current = std::clamp(window_.State().Records.CurrentRecord, 1, std::max(records, 1));
+    const int current = std::clamp(session_.Records().State().CurrentRecord, 1, std::max(records, 1));
 
     auto* which = new QGroupBox(QStringLiteral("打印哪些记录"));
     which->setObjectName(QStringLiteral("分组框_记录"));
@@ -249,7 +249,7 @@ BatchPrintWindow::Choice BatchPrintWindow::ChosenRecords() const {
         choice.Records.resize(static_cast<std::size_t>(records));
         for (int i = 0; i < records; ++i) choice.Records[static_cast<std::size_t>(i)] = i + 1;
     } else if (controls_.CurrentRecord->isChecked()) {
-        choice.Records = {std::clamp(window_.State().Records.CurrentRecord, 1, records)};
+        choice.Records = {std::clamp(session_.Records().State().CurrentRecord, 1, records)};
     } else {
         const RecordList list = ParseRecordList(controls_.RecordList->text(), records);
         choice.Records = list.Records;
@@ -339,19 +339,19 @@ QString BatchPrintWindow::DefaultPdfFile() const {
 }
 
 void BatchPrintWindow::ChoosePdfFile() {
-    const QString chosen = window_.Services_().Dialogs->ChooseSaveFile(this, controls_.PdfFile->text(), PdfFilter);
+    const QString chosen = services_.Dialogs->ChooseSaveFile(this, controls_.PdfFile->text(), PdfFilter);
     if (chosen.isEmpty()) return;
     controls_.PdfFile->setText(chosen);
     pdfFileTyped_ = true;
 }
 
 void BatchPrintWindow::ChoosePdfFolder() {
-    const QString chosen = window_.Services_().Dialogs->ChooseFolder(this, controls_.PdfFolder->text());
+    const QString chosen = services_.Dialogs->ChooseFolder(this, controls_.PdfFolder->text());
     if (!chosen.isEmpty()) controls_.PdfFolder->setText(chosen);
 }
 
 bool BatchPrintWindow::MakeOrder(const std::vector<int>& records, BatchOrder& order) {
-    MessageBoxes& messages = *window_.Services_().Messages;
+    MessageBoxes& messages = *services_.Messages;
     order.Records = records;
     order.JobName = JobName(records);
     order.PaperPictureInPdf = controls_.PaperPicture->isChecked();
@@ -499,18 +499,18 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choic
     if (!notes.isEmpty()) parts << notes.join(QLatin1Char('\n'));
     if (troubled > 0)
         parts << QStringLiteral("%1 张证书可能有问题。\n%2").arg(troubled).arg(lines.join(QLatin1Char('\n')));
-    return window_.Services_().Messages->Question(
+    return services_.Messages->Question(
         this, QStringLiteral("打印前检查：%1\n\n仍要打印吗？（按“确定”打印，按“取消”回去修改。）")
                   .arg(parts.join(QStringLiteral("\n"))));
 }
 
 bool BatchPrintWindow::ChoiceCanPrint(const Choice& choice) {
     if (!choice.Error.isEmpty()) {
-        window_.Services_().Messages->Information(this, choice.Error);
+        services_.Messages->Information(this, choice.Error);
         return false;
     }
     if (!PrintableCertificateSize(snapshot_->Document.PaperWidthMm, snapshot_->Document.PaperHeightMm)) {
-        window_.Services_().Messages->Information(this, InvalidCertificateSizeMessage());
+        services_.Messages->Information(this, InvalidCertificateSizeMessage());
         return false;
     }
     return true;
@@ -539,11 +539,12 @@ DocumentOfRecord BatchPrintWindow::Documents() const {
 }
 
 std::unique_ptr<BatchRun> BatchPrintWindow::MakeRun(const BatchOrder& order) const {
-    const Services& services = window_.Services_();
-    return std::make_unique<BatchRun>(
-        order, Documents(), services.Printer,
-        PrinterCalibrationStore(services.TemplateDatabase)
-            .Lookup(AskAboutUnreadableCalibration(*services.Messages, const_cast<BatchPrintWindow*>(this))));
+    // Questions about a printer's correction open over this window.
+    QWidget* mainWindow = session_.DialogParent();
+    session_.SetDialogParent(const_cast<BatchPrintWindow*>(this));
+    std::unique_ptr<BatchRun> run = session_.MakeBatchRun(order, Documents());
+    session_.SetDialogParent(mainWindow);
+    return run;
 }
 
 void BatchPrintWindow::ContinuePrinting() {
@@ -606,7 +607,7 @@ void BatchPrintWindow::Run(int from) {
         controls_.Progress->setText(QStringLiteral("没有打印：证书尺寸超出纸张。"));
         SetRunning(false);
         controls_.Continue->hide();
-        window_.Services_().Messages->Information(this, run_->Failure());
+        services_.Messages->Information(this, run_->Failure());
         if (closeAsked_) QDialog::reject();
         return;
     }
@@ -678,7 +679,7 @@ void BatchPrintWindow::Report(int from, bool failed) {
         printed > 0
             ? QStringLiteral("%1 张证书（%2）%3").arg(printed).arg(RecordsText(order.Records, from, next)).arg(where)
             : QStringLiteral("没有%1任何证书").arg(Verb(order));
-    MessageBoxes& messages = *window_.Services_().Messages;
+    MessageBoxes& messages = *services_.Messages;
     const QString verb = Verb(order);
     if (!failed && run_->Done()) {
         controls_.Progress->setText(QStringLiteral("已完成：%1了 %2 张。").arg(verb).arg(printed));
@@ -763,14 +764,4 @@ void BatchPrintWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
-}
-
-void ShowBatchPrintWindow(MainWindow& window) {
-    BatchPrintWindow batch(window, &window);
-    batch.exec();
-}
-
-void ConnectBatchPrinting(MainWindow& window) {
-    QObject::connect(window.Controls().BatchPrint, &QAction::triggered, &window,
-                     [&window] { ShowBatchPrintWindow(window); });
 }

@@ -3,8 +3,8 @@
 // print dialog, one job) or to PDF (one file, or one per record), with a check before printing,
 // a preview of the pages, progress with 停止, and 从第 k 条继续 after a stop or a failure.
 //
-// The run works from a copy of the main window's document and of the records taken when it
-// starts: the main window's boxes and CurrentRecord are never touched.
+// The run works from a copy of the session's document and of the records taken when it starts:
+// the main window's boxes and CurrentRecord are never touched.
 
 #include <QDialog>
 #include <QSet>
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "printing/BatchRun.h"
-#include "ui/ProgramState.h"
+#include "session/Session.h"
+#include "ui/Services.h"
 
-class MainWindow;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -56,7 +56,7 @@ struct BatchPrintControls {
 class BatchPrintWindow : public QDialog {
     Q_OBJECT
 public:
-    BatchPrintWindow(MainWindow& window, QWidget* parent = nullptr);
+    BatchPrintWindow(Session& session, const Services& services, QWidget* parent = nullptr);
     ~BatchPrintWindow() override;
 
     const BatchPrintControls& Controls() const { return controls_; }
@@ -112,7 +112,8 @@ private:
     QString NameOf(const Snapshot& snapshot, int record) const;
     void Report(int from, bool failed);
 
-    MainWindow& window_;
+    Session& session_;
+    Services services_;
     BatchPrintControls controls_;
     bool pdfFileTyped_ = false;
     bool running_ = false;
@@ -123,8 +124,3 @@ private:
     QString pdfBase_;                // the combined file a run was started with; continuations are numbered from it
     QSet<QString> writtenPdfFiles_;  // combined files written from this window: a continuation never overwrites one
 };
-
-// Opens the window modally over the main window.
-void ShowBatchPrintWindow(MainWindow& window);
-// Connects 程序功能 → 批量打印….
-void ConnectBatchPrinting(MainWindow& window);

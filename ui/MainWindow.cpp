@@ -25,10 +25,10 @@
 
 #include "certificate/DateTexts.h"
 #include "certificate/DefaultBackground.h"
+#include "certificate/PaperSizes.h"
 #include "certificate/Numbers.h"
 #include "ui/CanvasWidget.h"
-#include "ui/Clock.h"
-#include "ui/DataControls.h"
+#include "session/Clock.h"
 #include "ui/PopupComboBox.h"
 #include "ui/Skin.h"
 #include "ui/SpinButton.h"
@@ -81,34 +81,27 @@ PopupComboBox* AddSourceBox(QWidget* parent, const QString& name, int x, int y, 
     return box;
 }
 
-// One row of the settings panel; the typeface row has no spin button and no number.
+// One row of the settings panel; the typeface row has no spin button and no number. The box is
+// named as the field table names the field's control.
 struct SettingRow {
     int y;
     const char16_t* caption;
-    const char16_t* box;
     const char16_t* spin;  // nullptr: the typeface row
     NumberSetting MainWindowControls::*control;
     CertificateModel::Field field;
 };
 
 const SettingRow SettingRows[] = {
-    {11, u"内容宽度", u"编辑框_内容宽度", u"调节器_内容宽度", &MainWindowControls::ContentWidth,
-     CertificateModel::ContentWidth},
-    {36, u"字体", u"组合框_字体", nullptr, nullptr, CertificateModel::Typeface},
-    {57, u"字号", u"编辑框_字号", u"调节器_字号", &MainWindowControls::TypeSize, CertificateModel::TypeSize},
-    {82, u"上边距", u"编辑框_上边距", u"调节器_抬头竖位", &MainWindowControls::TopOffset, CertificateModel::TopOffset},
-    {107, u"左边距", u"编辑框_左边距", u"调节器_抬头横位", &MainWindowControls::LeftOffset,
-     CertificateModel::LeftOffset},
-    {132, u"落款竖位", u"编辑框_落款竖位", u"调节器_落款竖位", &MainWindowControls::SignatureDown,
-     CertificateModel::SignatureDown},
-    {157, u"落款横位", u"编辑框_落款横位", u"调节器_落款横位", &MainWindowControls::SignatureAcross,
-     CertificateModel::SignatureAcross},
-    {182, u"印章竖位", u"编辑框_印章竖位", u"调节器_印章竖位", &MainWindowControls::SealDown,
-     CertificateModel::SealDown},
-    {207, u"印章横位", u"编辑框_印章横位", u"调节器_印章横位", &MainWindowControls::SealAcross,
-     CertificateModel::SealAcross},
-    {232, u"印章直径", u"编辑框_印章直径", u"调节器_印章直径", &MainWindowControls::SealDiameter,
-     CertificateModel::SealDiameter},
+    {11, u"内容宽度", u"调节器_内容宽度", &MainWindowControls::ContentWidth, CertificateModel::ContentWidth},
+    {36, u"字体", nullptr, nullptr, CertificateModel::Typeface},
+    {57, u"字号", u"调节器_字号", &MainWindowControls::TypeSize, CertificateModel::TypeSize},
+    {82, u"上边距", u"调节器_抬头竖位", &MainWindowControls::TopOffset, CertificateModel::TopOffset},
+    {107, u"左边距", u"调节器_抬头横位", &MainWindowControls::LeftOffset, CertificateModel::LeftOffset},
+    {132, u"落款竖位", u"调节器_落款竖位", &MainWindowControls::SignatureDown, CertificateModel::SignatureDown},
+    {157, u"落款横位", u"调节器_落款横位", &MainWindowControls::SignatureAcross, CertificateModel::SignatureAcross},
+    {182, u"印章竖位", u"调节器_印章竖位", &MainWindowControls::SealDown, CertificateModel::SealDown},
+    {207, u"印章横位", u"调节器_印章横位", &MainWindowControls::SealAcross, CertificateModel::SealAcross},
+    {232, u"印章直径", u"调节器_印章直径", &MainWindowControls::SealDiameter, CertificateModel::SealDiameter},
 };
 
 // Ctrl+Z and Ctrl+Shift+Z in a box undo and redo the certificate's edits, not the box's own
@@ -136,13 +129,26 @@ private:
     QAction* redo_;
 };
 
+// Return in the paper row's edit part would pick a matching item; a typed text must not pick
+// anything.
+class SwallowReturn : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        return key == Qt::Key_Return || key == Qt::Key_Enter;
+    }
+};
+
 QString Name(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 }  // namespace
 
-MainWindow::MainWindow(ProgramState& state, const Services& services, QWidget* parent)
-    : QMainWindow(parent), state_(state), services_(services) {
+MainWindow::MainWindow(Session& session, const Services& services, QWidget* parent)
+    : QMainWindow(parent), session_(session), services_(services) {
+    session_.SetDialogParent(this);
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("【Orvik】Tessaly V1.1"));
     auto* client = new QWidget;
@@ -231,13 +237,12 @@ void MainWindow::BuildMenus() {
     controls_.RecentDesigns->setObjectName(QStringLiteral("菜单_最近的方案"));
     controls_.RecentDesigns->setEnabled(false);
     controls_.ProgramMenu->addSeparator();
-    QUndoStack& edits = Model().UndoStack();
+    CertificateModel& model = Model();
     controls_.Undo = controls_.ProgramMenu->addAction(QStringLiteral("撤销"));
     controls_.Undo->setObjectName(QStringLiteral("菜单项_撤销"));
     controls_.Undo->setShortcuts(QKeySequence::Undo);
     controls_.Undo->setEnabled(false);
-    connect(controls_.Undo, &QAction::triggered, &edits, &QUndoStack::undo);
-    connect(&edits, &QUndoStack::canUndoChanged, controls_.Undo, &QAction::setEnabled);
+    connect(controls_.Undo, &QAction::triggered, &model, &CertificateModel::Undo);
     controls_.Redo = controls_.ProgramMenu->addAction(QStringLiteral("重做"));
     controls_.Redo->setObjectName(QStringLiteral("菜单项_重做"));
     QList<QKeySequence> redoKeys{QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z)};
@@ -245,8 +250,8 @@ void MainWindow::BuildMenus() {
         if (!redoKeys.contains(key)) redoKeys << key;
     controls_.Redo->setShortcuts(redoKeys);
     controls_.Redo->setEnabled(false);
-    connect(controls_.Redo, &QAction::triggered, &edits, &QUndoStack::redo);
-    connect(&edits, &QUndoStack::canRedoChanged, controls_.Redo, &QAction::setEnabled);
+    connect(controls_.Redo, &QAction::triggered, &model, &CertificateModel::Redo);
+    connect(&model, &CertificateModel::HistoryChanged, this, &MainWindow::ShowHistory);
     controls_.ProgramMenu->addSeparator();
     controls_.BatchPrint = controls_.ProgramMenu->addAction(QStringLiteral("批量打印…"));
     controls_.BatchPrint->setObjectName(QStringLiteral("菜单项_批量打印"));
@@ -271,13 +276,13 @@ void MainWindow::BuildSettingsPanel(QWidget* client) {
         AddLabel(panel, Name(row.caption), 6, row.y + 2, 50, 20);
         if (!row.spin) {
             controls_.Typeface = new PopupComboBox(panel);
-            controls_.Typeface->setObjectName(Name(row.box));
+            controls_.Typeface->setObjectName(FieldObjectName(row.field));
             controls_.Typeface->setGeometry(56, row.y, 114, 20);
             controls_.Typeface->addItem(Model().Text(row.field));
             continue;
         }
         NumberSetting& setting = controls_.*row.control;
-        setting.Box = AddBox(panel, Name(row.box), Model().Text(row.field), 56, row.y, 96, 24, true);
+        setting.Box = AddBox(panel, FieldObjectName(row.field), Model().Text(row.field), 56, row.y, 96, 24, true);
         views_[row.field] = setting.Box;
         setting.Spin = new SpinButton(panel);
         setting.Spin->setObjectName(Name(row.spin));
@@ -310,19 +315,19 @@ void MainWindow::BuildSettingsPanel(QWidget* client) {
     // The certificate paper row. The "mm" label is given room for its glyphs.
     AddLabel(panel, QStringLiteral("证书纸型"), 8, 391, 52, 16);
     controls_.PaperKind = new PopupComboBox(panel);
-    controls_.PaperKind->setObjectName(QStringLiteral("组合框_证书纸型"));
+    controls_.PaperKind->setObjectName(FieldObjectName(CertificateModel::PaperKind));
     controls_.PaperKind->setGeometry(62, 388, 112, 20);
     controls_.PaperKind->setEditable(true);
     QFont smaller = controls_.PaperKind->font();
     smaller.setPixelSize(10);
     controls_.PaperKind->setFont(smaller);
     AddLabel(panel, QStringLiteral("宽"), 8, 408, 16, 16);
-    controls_.PaperWidth =
-        AddBox(panel, QStringLiteral("编辑框_证书宽"), Model().Text(CertificateModel::PaperWidth), 26, 409, 51, 16);
+    controls_.PaperWidth = AddBox(panel, FieldObjectName(CertificateModel::PaperWidth),
+                                  Model().Text(CertificateModel::PaperWidth), 26, 409, 51, 16);
     views_[CertificateModel::PaperWidth] = controls_.PaperWidth;
     AddLabel(panel, QStringLiteral("高"), 83, 408, 16, 16);
-    controls_.PaperHeight =
-        AddBox(panel, QStringLiteral("编辑框_证书高"), Model().Text(CertificateModel::PaperHeight), 101, 409, 53, 16);
+    controls_.PaperHeight = AddBox(panel, FieldObjectName(CertificateModel::PaperHeight),
+                                   Model().Text(CertificateModel::PaperHeight), 101, 409, 53, 16);
     views_[CertificateModel::PaperHeight] = controls_.PaperHeight;
     AddLabel(panel, QStringLiteral("mm"), 158, 408, 22, 16);
 }
@@ -340,16 +345,20 @@ void MainWindow::BuildPreviewPanel(QWidget* client) {
 }
 
 void MainWindow::BuildTextPanel(QWidget* client) {
-    const CertificateSettings& defaults = Document().Settings;  // the model's texts at start
+    using M = CertificateModel;
+    auto textBox = [this](QWidget* parent, M::Field field, int x, int y, int width, int height) {
+        QLineEdit* box = AddBox(parent, FieldObjectName(field), Model().Text(field), x, y, width, height);
+        views_[field] = box;
+        return box;
+    };
     QGroupBox* panel = AddGroup(client, QStringLiteral("分组框2"), 0, 431, 792, 144);
     AddLabel(panel, QStringLiteral("抬头称呼"), 8, 36, 56, 24);
-    controls_.SalutationName = AddBox(panel, QStringLiteral("编辑框_抬头1"), defaults.SalutationName, 64, 35, 56, 25);
-    controls_.SalutationSuffix =
-        AddBox(panel, QStringLiteral("编辑框_抬头2"), defaults.SalutationSuffix, 121, 35, 95, 25);
+    controls_.SalutationName = textBox(panel, M::SalutationName, 64, 35, 56, 25);
+    controls_.SalutationSuffix = textBox(panel, M::SalutationSuffix, 121, 35, 95, 25);
     AddLabel(panel, QStringLiteral("落款署名"), 256, 38, 56, 22);
-    controls_.Signature = AddBox(panel, QStringLiteral("编辑框_署名"), defaults.SignatureText, 312, 35, 248, 25);
+    controls_.Signature = textBox(panel, M::Signature, 312, 35, 248, 25);
     AddLabel(panel, QStringLiteral("落款日期"), 582, 12, 56, 24);
-    controls_.Date = AddBox(panel, QStringLiteral("编辑框_日期"), defaults.DateText, 641, 11, 144, 25);
+    controls_.Date = textBox(panel, M::Date, 641, 11, 144, 25);
     controls_.Date->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(controls_.Date, &QWidget::customContextMenuRequested, this, &MainWindow::ShowDateMenu);
 
@@ -359,8 +368,7 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     const int bodyX[] = {29, 176, 336, 496, 640};
     const int bodyWidth[] = {147, 160, 160, 144, 144};
     for (int i = 0; i < 5; ++i)
-        controls_.Body[i] = AddBox(panel, QStringLiteral("编辑框_主体%1").arg(i + 1), defaults.BodyPieces[i], bodyX[i],
-                                   73, bodyWidth[i], 40);
+        controls_.Body[i] = textBox(panel, static_cast<M::Field>(M::Body1 + i), bodyX[i], 73, bodyWidth[i], 40);
 
     auto* rule = new QFrame(panel);
     rule->setFrameShape(QFrame::HLine);
@@ -393,26 +401,17 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     controls_.KeepSignature->setGeometry(567, 39, 97, 21);
     controls_.KeepSignature->setChecked(Document().SignatureKept);
     controls_.LineBreakRules = new QCheckBox(QStringLiteral("标点避头尾"), panel);
-    controls_.LineBreakRules->setObjectName(QStringLiteral("选择框_标点避头尾"));
+    controls_.LineBreakRules->setObjectName(FieldObjectName(CertificateModel::LineBreakRules));
     controls_.LineBreakRules->setGeometry(676, 39, 108, 21);
     controls_.LineBreakRules->setChecked(Document().Settings.LineBreakRules);
 
-    using M = CertificateModel;
-    controls_.DataFields = {{
-        {SalutationNameField, controls_.SalutationName, salutationSource, controls_.SalutationSuffix,
-         M::SalutationName, M::SalutationSuffix},
-        {SignatureField, controls_.Signature, signatureSource, controls_.Signature, M::Signature, M::Signature},
-        {Body1Field, controls_.Body[0], bodySourceBoxes[0], controls_.Body[0], M::Body1, M::Body1},
-        {Body2Field, controls_.Body[1], bodySourceBoxes[1], controls_.Body[1], M::Body2, M::Body2},
-        {Body3Field, controls_.Body[2], bodySourceBoxes[2], controls_.Body[2], M::Body3, M::Body3},
-        {Body4Field, controls_.Body[3], bodySourceBoxes[3], controls_.Body[3], M::Body4, M::Body4},
-        {Body5Field, controls_.Body[4], bodySourceBoxes[4], controls_.Body[4], M::Body5, M::Body5},
-    }};
-    views_[M::SalutationName] = controls_.SalutationName;
-    views_[M::SalutationSuffix] = controls_.SalutationSuffix;
-    views_[M::Signature] = controls_.Signature;
-    views_[M::Date] = controls_.Date;
-    for (int piece = 0; piece < 5; ++piece) views_[M::Body1 + piece] = controls_.Body[piece];
+    const std::array<PopupComboBox*, BindableFieldCount> sourceBoxes{
+        salutationSource, signatureSource, bodySourceBoxes[0], bodySourceBoxes[1],
+        bodySourceBoxes[2], bodySourceBoxes[3], bodySourceBoxes[4]};
+    for (int field = 0; field < BindableFieldCount; ++field) {
+        const auto which = static_cast<BindableField>(field);
+        controls_.DataFields[field] = {which, views_[FieldOfBindable(which)], sourceBoxes[field]};
+    }
 }
 
 void MainWindow::ConnectCertificateHandlers() {
@@ -427,6 +426,8 @@ void MainWindow::ConnectCertificateHandlers() {
         const auto which = static_cast<CertificateModel::Field>(field);
         connect(box, &QLineEdit::textChanged, this, [&model, which](const QString& text) { model.Type(which, text); });
     }
+    controls_.PaperKind->installEventFilter(undoKeys);
+    ConnectPaperRow();
     for (const SettingRow& row : SettingRows) {
         if (!row.spin) continue;
         const NumberSetting& setting = controls_.*row.control;
@@ -436,15 +437,67 @@ void MainWindow::ConnectCertificateHandlers() {
                 [this, setting, field](int direction, int times) { StepSetting(setting, field, direction, times); });
     }
     connect(controls_.Typeface, &QComboBox::activated, this, [this, &model](int index) {
-        model.Edit({{CertificateModel::Typeface, controls_.Typeface->itemText(index)}}, QStringLiteral("字体"));
+        model.Edit({{CertificateModel::Typeface, controls_.Typeface->itemText(index)}}, QStringLiteral("选择字体"));
     });
     connect(controls_.KeepSignature, &QCheckBox::toggled, this, [&model](bool kept) { model.WriteSignatureKept(kept); });
     connect(controls_.LineBreakRules, &QCheckBox::toggled, this, [&model](bool on) {
         model.Edit({{CertificateModel::LineBreakRules, on ? QStringLiteral("1") : QStringLiteral("0")}},
-                   QStringLiteral("标点避头尾"));
+                   on ? QStringLiteral("打开标点避头尾") : QStringLiteral("关闭标点避头尾"));
     });
     connect(&model, &CertificateModel::FieldChanged, this, &MainWindow::ShowField);
     connect(&model, &CertificateModel::Changed, this, &MainWindow::ModelChanged);
+    connect(&session_, &Session::CertificatePrinting, this, &MainWindow::DrawTextsOnPrintCanvas);
+}
+
+void MainWindow::ConnectPaperRow() {
+    QComboBox* paper = controls_.PaperKind;
+    {
+        const QSignalBlocker quiet(paper);
+        paper->clear();
+        for (const PaperSize& size : PaperSizeTable) paper->addItem(QString::fromUtf16(size.ItemText));
+        paper->setInsertPolicy(QComboBox::NoInsert);
+        paper->lineEdit()->installEventFilter(new SwallowReturn(paper));
+        // QComboBox also picks the item whose text the edit part holds when editing ends
+        // (leaving the box, perhaps on a text the auto-completion filled in). Typing picks
+        // nothing: only the list (the popup, the arrow keys, the wheel) does.
+        QObject::disconnect(paper->lineEdit(), &QLineEdit::editingFinished, paper, nullptr);
+        QObject::disconnect(paper->lineEdit(), &QLineEdit::returnPressed, paper, nullptr);
+    }
+    paper->setCurrentIndex(-1);
+    ShowPaperKind();
+    // Only a pick from the list writes the fields, the paper's name with its size as one step;
+    // typing into the edit part does not.
+    connect(paper, &QComboBox::activated, this, [this, paper](int index) {
+        const std::optional<PaperSize> size = FindPaperSize(paper->itemText(index));
+        if (!size) return;
+        Model().Edit({{CertificateModel::PaperWidth, QString::number(size->WidthMm)},
+                      {CertificateModel::PaperHeight, QString::number(size->HeightMm)},
+                      {CertificateModel::PaperKind, paper->itemText(index)}},
+                     QStringLiteral("选择证书纸型"));
+    });
+}
+
+void MainWindow::ShowHistory() {
+    const CertificateModel& model = session_.Certificate();
+    controls_.Undo->setEnabled(model.CanUndo());
+    controls_.Undo->setText(QStringLiteral("撤销") + model.UndoText());
+    controls_.Redo->setEnabled(model.CanRedo());
+    controls_.Redo->setText(QStringLiteral("重做") + model.RedoText());
+}
+
+void MainWindow::ShowPaperKind() {
+    // The row names the paper the model holds; a name that is no list item (the start-up's)
+    // stands as the edit text.
+    QComboBox* paper = controls_.PaperKind;
+    const QString kind = Model().Text(CertificateModel::PaperKind);
+    if (paper->currentText() == kind && paper->findText(kind) == paper->currentIndex()) return;
+    const QSignalBlocker quiet(paper);
+    const int index = paper->findText(kind);
+    paper->setCurrentIndex(index);
+    if (index < 0) {
+        paper->setEditText(kind);
+        if (paper->lineEdit()) paper->lineEdit()->setCursorPosition(0);
+    }
 }
 
 void MainWindow::ShowField(CertificateModel::Field field) {
@@ -456,6 +509,10 @@ void MainWindow::ShowField(CertificateModel::Field field) {
     if (field == CertificateModel::LineBreakRules) {
         const QSignalBlocker quiet(controls_.LineBreakRules);
         controls_.LineBreakRules->setChecked(Document().Settings.LineBreakRules);
+        return;
+    }
+    if (field == CertificateModel::PaperKind) {
+        ShowPaperKind();
         return;
     }
     if (field == CertificateModel::Typeface) {
@@ -478,19 +535,18 @@ void MainWindow::ModelChanged(const QList<CertificateModel::Field>& fields) {
     // The type size alone redraws the preview only; the print canvas takes it at its next
     // rendering, which every print performs.
     if (fields == QList<CertificateModel::Field>{CertificateModel::TypeSize})
-        RedrawPreview();
-    else if (fields != QList<CertificateModel::Field>{CertificateModel::KeepSignature})
-        RedrawBoth();
+        Redraw(false);
+    else if (fields != QList<CertificateModel::Field>{CertificateModel::KeepSignature} &&
+             fields != QList<CertificateModel::Field>{CertificateModel::PaperKind})
+        Redraw(true);
 }
 
 void MainWindow::StartUp() {
     SwitchSkinOn();
-    Model().Write(CertificateModel::Date, DateTexts::InFigures(Today()));
     printCanvas_->SetCanvasSize(certificateCanvas_->Surface().GetCanvasWidth(),
                                 certificateCanvas_->Surface().GetCanvasHeight());
-    SetPreviewBackground(DefaultBackground(), false);
-    DisableDataControls(*this);
-    RedrawBoth();
+    session_.StartUp(DefaultBackground());
+    Redraw(true);
 }
 
 QDate MainWindow::Today() const {
@@ -506,7 +562,7 @@ void MainWindow::ShowDateMenu(const QPoint& at) {
     for (const QString& text : DateTexts::All(Today())) {
         QAction* choice = menu->addAction(text);
         connect(choice, &QAction::triggered, this,
-                [this, text] { Model().Edit({{CertificateModel::Date, text}}, QStringLiteral("日期")); });
+                [this, text] { Model().Edit({{CertificateModel::Date, text}}, QStringLiteral("选择落款日期")); });
     }
     menu->exec(controls_.Date->mapToGlobal(at));
 }
@@ -524,24 +580,14 @@ void MainWindow::RenderOn(CanvasWidget& widget, const CertificateLayout& layout)
     });
 }
 
-void MainWindow::RedrawPreview() {
-    const CertificateLayout layout = LayOutCertificate(Document());
-    state_.Certificate.Layout = layout.Result;
-    RenderOn(*certificateCanvas_, layout);
-}
-
-void MainWindow::RedrawBoth() {
+void MainWindow::Redraw(bool printCanvasToo) {
     // Both canvases have the same size and the document's settings: one layout serves both.
-    const CertificateLayout layout = LayOutCertificate(Document());
-    state_.Certificate.Layout = layout.Result;
+    const CertificateLayout& layout = session_.CurrentLayout();
     RenderOn(*certificateCanvas_, layout);
-    RenderOn(*printCanvas_, layout);
+    if (printCanvasToo) RenderOn(*printCanvas_, layout);
 }
 
-CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
-    const CertificateDocument& document = Document();
-    const CertificateLayout layout = LayOutCertificate(document);
-    state_.Certificate.Layout = layout.Result;
+void MainWindow::DrawTextsOnPrintCanvas(const CertificateDocument& document, const CertificateLayout& layout) {
     Canvas& canvas = printCanvas_->Surface();
     canvas.ClearCanvas();
     canvas.SetTypeSize(document.Settings.TypeSize);
@@ -549,29 +595,11 @@ CertificateLayout MainWindow::DrawTextsOnPrintCanvas() {
         painter.setClipRect(QRectF(0, 0, CertificateCanvasWidth, CertificateCanvasHeight));
         renderer_.DrawTexts(painter, layout, document.Settings.Typeface, document.Settings.TypeSize);
     });
-    return layout;
-}
-
-QString MainWindow::SetPreviewBackground(const QByteArray& bytes, bool asEdit) {
-    // The file's own bytes become the certificate picture; the preview and every page draw them
-    // at the resolution each needs. A file that is not a usable picture keeps the previous one.
-    const CertificatePicture picture(bytes);
-    const QString problem = picture.Problem();
-    if (!problem.isEmpty()) return problem;
-    if (asEdit)
-        Model().SetBackgroundImage(picture);
-    else
-        Model().WritePicture(CertificateModel::BackgroundPicture, picture);
-    return {};
-}
-
-void MainWindow::SetSealImage(const QByteArray& bytes) {
-    Model().SetSealImage(CertificatePicture(bytes));
 }
 
 void MainWindow::StepSetting(const NumberSetting& setting, CertificateModel::Field field, int direction, int times) {
     // Several steps at once (a held arrow, a wheel turn) are one change of the box and one edit.
     QString text = setting.Box->text();
     for (int i = 0; i < times; ++i) text = Numbers::Stepped(text, direction);
-    Model().Edit({{field, text}}, QStringLiteral("调节"));
+    Model().Edit({{field, text}}, QStringLiteral("调节") + FieldCaptionText(field));
 }

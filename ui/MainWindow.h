@@ -1,8 +1,8 @@
 #pragma once
-// The program's one main window. Its boxes are views of the certificate model: what the user types
-// or steps goes to the model as an edit, what the model holds (written by the program, undone,
-// redone) the boxes show, and every change of the model redraws the preview. Every control is
-// reached through the typed members filled when the window is built.
+// The program's one main window over the clerk's session. Its boxes are views of the certificate
+// model: what the user types or steps goes to the model as an edit, what the model holds (written
+// by the program, undone, redone) the boxes show, and every change of the model redraws the
+// preview. Every control is reached through the typed members filled when the window is built.
 
 #include <QDate>
 #include <QMainWindow>
@@ -14,7 +14,7 @@
 #include "certificate/CertificateRenderer.h"
 #include "certificate/Layout.h"
 #include "ui/FileDialogs.h"
-#include "ui/ProgramState.h"
+#include "session/Session.h"
 #include "ui/Services.h"
 
 class CanvasWidget;
@@ -27,16 +27,11 @@ class QRadioButton;
 class PopupComboBox;
 class SpinButton;
 
-// One of the seven data fields: the box a bound column writes, its data-source box, and the box
-// that the template column of the same number reads and writes (for the salutation that is the
-// suffix, for every other field its own box).
+// One of the seven data fields: the box a bound column writes and its data-source box.
 struct DataFieldControls {
     BindableField Field;
     QLineEdit* Box = nullptr;
     PopupComboBox* SourceBox = nullptr;
-    QLineEdit* TemplateBox = nullptr;
-    CertificateModel::Field BoxField;       // what Box shows
-    CertificateModel::Field TemplateField;  // what TemplateBox shows
 };
 
 // A numeric setting: its read-only box and the spin button that steps it.
@@ -88,37 +83,24 @@ struct MainWindowControls {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(ProgramState& state, const Services& services, QWidget* parent = nullptr);
+    MainWindow(Session& session, const Services& services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    ProgramState& State() { return state_; }
-    const CertificateDocument& Document() const { return state_.Certificate.Model.Document(); }
-    CertificateModel& Model() { return state_.Certificate.Model; }
+    Session& Session_() { return session_; }
+    const CertificateDocument& Document() const { return session_.Document(); }
+    CertificateModel& Model() { return session_.Certificate(); }
     const Services& Services_() const { return services_; }
     const MainWindowControls& Controls() const { return controls_; }
 
     CanvasWidget* CertificateCanvas() const { return certificateCanvas_; }
     CanvasWidget* PrintCanvas() const { return printCanvas_; }
-    CertificateRenderer& Renderer() { return renderer_; }
 
-    // RenderCertificate on the preview, then on the print canvas.
-    void RedrawBoth();
-    // The preview only (the type size's spin button redraws nothing else).
-    void RedrawPreview();
-    // The print canvas with the texts alone, as printing lays them out; returns that layout.
-    CertificateLayout DrawTextsOnPrintCanvas();
+    // The box that shows a text field of the model; null for the fields shown otherwise.
+    QLineEdit* BoxOf(CertificateModel::Field field) const { return views_[field]; }
 
     // The two open-file dialog components, `通用对话框1` (seals) and `通用对话框2` (samples).
     OpenFileDialog& SealDialog() { return sealDialog_; }
     OpenFileDialog& SampleDialog() { return sampleDialog_; }
-
-    // Makes a picture file the preview's background (the certificate picture): an edit of the
-    // user's, or, with asEdit false, the program's own (start-up). A picture that cannot be used
-    // changes nothing; the reason is returned (empty on success).
-    QString SetPreviewBackground(const QByteArray& bytes, bool asEdit = true);
-    // Replaces the seal picture (possibly with nothing), an edit of the user's; both canvases
-    // follow.
-    void SetSealImage(const QByteArray& bytes);
 
     // The size that shows the panels, the menu bar and the status bar whole.
     QSize FullSize() const;
@@ -149,9 +131,17 @@ private:
     void ShowDateMenu(const QPoint& at);
 
     void StepSetting(const NumberSetting& setting, CertificateModel::Field field, int direction, int times);
+    void ShowHistory();
+    void ConnectPaperRow();
+    void ShowPaperKind();
+    // The preview (and, unless only the type size changed, the print canvas) from the session's
+    // layout of the certificate as it stands.
+    void Redraw(bool printCanvasToo);
     void RenderOn(CanvasWidget& canvas, const CertificateLayout& layout);
+    // The print canvas with the texts alone, as a certificate being printed lays them out.
+    void DrawTextsOnPrintCanvas(const CertificateDocument& document, const CertificateLayout& layout);
 
-    ProgramState& state_;
+    Session& session_;
     Services services_;
     MainWindowControls controls_;
     CanvasWidget* certificateCanvas_ = nullptr;

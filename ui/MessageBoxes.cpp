@@ -44,9 +44,3 @@ bool QtMessageBoxes::Choose(QWidget* parent, const QString& text, const QString&
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
 }
-
-std::function<bool(const QString& message)> AskAboutUnreadableCalibration(MessageBoxes& messages, QWidget* parent) {
-    return [&messages, parent](const QString& message) {
-        return messages.Choose(parent, message, QStringLiteral("不校准继续打印"), QStringLiteral("取消"));
-    };
-}

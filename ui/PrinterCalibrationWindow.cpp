@@ -23,8 +23,8 @@
 #include "printing/PrintAlignmentPage.h"
 #include "printing/PrinterServices.h"
 #include "templates/TemplateStore.h"
-#include "ui/Clock.h"
-#include "ui/MainWindow.h"
+#include "session/Clock.h"
+#include "session/Session.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -121,11 +121,11 @@ int Tenths(const QDoubleSpinBox* box) {
 }
 }  // namespace
 
-PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
-    : QDialog(&mainWindow), mainWindow_(mainWindow), store_(mainWindow.Services_().TemplateDatabase) {
+PrinterCalibrationWindow::PrinterCalibrationWindow(Session& session, const Services& services, QWidget* parent)
+    : QDialog(parent), session_(session), services_(services), store_(services.TemplateDatabase) {
     setObjectName(QStringLiteral("打印校准窗口"));
     setWindowTitle(QStringLiteral("打印校准"));
-    const CertificateDocument& document = mainWindow.Document();
+    const CertificateDocument& document = session.Document();
 
     auto* explanation = new QLabel(
         QStringLiteral("先在普通白纸上打印校准页，把它叠在一张证书纸上对着光看，\n"
@@ -214,7 +214,7 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(MainWindow& mainWindow)
     // As large as its captions need, no larger.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    PrinterServices* printer = mainWindow.Services_().Printer;
+    PrinterServices* printer = services_.Printer;
     if (printer) {
         controls_.Printer->addItems(printer->PrinterNames());
         const int current = controls_.Printer->findText(printer->PrinterName());
@@ -258,7 +258,7 @@ bool PrinterCalibrationWindow::EntriesTaken() {
     for (const auto& entry : boxes) {
         const auto* box = static_cast<const CalibrationBox*>(entry.Box);
         if (box->Tenths()) continue;
-        mainWindow_.Services_().Messages->Information(
+        services_.Messages->Information(
             this, QStringLiteral("%1填的“%2”不能用：可填 %3，最多一位小数。请改正后再试。")
                       .arg(QString::fromUtf16(entry.Caption), box->Typed(), QString::fromUtf16(entry.Range)));
         entry.Box->setFocus();
@@ -290,29 +290,14 @@ void PrinterCalibrationWindow::ShowPrinter(const QString& name) {
 }
 
 void PrinterCalibrationWindow::PrintAlignmentPage() {
-    const Services& services = mainWindow_.Services_();
-    if (!services.Printer || shownPrinter_.isEmpty()) return;
-    const CertificateDocument& document = mainWindow_.Document();
+    if (!services_.Printer || shownPrinter_.isEmpty()) return;
+    const CertificateDocument& document = session_.Document();
     if (!PrintableCertificateSize(document.PaperWidthMm, document.PaperHeightMm)) {
-        services.Messages->Information(this, InvalidCertificateSizeMessage());
+        services_.Messages->Information(this, InvalidCertificateSizeMessage());
         return;
     }
     if (!EntriesTaken()) return;
-    const QString chosen = shownPrinter_;
-    const PrinterCalibration shown = Shown();
-    const CalibrationLookup stored = store_.Lookup(AskAboutUnreadableCalibration(*services.Messages, this));
-    const CalibrationLookup calibrations = [chosen, shown, stored](const QString& name) {
-        return name == chosen ? std::optional<PrinterCalibration>(shown) : stored(name);
-    };
-    services.Printer->SelectPrinter(chosen);
-    const QDate today = services.Today ? services.Today->Today() : QDate::currentDate();
-    const CertificateJob job = ::PrintAlignmentPage(*services.Printer, document, today, calibrations, this);
-    if (!job.Failure.isEmpty()) {
-        services.Messages->Information(this, PrintFailureMessage(job.Failure));
-        return;
-    }
-    const QString refusal = PaperRefusalMessage(job, document.PaperWidthMm, document.PaperHeightMm);
-    if (!refusal.isEmpty()) services.Messages->Information(this, refusal);
+    session_.PrintAlignmentPage(shownPrinter_, Shown(), this);
 }
 
 void PrinterCalibrationWindow::SaveAndClose() {
@@ -326,21 +311,11 @@ void PrinterCalibrationWindow::SaveAndClose() {
         QString why;
         const PrinterCalibrationStore::SaveResult saved = store_.Save(entered.key(), entered.value(), &why);
         if (saved == PrinterCalibrationStore::SaveResult::Saved) continue;
-        mainWindow_.Services_().Messages->Information(
+        services_.Messages->Information(
             this, QStringLiteral("打印校准无法保存：%1（%2）。打印机“%3”的新校正没有保存，"
                                  "打印时仍按以前保存的校正，从未保存过的不作校正。")
                       .arg(why, store_.DatabasePath(), entered.key()));
         return;
     }
     accept();
-}
-
-void OpenPrinterCalibration(MainWindow& mainWindow) {
-    PrinterCalibrationWindow window(mainWindow);
-    window.exec();
-}
-
-void ConnectPrinterCalibration(MainWindow& mainWindow) {
-    QObject::connect(mainWindow.Controls().Calibrate, &QAction::triggered, &mainWindow,
-                     [&mainWindow] { OpenPrinterCalibration(mainWindow); });
 }

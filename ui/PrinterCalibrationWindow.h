@@ -9,8 +9,9 @@
 
 #include "certificate/PrinterCalibration.h"
 #include "printing/PrinterCalibrationStore.h"
+#include "ui/Services.h"
 
-class MainWindow;
+class Session;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -33,7 +34,7 @@ struct PrinterCalibrationControls {
 class PrinterCalibrationWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit PrinterCalibrationWindow(MainWindow& mainWindow);
+    PrinterCalibrationWindow(Session& session, const Services& services, QWidget* parent = nullptr);
 
     const PrinterCalibrationControls& Controls() const { return controls_; }
     // The correction the boxes show now.
@@ -51,7 +52,8 @@ private:
     void ShowPrinter(const QString& name);
     void Show(const PrinterCalibration& calibration);
 
-    MainWindow& mainWindow_;
+    Session& session_;
+    Services services_;
     PrinterCalibrationStore store_;
     PrinterCalibrationControls controls_;
     QString shownPrinter_;
@@ -62,7 +64,3 @@ private:
 // The scale in percent (one decimal) that makes the alignment page's `nominalMm` millimetres as
 // long as the `measuredMm` the user read off its ruler for the stock: 243.8 of 245 gives 99.5.
 double ScaleFromMeasurement(double measuredMm, int nominalMm);
-
-void OpenPrinterCalibration(MainWindow& mainWindow);
-// Connects 菜单项_打印校准.
-void ConnectPrinterCalibration(MainWindow& mainWindow);

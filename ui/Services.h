@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include "session/Session.h"
+
 class MessageBoxes;
 class FileDialogs;
 class PrinterServices;
@@ -17,4 +19,7 @@ struct Services {
     HelpViewer* Help = nullptr;
     QString RunDirectory;  // the executable's folder, no trailing separator
     QString TemplateDatabase;  // the template database file this user reads and writes
+
+    // What the session takes of them.
+    SessionServices ForSession() const { return {Messages, Printer, Today, RunDirectory, TemplateDatabase}; }
 };

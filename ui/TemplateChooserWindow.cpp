@@ -7,7 +7,6 @@
 #include <QSignalBlocker>
 
 #include "ui/MessageBoxes.h"
-#include "ui/MainWindowTexts.h"
 #include "ui/TemplateEditWindow.h"
 #include "ui/TemplateMessages.h"
 #include "ui/TemplateWindowControls.h"
@@ -22,9 +21,8 @@ const TextRow TextRows[TemplateTextCount] = {
 };
 }  // namespace
 
-TemplateChooserWindow::TemplateChooserWindow(MainWindow* mainWindow, ProgramState& state, const Services& services,
-                                             QWidget* parent)
-    : QDialog(parent), mainWindow_(mainWindow), state_(state), services_(services) {
+TemplateChooserWindow::TemplateChooserWindow(Session& session, const Services& services, QWidget* parent)
+    : QDialog(parent), session_(session), services_(services) {
     setObjectName(QStringLiteral("TemplateChooserWindow"));
     setWindowTitle(QStringLiteral("选择模板"));
     PlaceWindow(this, 50, 50, 595, 338);
@@ -86,8 +84,8 @@ void TemplateChooserWindow::FillTemplateList() {
 }
 
 void TemplateChooserWindow::ShowSelectedTemplate() {
-    state_.Templates.SelectedTemplateName = SelectedItemText();
-    const TemplateTexts texts = ReadTemplate(records_, state_.Templates.SelectedTemplateName);
+    session_.Templates().SelectedTemplateName = SelectedItemText();
+    const TemplateTexts texts = ReadTemplate(records_, session_.Templates().SelectedTemplateName);
     for (int i = 0; i < TemplateTextCount; ++i) boxes_[i]->setText(texts[i]);
 }
 
@@ -97,16 +95,16 @@ void TemplateChooserWindow::CannotRead(const QString& name) {
 
 void TemplateChooserWindow::DeleteSelectedTemplate() {
     if (!services_.Messages->Question(this, QStringLiteral("确定要删除当前选中的模板么？"))) return;
-    if (!DeleteTemplate(records_, state_.Templates.SelectedTemplateName))
+    if (!DeleteTemplate(records_, session_.Templates().SelectedTemplateName))
         services_.Messages->Information(
-            this, WithReason(QStringLiteral("无法删除模板“%1”。").arg(state_.Templates.SelectedTemplateName),
+            this, WithReason(QStringLiteral("无法删除模板“%1”。").arg(session_.Templates().SelectedTemplateName),
                              FailureOf(connection_, records_), services_.TemplateDatabase));
     FillTemplateList();
 }
 
 void TemplateChooserWindow::EditSelectedTemplate() {
     TemplateEditWindow editor(
-        state_, services_, [this] { ReconnectAndFill(); }, this);
+        session_.Templates(), services_, [this] { ReconnectAndFill(); }, this);
     editor.exec();
 }
 
@@ -120,7 +118,7 @@ void TemplateChooserWindow::ApplyTemplate() {
     }
     const TemplateTexts texts = ReadTemplate(records_, name);
     // Each write runs the box's own change handling, which redraws MainWindow's preview.
-    WriteMainWindowTexts(mainWindow_, texts);
+    session_.ApplyTemplate(texts);
     connection_.CloseDatabase();
     accept();
 }

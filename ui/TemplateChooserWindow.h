@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "ui/ProgramState.h"
+#include "session/Session.h"
 #include "ui/Services.h"
 #include "templates/Database.h"
 #include "templates/TemplateStore.h"
@@ -17,9 +17,8 @@ class QPushButton;
 class TemplateChooserWindow : public QDialog {
     Q_OBJECT
 public:
-    // `mainWindow` holds the boxes a template is applied to.
-    TemplateChooserWindow(MainWindow* mainWindow, ProgramState& state, const Services& services,
-                          QWidget* parent = nullptr);
+    // A template chosen is applied to the session's certificate.
+    TemplateChooserWindow(Session& session, const Services& services, QWidget* parent = nullptr);
 
     void FillTemplateList();
     void ShowSelectedTemplate();
@@ -34,8 +33,7 @@ private:
 
     void CannotRead(const QString& name);
 
-    MainWindow* mainWindow_;
-    ProgramState& state_;
+    Session& session_;
     Services services_;
     DatabaseConnection connection_;  // 数据库连接1
     RecordSet records_;              // 记录集1

@@ -19,9 +19,9 @@ const TextRow TextRows[TemplateTextCount] = {
 };
 }  // namespace
 
-TemplateEditWindow::TemplateEditWindow(ProgramState& state, const Services& services,
+TemplateEditWindow::TemplateEditWindow(TemplateSelection& selection, const Services& services,
                                        std::function<void()> refreshChooser, QWidget* parent)
-    : QDialog(parent), state_(state), services_(services), refreshChooser_(std::move(refreshChooser)) {
+    : QDialog(parent), selection_(selection), services_(services), refreshChooser_(std::move(refreshChooser)) {
     setObjectName(QStringLiteral("TemplateEditWindow"));
     setWindowTitle(QStringLiteral("修改模板"));
     PlaceWindow(this, 50, 50, 360, 448);
@@ -34,7 +34,7 @@ TemplateEditWindow::TemplateEditWindow(ProgramState& state, const Services& serv
         AddLabel(textGroup, QString::fromUtf16(row.label), QString::fromUtf16(row.caption), 16, row.labelY, 56, 24);
         boxes_[i] = AddBox(textGroup, QString::fromUtf16(row.box), 80, row.boxY, 248, row.boxHeight);
         // Typed or written, every change of a text marks the template as changed; the name does not.
-        connect(boxes_[i], &QLineEdit::textChanged, this, [this] { state_.Templates.TemplateChanged = true; });
+        connect(boxes_[i], &QLineEdit::textChanged, this, [this] { selection_.TemplateChanged = true; });
     }
 
     QGroupBox* buttonGroup = AddGroup(this, QStringLiteral("分组框3"), 4, 368, 336, 48);
@@ -46,7 +46,7 @@ TemplateEditWindow::TemplateEditWindow(ProgramState& state, const Services& serv
     connect(saveButton_, &QPushButton::clicked, this, [this] { SaveTemplateChanges(); });
 
     Connect();
-    editedTemplateName_ = state_.Templates.SelectedTemplateName;
+    editedTemplateName_ = selection_.SelectedTemplateName;
     const TemplateTexts texts = ReadTemplate(records_, editedTemplateName_);
     nameBox_->setText(editedTemplateName_);
     // These writes are changes like any other, so the template counts as changed from the start.
@@ -59,7 +59,7 @@ void TemplateEditWindow::Connect() {
 }
 
 void TemplateEditWindow::SaveTemplateChanges() {
-    if (!state_.Templates.TemplateChanged) {
+    if (!selection_.TemplateChanged) {
         services_.Messages->Information(this, QStringLiteral("当前模板没有被修改，无需保存！"));
         saveButton_->setEnabled(false);
         return;
@@ -92,7 +92,7 @@ void TemplateEditWindow::SaveTemplateChanges() {
     }
     // A template deleted meanwhile is no failure of this save; there is simply nothing to change.
     if (result == TemplateChange::Changed && renamed) editedTemplateName_ = newName;
-    state_.Templates.TemplateChanged = false;
+    selection_.TemplateChanged = false;
     saveButton_->setEnabled(false);
     connection_.CloseDatabase();
     if (refreshChooser_) refreshChooser_();

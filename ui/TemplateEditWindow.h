@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui/ProgramState.h"
+#include "templates/TemplateStore.h"
 #include "ui/Services.h"
 #include "templates/Database.h"
 #include "templates/TemplateStore.h"
@@ -16,7 +16,7 @@ class TemplateEditWindow : public QDialog {
     Q_OBJECT
 public:
     // `refreshChooser` runs after every save so that the chooser lists what was stored.
-    TemplateEditWindow(ProgramState& state, const Services& services, std::function<void()> refreshChooser,
+    TemplateEditWindow(TemplateSelection& selection, const Services& services, std::function<void()> refreshChooser,
                        QWidget* parent = nullptr);
 
     void SaveTemplateChanges();  // 按钮_保存修改
@@ -30,7 +30,7 @@ public:
 private:
     void Connect();
 
-    ProgramState& state_;
+    TemplateSelection& selection_;
     Services services_;
     std::function<void()> refreshChooser_;
     DatabaseConnection connection_;  // 数据库连接1

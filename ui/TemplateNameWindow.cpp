@@ -4,15 +4,13 @@
 #include <QPushButton>
 
 #include "ui/MessageBoxes.h"
-#include "ui/MainWindowTexts.h"
 #include "templates/TemplateStore.h"
 #include "ui/TemplateMessages.h"
 #include "ui/TemplateWindowControls.h"
 
 
-TemplateNameWindow::TemplateNameWindow(MainWindow* mainWindow, ProgramState& state, const Services& services,
-                                       QWidget* parent)
-    : QDialog(parent), mainWindow_(mainWindow), state_(state), services_(services) {
+TemplateNameWindow::TemplateNameWindow(Session& session, const Services& services, QWidget* parent)
+    : QDialog(parent), session_(session), services_(services) {
     setObjectName(QStringLiteral("TemplateNameWindow"));
     // No caption text. Qt gives a window with an empty title the application's name, so the
     // title is one zero-width space, which the title bar draws as nothing.
@@ -40,7 +38,7 @@ void TemplateNameWindow::SaveAsTemplate() {
     }
     // The name is looked for again in the same write transaction as the insert: another copy of
     // the program may have saved it since.
-    const TemplateAdd added = AddNewTemplate(records_, {name, ReadMainWindowTexts(mainWindow_)});
+    const TemplateAdd added = AddNewTemplate(records_, {name, session_.CurrentTemplateTexts()});
     if (added == TemplateAdd::NameTaken) {
         services_.Messages->Information(this, QStringLiteral("当前已有同名模板，请更换模板名称！"));
         return;

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "ui/ProgramState.h"
+#include "session/Session.h"
 #include "ui/Services.h"
 #include "templates/Database.h"
 
@@ -13,15 +13,14 @@ class QLineEdit;
 class TemplateNameWindow : public QDialog {
     Q_OBJECT
 public:
-    // `mainWindow` holds the boxes whose texts are saved.
-    TemplateNameWindow(MainWindow* mainWindow, ProgramState& state, const Services& services, QWidget* parent = nullptr);
+    // The session's certificate holds the texts that are saved.
+    TemplateNameWindow(Session& session, const Services& services, QWidget* parent = nullptr);
 
     // 按钮_确定: closes the window once the new template is found in the file.
     void SaveAsTemplate();
 
 private:
-    MainWindow* mainWindow_;
-    ProgramState& state_;
+    Session& session_;
     Services services_;
     DatabaseConnection connection_;  // 数据库连接1
     RecordSet records_;              // 记录集1

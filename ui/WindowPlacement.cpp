@@ -11,7 +11,6 @@
 #include <algorithm>
 
 #include "ui/AccessibleNames.h"
-#include "ui/MainWindow.h"
 
 namespace {
 const char* const PlacedProperty = "tessalyPlaced";
@@ -43,7 +42,7 @@ bool IsSecondaryWindow(const QWidget* widget) {
 
 class PlaceSecondaryWindows final : public QObject {
 public:
-    explicit PlaceSecondaryWindows(MainWindow& window) : QObject(&window), window_(window) {}
+    explicit PlaceSecondaryWindows(QMainWindow& window) : QObject(&window), window_(window) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
@@ -55,7 +54,7 @@ public:
         // A window that settles its size while it is shown (a message box) is centred again.
         const QSize shownSize = widget->size();
         QPointer<QWidget> guarded(widget);
-        QPointer<MainWindow> over(&window_);
+        QPointer<QMainWindow> over(&window_);
         QMetaObject::invokeMethod(
             this,
             [guarded, over, shownSize] {
@@ -66,7 +65,7 @@ public:
     }
 
 private:
-    MainWindow& window_;
+    QMainWindow& window_;
 };
 }  // namespace
 
@@ -102,6 +101,6 @@ void PlaceOver(QWidget* window, const QWidget* over) {
     window->move(frameKnown ? placed.topLeft() : placed.topLeft() + QPoint(frame.left(), frame.top()));
 }
 
-void ConnectWindowPlacement(MainWindow& window) {
+void ConnectWindowPlacement(QMainWindow& window) {
     qApp->installEventFilter(new PlaceSecondaryWindows(window));
 }

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QSize>
 
-class MainWindow;
+class QMainWindow;
 class QWidget;
 
 // The frame geometry a window of client size `size` (frame `frame` around it) takes centred on
@@ -23,4 +23,4 @@ QSize FittedClientSize(QSize full, QMargins frame, const QRect& available);
 void PlaceOver(QWidget* window, const QWidget* over);
 
 // Makes every secondary window that opens while the main window lives open centred on it.
-void ConnectWindowPlacement(MainWindow& window);
+void ConnectWindowPlacement(QMainWindow& window);

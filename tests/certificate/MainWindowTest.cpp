@@ -46,7 +46,7 @@ TEST(MainWindow, StartUpLaysOutTheDefaultCertificate) {
     EXPECT_EQ(program.Box(u"编辑框_日期")->text(), QStringLiteral("2026年12月12日"));
     EXPECT_EQ(program.Document().SealDiameter, 120);
     // The date has 15 bytes here, so the date line moves; the rest is the default layout.
-    const LayoutResult& layout = program.State().Certificate.Layout;
+    const LayoutResult& layout = program.Session_().CurrentLayout().Result;
     EXPECT_EQ(layout.TextLeft, 54);
     EXPECT_EQ(layout.TextTop, 143);
     EXPECT_EQ(layout.SealLeft, 334);
@@ -141,7 +141,7 @@ TEST(MainWindow, SpinButtonsStepWithoutBounds) {
     TestProgram program;
     Press(program, u"调节器_抬头横位", -1);
     EXPECT_EQ(program.Box(u"编辑框_左边距")->text(), QStringLiteral("-1"));
-    EXPECT_EQ(program.State().Certificate.Layout.TextLeft, 53);
+    EXPECT_EQ(program.Session_().CurrentLayout().Result.TextLeft, 53);
     Press(program, u"调节器_抬头横位", 1);
     Press(program, u"调节器_抬头横位", 1);
     EXPECT_EQ(program.Box(u"编辑框_左边距")->text(), QStringLiteral("1"));

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include "ui/PictureImport.h"
+#include "ui/CertificateCommands.h"
 #include "ui/CanvasWidget.h"
 #include "tests/support/TestProgram.h"
 
@@ -91,7 +91,7 @@ TEST(PictureImport, TheSealSitsOnTheSignatureWithItsPureWhiteSeeThrough) {
     program.Dialogs.Next.push_back(SavePicture(dir, QStringLiteral("印章.png"), Seal(Qt::white), "PNG"));
     program.Click(u"按钮_导入印章");
     EXPECT_EQ(program.Dialogs.Folders.value(0), QStringLiteral(TESSALY_RUN_DIR "/电子印章"));
-    const LayoutResult& at = program.State().Certificate.Layout;
+    const LayoutResult& at = program.Session_().CurrentLayout().Result;
     const QImage after = Preview(program);
     // 120 x 120 at (334, 227): red at the centre, the background unchanged in the white corner.
     EXPECT_EQ(qRed(after.pixel(at.SealLeft + 60, at.SealTop + 40)), 220);
@@ -112,7 +112,7 @@ TEST(PictureImport, OnlyPureWhiteIsTransparent) {
     TestProgram program;
     program.Dialogs.Next.push_back(SavePicture(dir, QStringLiteral("灰底.png"), Seal(QColor(250, 250, 250)), "PNG"));
     program.Click(u"按钮_导入印章");
-    const LayoutResult& at = program.State().Certificate.Layout;
+    const LayoutResult& at = program.Session_().CurrentLayout().Result;
     EXPECT_EQ(Preview(program).pixel(at.SealLeft + 2, at.SealTop + 2), qRgb(250, 250, 250));
 }
 
@@ -150,7 +150,7 @@ TEST(PictureImport, ASealFileThatCannotBeUsedKeepsTheSealAndSaysWhy) {
 TEST(PictureImport, TheTypefaceListHoldsTheInstalledFamilies) {
     TestProgram program;
     auto* typeface = FindControl<QComboBox>(program.Window(), QStringLiteral("组合框_字体"));
-    FillTypefaceList(program.Window());
+    program.Window().findChild<CertificateCommands*>()->FillTypefaceList();
     EXPECT_EQ(typeface->currentText(), QStringLiteral("宋体"));
     EXPECT_GE(typeface->count(), 2);
     EXPECT_GE(typeface->findText(QStringLiteral("Noto Serif CJK SC")), 0);

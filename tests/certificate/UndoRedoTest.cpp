@@ -12,8 +12,6 @@
 #include <QTest>
 
 #include "ui/CanvasWidget.h"
-#include "ui/DataSources.h"
-#include "ui/MainWindowTexts.h"
 #include "ui/SpinButton.h"
 #include "tests/support/TestProgram.h"
 
@@ -70,7 +68,7 @@ TEST(UndoRedo, EachEditIsOneStepAndShowingARecordIsNone) {
     // A template's seven texts at once: one step.
     TemplateTexts texts;
     for (int i = 0; i < TemplateTextCount; ++i) texts[i] = QStringLiteral("模板%1").arg(i);
-    WriteMainWindowTexts(&program.Window(), texts);
+    program.Session_().ApplyTemplate(texts);
     states.push_back(Now(program));
     // A seal: one step.
     QTemporaryDir folder;
@@ -88,10 +86,10 @@ TEST(UndoRedo, EachEditIsOneStepAndShowingARecordIsNone) {
     emit paper->activated(a4);
     states.push_back(Now(program));
     // A record shown in the bound salutation: no step; undo takes back the paper, not the name.
-    RecordsState& records = program.State().Records;
+    RecordsState& records = program.Session_().Records().State();
     records.Fields[SalutationNameField].IsBound = 1;
     records.Fields[SalutationNameField].Values = {QStringLiteral("王一")};
-    ShowRecord(program.Window(), 1);
+    program.Session_().ShowRecord(1);
     EXPECT_EQ(name->text(), QStringLiteral("王一"));
 
     const std::vector<Shown> expected{
@@ -113,18 +111,20 @@ TEST(UndoRedo, EachEditIsOneStepAndShowingARecordIsNone) {
     for (int step = static_cast<int>(expected.size()) - 2; step >= 1; --step) {
         undo->trigger();
         Shown want = expected[step - 1];
-        // The typed name was overwritten by the record, which no undo of another field touches;
-        // undoing the typing itself brings back what was there before it.
-        if (step > 1) want.name = QStringLiteral("王一");
+        // The typed name was overwritten by the record: no undo puts another name under the
+        // record's texts, so the typing has nothing left to undo and is passed over.
+        want.name = QStringLiteral("王一");
         EXPECT_EQ(Now(program), want) << "after undoing step " << step;
     }
     EXPECT_FALSE(undo->isEnabled());
     // The preview follows: it is the start-up's again, the name aside.
     EXPECT_EQ(program.Document().Settings.TypeSize, 18);
 
-    // And forward again to the last edit.
+    // And forward again to the last edit, the record's name staying.
     while (redo->isEnabled()) redo->trigger();
-    EXPECT_EQ(Now(program), expected.back());
+    Shown last = expected.back();
+    last.name = QStringLiteral("王一");
+    EXPECT_EQ(Now(program), last);
 }
 
 TEST(UndoRedo, CtrlZInABoxUndoesTheCertificatesEditNotTheBoxsOwn) {

@@ -85,7 +85,7 @@ protected:
         program.Messages.Answers = {true};  // the check before printing finds record 5's empty name
         QFile seal(QStringLiteral(TESSALY_RUN_DIR) + QStringLiteral("/电子印章/示例印章.png"));
         ASSERT_TRUE(seal.open(QIODevice::ReadOnly));
-        program.Window().SetSealImage(seal.readAll());
+        program.Session_().SetSealPicture(seal.readAll());
     }
 
     static void Click(const QWidget& window, const char16_t* name) {
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(BatchPdf, OneFileHoldsEveryCertificateInTheOrderChosen) {
     const QString nameBefore = program.Box(u"编辑框_抬头1")->text();
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_指定条号");
     Box(window, u"编辑框_条号")->setText(QStringLiteral("4,1-2"));
@@ -139,11 +139,11 @@ TEST_F(BatchPdf, OneFileHoldsEveryCertificateInTheOrderChosen) {
               QStringLiteral("批量导出完成：3 张证书（第 4,1-2 条）已保存在“%1”。").arg(pdf));
     // The main window's boxes and record are as they were.
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), nameBefore);
-    EXPECT_EQ(program.State().Records.CurrentRecord, 0);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 0);
 }
 
 TEST_F(BatchPdf, OneFilePerRecordNamedFromAColumn) {
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_每条PDF");
     const QString folder = dir.filePath(QStringLiteral("证书"));
@@ -186,7 +186,7 @@ TEST_F(BatchPdf, AFailureStopsWithWholeFilesAndContinuesFromTheRecordThatFailed)
     const QString folder = dir.filePath(QStringLiteral("证书"));
     // A folder in the way of record 2's file.
     ASSERT_TRUE(QDir().mkpath(QDir(folder).filePath(QStringLiteral("李四.pdf"))));
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_每条PDF");
     Box(window, u"编辑框_PDF文件夹")->setText(folder);
@@ -222,7 +222,7 @@ TEST_F(BatchPdf, ALinkInPlaceOfTheCombinedFileIsRefusedNamingIt) {
     ASSERT_TRUE(WriteFile(theirs, "someone else's file"));
     const QString pdf = dir.filePath(QStringLiteral("全部.pdf"));
     ASSERT_TRUE(QFile::link(theirs, pdf));
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_合并PDF");
     Box(window, u"编辑框_PDF文件")->setText(pdf);
@@ -248,7 +248,7 @@ TEST_F(BatchPdf, ALinkNamedLikeARecordsFileIsRefusedNamingIt) {
     ASSERT_TRUE(WriteFile(theirs, "an important file"));
     const QString link = QDir(folder).filePath(QStringLiteral("李四.pdf"));
     ASSERT_TRUE(QFile::link(theirs, link));
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_每条PDF");
     Box(window, u"编辑框_PDF文件夹")->setText(folder);
@@ -287,7 +287,7 @@ TEST_F(BatchPdf, NamesThatDifferOnlyInWhatAFileNameCannotKeepGetAFileEach) {
     ChooseColumn(program.Window(), Body3Field, 2);
     program.Messages.Shown.clear();
     const QString folder = dir.filePath(QStringLiteral("名字"));
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_每条PDF");
     Box(window, u"编辑框_PDF文件夹")->setText(folder);
@@ -313,7 +313,7 @@ TEST_F(BatchPdf, NamesThatDifferOnlyInWhatAFileNameCannotKeepGetAFileEach) {
 }
 
 TEST_F(BatchPdf, AStoppedFileKeepsItsPagesAndTheRestGoToTheNextName) {
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_合并PDF");
     const QString pdf = dir.filePath(QStringLiteral("全部.pdf"));

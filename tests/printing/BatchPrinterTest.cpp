@@ -30,7 +30,7 @@ protected:
         program = std::make_unique<TestProgram>(run.Path());
         program->Printer.Printers = {Laser, Inkjet};
         program->Printer.Selected = Laser;
-        program->Window().SetSealImage(MakeSealPng(120));
+        program->Session_().SetSealPicture(MakeSealPng(120));
         const QString path = folder.filePath(QStringLiteral("名单.xlsx"));
         ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名")}, {{QStringLiteral("王一")}, {QStringLiteral("李二")}})));
         ImportThroughWindow(program->Window(), program->Dialogs, path);
@@ -48,7 +48,7 @@ protected:
     }
 
     void StartBatch() {
-        BatchPrintWindow window(program->Window());
+        BatchPrintWindow window(program->Session_(), program->Window().Services_(), &program->Window());
         window.show();
         QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
     }
@@ -80,7 +80,7 @@ TEST_F(BatchPrinter, EveryPageLandsWhereTheChosenPrintersCorrectionPutsACertific
 TEST_F(BatchPrinter, ACertificateLargerThanThePaperIsRefusedOnceWithNothingToGoOnWith) {
     program->Printer.PrinterPapers = {{297, 420}};
     program->Box(u"编辑框_证书宽")->setText(QStringLiteral("2970"));
-    BatchPrintWindow window(program->Window());
+    BatchPrintWindow window(program->Session_(), program->Window().Services_(), &program->Window());
     window.show();
     QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
     EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("StartBatchJob")).empty());

@@ -274,7 +274,8 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
 
 TEST_F(CupsQueue, AbortedJobNeverReachesTheQueue) {
     const int lastBefore = LastJobIdOf(queue_);
-    QtPrinterServices printer;
+    QtPrintJobWindows windows;
+    QtPrinterServices printer(&windows);
     printer.SetPrinterName(queue_);
     printer.SetDialogSkipped(true);
     ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
@@ -474,7 +475,7 @@ struct ClassOfThirty {
 TEST_F(CupsQueue, AClassOfThirtyArrivesAsOneJobOfThirtyPages) {
     const int lastBefore = LastJobIdOf(queue_);
     ClassOfThirty run(queue_);
-    BatchPrintWindow window(run.program.Window());
+    BatchPrintWindow window(run.program.Session_(), run.program.Window().Services_(), &run.program.Window());
     window.show();
     QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
 
@@ -491,7 +492,7 @@ TEST_F(CupsQueue, AClassOfThirtyArrivesAsOneJobOfThirtyPages) {
 TEST_F(CupsQueue, StopAfterThreePagesLeavesAJobOfThreeAndOffersTheFourth) {
     const int lastBefore = LastJobIdOf(queue_);
     ClassOfThirty run(queue_);
-    BatchPrintWindow window(run.program.Window());
+    BatchPrintWindow window(run.program.Session_(), run.program.Window().Services_(), &run.program.Window());
     window.show();
     QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int) {
         if (done == 3) QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_停止")), Qt::LeftButton);
@@ -585,7 +586,7 @@ TEST_F(CupsQueue, AQueueRefusingJobsIsSaidWithCupssReasonAndHoldsNothing) {
     }
     {
         ClassOfThirty run(refusing.Name());
-        BatchPrintWindow window(run.program.Window());
+        BatchPrintWindow window(run.program.Session_(), run.program.Window().Services_(), &run.program.Window());
         window.show();
         QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
         EXPECT_EQ(run.program.Messages.Shown,

@@ -65,7 +65,7 @@ protected:
 
     // Exports the three records to one PDF through the batch window; the check's message.
     QString Export(const QString& pdf, bool shrink) {
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         auto* box = FindControl<QCheckBox>(window, T(u"选择框_文字超出时自动缩小"));
         EXPECT_NE(box, nullptr);

@@ -127,15 +127,15 @@ TEST(PrintCurrentCertificate, CancelledDialogPrintsNothingAndSaysNothing) {
     TestProgram program;
     PrepareDefaultCertificate(program, true);
     const QImage previewBefore = program.Window().CertificateCanvas()->Surface().Image();
-    const LayoutResult layoutBefore = program.State().Certificate.Layout;
+    const LayoutResult layoutBefore = program.Session_().CurrentLayout().Result;
     program.Printer.AcceptJobs = {false};
     program.Click(u"按钮_打印证书");
 
     ASSERT_EQ(Operations(program.Printer), std::vector<QString>{QStringLiteral("StartPrintJob")});
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     EXPECT_EQ(program.Window().CertificateCanvas()->Surface().Image(), previewBefore);
-    EXPECT_EQ(program.State().Certificate.Layout.SealLeft, layoutBefore.SealLeft);
-    EXPECT_EQ(program.State().Certificate.Layout.SealTop, layoutBefore.SealTop);
+    EXPECT_EQ(program.Session_().CurrentLayout().Result.SealLeft, layoutBefore.SealLeft);
+    EXPECT_EQ(program.Session_().CurrentLayout().Result.SealTop, layoutBefore.SealTop);
 
     // The next press opens the dialog again and prints.
     program.Click(u"按钮_打印证书");

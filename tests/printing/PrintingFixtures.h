@@ -12,7 +12,8 @@
 #include <memory>
 
 #include "app/Program.h"
-#include "ui/QtPrinterServices.h"
+#include "printing/QtPrinterServices.h"
+#include "ui/QtPrintJobWindows.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TestProgram.h"
 
@@ -51,10 +52,12 @@ struct QtPrintingProgram {
     ScriptedFileDialogs Dialogs;
     FixedClock Clock{QDate(2026, 12, 12)};
     RecordingHelpViewer Help;
-    QtPrinterServices Printer;
+    QtPrintJobWindows PrintWindows;
+    QtPrinterServices Printer{&PrintWindows};
     std::unique_ptr<Program> Run;  // last: goes before the services it uses
 
     MainWindow& Window() { return Run->Window(); }
+    Session& Session_() { return Run->Session_(); }
     // Imports a seal picture through 导入印章.
     void ImportSeal(const QByteArray& picture);
     void Click(const char16_t* buttonName);

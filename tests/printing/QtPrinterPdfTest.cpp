@@ -27,7 +27,8 @@
 #include "ui/CanvasWidget.h"
 #include "certificate/CertificatePicture.h"
 #include "certificate/CertificateRenderer.h"
-#include "ui/QtPrinterServices.h"
+#include "printing/QtPrinterServices.h"
+#include "ui/QtPrintJobWindows.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/Workbooks.h"
 
@@ -342,7 +343,8 @@ TEST_F(QtPrinterPdf, CancelledDialogOpensNoJob) {
 }
 
 TEST_F(QtPrinterPdf, JobWhosePainterCannotBeginDrawsNothing) {
-    QtPrinterServices printer;
+    QtPrintJobWindows windows;
+    QtPrinterServices printer(&windows);
     printer.SetDialogSkipped(true);
     const QString nowhere = scratch_.filePath(QStringLiteral("missing-folder/certificate.pdf"));
     printer.SetOutputFile(nowhere);
@@ -371,11 +373,12 @@ TEST_F(QtPrinterPdf, AFileThatCannotBeWrittenIsSaidAtTheEndOfTheJob) {
 }
 
 TEST_F(QtPrinterPdf, ProgressWindowsButtonAbortsTheJob) {
-    QtPrinterServices printer;
+    QtPrintJobWindows windows;
+    QtPrinterServices printer(&windows);
     printer.SetDialogSkipped(true);
     printer.SetOutputFile(pdf_);
     ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
-    QProgressDialog* progress = printer.ProgressWindow();
+    auto* progress = qobject_cast<QProgressDialog*>(printer.ProgressWindow());
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisible());
     auto* abort = progress->findChild<QPushButton*>();

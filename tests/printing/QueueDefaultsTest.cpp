@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "ui/QueueDefaults.h"
+#include "printing/QueueDefaults.h"
 
 namespace {
 struct ColourCase {

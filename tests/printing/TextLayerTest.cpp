@@ -26,7 +26,7 @@
 #include "tests/support/Workbooks.h"
 #include "ui/BatchPrintWindow.h"
 #include "ui/MainWindow.h"
-#include "ui/QtPrinterServices.h"
+#include "printing/QtPrinterServices.h"
 
 namespace {
 QString Run(const QString& tool, const QStringList& arguments, int* exitCode = nullptr) {
@@ -253,7 +253,7 @@ protected:
 
 TEST_F(ProgramPdfTextLayer, EveryFileOfABatchRunExtractsExactlyAndEachRecordsFileBearsItsName) {
     {
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         Click(window, u"单选框_每条PDF");
         FindControl<QLineEdit>(window, QStringLiteral("编辑框_PDF文件夹"))
@@ -274,7 +274,7 @@ TEST_F(ProgramPdfTextLayer, EveryFileOfABatchRunExtractsExactlyAndEachRecordsFil
 
     const QString combined = dir.filePath(QStringLiteral("全班.pdf"));
     {
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         Click(window, u"单选框_合并PDF");
         FindControl<QLineEdit>(window, QStringLiteral("编辑框_PDF文件"))->setText(combined);

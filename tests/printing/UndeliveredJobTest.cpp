@@ -55,7 +55,7 @@ void ClickIn(const QWidget& window, const char* name) {
 
 // 批量打印… over the main window, to the printer, started and left open for `then`.
 void InBatchWindow(TestProgram& program, const std::function<void(BatchPrintWindow&)>& then = {}) {
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     ClickIn(window, "按钮_开始打印");
     if (then) then(window);

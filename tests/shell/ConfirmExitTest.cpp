@@ -16,7 +16,7 @@ void OpenConnection(TestProgram& program, const QTemporaryDir& dir) {
     sheet.Cells = {{QStringLiteral("a1"), QStringLiteral("姓名")}};
     const QString path = dir.filePath(QStringLiteral("名单.xlsx"));
     ASSERT_TRUE(WriteTestXlsx(path, sheet));
-    RecordsState& records = program.State().Records;
+    RecordsState& records = program.Session_().Records().State();
     records.Data.WorkbookPath = path;
     QString reason;
     ASSERT_TRUE(OpenWorkbook(records, reason)) << reason.toStdString();
@@ -32,13 +32,13 @@ TEST(ConfirmExit, CancelChangesNothing) {
     TestProgram program;
     OpenConnection(program, dir);
     program.Box(u"编辑框_抬头1")->setText(QStringLiteral("李四"));
-    program.State().Records.Fields[0].IsBound = 1;
+    program.Session_().Records().State().Fields[0].IsBound = 1;
     program.Messages.Answers.push_back(false);
     Exit(program)->trigger();
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("确定要退出程序么？")});
     EXPECT_EQ(program.ExitCode, -1);
-    EXPECT_NE(program.State().Records.Sheet, nullptr);
-    EXPECT_EQ(program.State().Records.Fields[0].IsBound, 1);
+    EXPECT_NE(program.Session_().Records().State().Sheet, nullptr);
+    EXPECT_EQ(program.Session_().Records().State().Fields[0].IsBound, 1);
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("李四"));
 }
 
@@ -49,7 +49,7 @@ TEST(ConfirmExit, OkReleasesTheConnectionAndEndsWithZero) {
     program.Messages.Answers.push_back(true);
     Exit(program)->trigger();
     EXPECT_EQ(program.ExitCode, 0);
-    EXPECT_EQ(program.State().Records.Sheet, nullptr);
+    EXPECT_EQ(program.Session_().Records().State().Sheet, nullptr);
 }
 
 TEST(ConfirmExit, ClosingTheWindowReleasesWithoutAQuestion) {
@@ -59,7 +59,7 @@ TEST(ConfirmExit, ClosingTheWindowReleasesWithoutAQuestion) {
     program.Window().show();
     program.Window().close();
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
-    EXPECT_EQ(program.State().Records.Sheet, nullptr);
+    EXPECT_EQ(program.Session_().Records().State().Sheet, nullptr);
 }
 
 // An event handler that runs out of memory ends its own work, not the program.

@@ -75,8 +75,8 @@ TEST(Designs, SavedOpenedInTheNextProgramWithItsRosterAndPictures) {
     CertificateDocument saved;
     {
         auto program = ProgramIn(dir);
-        program->Window().SetSealImage(seal);
-        ASSERT_TRUE(program->Window().SetPreviewBackground(background).isEmpty());
+        program->Session_().SetSealPicture(seal);
+        ASSERT_TRUE(program->Session_().SetBackgroundPicture(background).isEmpty());
         program->Window().Model().Edit({{CertificateModel::TypeSize, QStringLiteral("31")},
                                         {CertificateModel::SealDiameter, QStringLiteral("140")},
                                         {CertificateModel::PaperWidth, QStringLiteral("297")},
@@ -147,7 +147,7 @@ TEST(Designs, ARosterMovedWithItsDesignIsFoundBesideIt) {
     auto next = ProgramIn(dir);
     Open(*next, dir.filePath(QStringLiteral("新/奖状.tessaly")));
     EXPECT_TRUE(next->Messages.Shown.isEmpty()) << next->Messages.Shown.join(u'|').toStdString();
-    EXPECT_EQ(next->State().Records.Data.WorkbookPath, dir.filePath(QStringLiteral("新/名单.xlsx")));
+    EXPECT_EQ(next->Session_().Records().State().Data.WorkbookPath, dir.filePath(QStringLiteral("新/名单.xlsx")));
     EXPECT_EQ(next->Box(u"编辑框_主体1")->text(), QStringLiteral("三好学生"));
 }
 

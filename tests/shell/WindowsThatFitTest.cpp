@@ -209,6 +209,6 @@ TEST(WindowsThatFit, EnterInTheImportWindowImports) {
     });
     program.Click(u"按钮_导入EXCLE");
     EXPECT_TRUE(closedByEnter);
-    EXPECT_EQ(program.State().Records.Data.ColumnNames, QStringList{QStringLiteral("姓名")});
+    EXPECT_EQ(program.Session_().Records().State().Data.ColumnNames, QStringList{QStringLiteral("姓名")});
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("EXCEL导入完成")});
 }

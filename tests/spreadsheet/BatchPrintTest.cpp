@@ -76,7 +76,7 @@ TEST_F(BatchPrint, OneCertificatePerRecordWithItsOwnValues) {
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     // The fields show the last record; stepping goes on from the record held before the batch.
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("钱四"));
-    EXPECT_EQ(program.State().Records.CurrentRecord, 1);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 1);
     program.Click(u"按钮_下一条");
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("李二"));
 }

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include "ui/BatchPrintWindow.h"
-#include "ui/RecordStatus.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/Workbooks.h"
 
@@ -56,7 +55,7 @@ TEST_F(BatchWhatWillPrint, NoBoundColumnIsSaidBeforeThirtyIdenticalCertificates)
     for (const bool goOn : {false, true}) {
         program.Messages.Shown.clear();
         program.Messages.Answers = {goOn};
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         Click(window, u"按钮_开始打印");
         ASSERT_FALSE(program.Messages.Shown.isEmpty());
@@ -73,7 +72,7 @@ TEST_F(BatchWhatWillPrint, RowsWithAllBoundCellsEmptyAreSkippedAndListed) {
     ChooseColumn(program.Window(), Body4Field, 3);
     program.Messages.Shown.clear();
 
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     auto* skip = FindControl<QCheckBox>(window, QStringLiteral("选择框_跳过空行"));
     ASSERT_NE(skip, nullptr);
@@ -107,8 +106,8 @@ TEST_F(BatchWhatWillPrint, RowsWithAllBoundCellsEmptyAreSkippedAndListed) {
 TEST_F(BatchWhatWillPrint, CountsTheChosenCertificatesAndNamesTheRecordOnScreen) {
     ImportClass();
     ChooseColumn(program.Window(), SalutationNameField, 2);
-    GoToRecord(program.Window(), 3);
-    BatchPrintWindow window(program.Window());
+    program.Session_().GoToRecord(3);
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     EXPECT_EQ(FindControl<QRadioButton>(window, QStringLiteral("单选框_当前一条"))->text(),
               QStringLiteral("当前一条（第 3 条）"));
@@ -127,7 +126,7 @@ TEST_F(BatchWhatWillPrint, APdfRunIsAnExport) {
     ImportClass();
     ChooseColumn(program.Window(), SalutationNameField, 2);
     const QString pdf = dir.filePath(QStringLiteral("证书.pdf"));
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_指定条号");
     FindControl<QLineEdit>(window, QStringLiteral("编辑框_条号"))->setText(QStringLiteral("1-2"));

@@ -96,7 +96,7 @@ TEST_F(BatchWindow, MenuItemOpensOnceAWorkbookIsImportedAndEscapeClosesIt) {
 
 TEST_F(BatchWindow, SummaryNamesHowManyAndTheFirstAndLast) {
     {
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         const QLabel* summary = In<QLabel>(window, u"标签_记录摘要");
         EXPECT_EQ(summary->text(),
@@ -115,7 +115,7 @@ TEST_F(BatchWindow, SummaryNamesHowManyAndTheFirstAndLast) {
     // The current record is the one 下一条 stepped to.
     program.Click(u"按钮_下一条");
     program.Click(u"按钮_下一条");
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"单选框_当前一条");
     EXPECT_EQ(In<QLabel>(window, u"标签_记录摘要")->text(), QStringLiteral("共 1 张证书：第 2 条“李二同学：”。"));
@@ -128,7 +128,7 @@ TEST_F(BatchWindow, OneJobOneDialogCopiesInARowAndTheMainWindowUntouched) {
     const QString nameBefore = program.Box(u"编辑框_抬头1")->text();
     program.Printer.BatchCopies = 2;
 
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     std::vector<std::pair<int, int>> progress;
     QObject::connect(&window, &BatchPrintWindow::CertificatePrinted,
@@ -159,11 +159,11 @@ TEST_F(BatchWindow, OneJobOneDialogCopiesInARowAndTheMainWindowUntouched) {
 
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), nameBefore);
     EXPECT_EQ(program.Box(u"编辑框_主体1")->text(), QStringLiteral("你在本届"));
-    EXPECT_EQ(program.State().Records.CurrentRecord, 1);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 1);
 }
 
 TEST_F(BatchWindow, StopAfterTwoThenContinueFromTheThird) {
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int) {
         if (done == 2) Click(window, u"按钮_停止");
@@ -191,7 +191,7 @@ TEST_F(BatchWindow, StopAfterTwoThenContinueFromTheThird) {
 
 TEST_F(BatchWindow, ACancelledPrintDialogPrintsNothingAndSaysNothing) {
     program.Printer.AcceptJobs = {false};
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     Click(window, u"按钮_开始打印");
     EXPECT_EQ(Count("StartBatchJob"), 1);
@@ -222,7 +222,7 @@ TEST_F(BatchWindow, CheckBeforePrintingListsEmptyFieldsAndTextsPastTheEdge) {
     for (const bool goOn : {false, true}) {
         program.Messages.Shown.clear();
         program.Messages.Answers = {goOn};
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         Click(window, u"按钮_开始打印");
         ASSERT_FALSE(program.Messages.Shown.isEmpty());
@@ -241,7 +241,7 @@ TEST_F(BatchWindow, PreviewShowsALongNameSetSmallerWhenChosen) {
     ImportThroughWindow(program.Window(), program.Dialogs, path);
     ChooseColumn(program.Window(), SalutationNameField, 1);
     for (const bool shrink : {true, false}) {
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         auto* box = In<QCheckBox>(window, u"选择框_文字超出时自动缩小");
         ASSERT_NE(box, nullptr);
@@ -268,7 +268,7 @@ TEST_F(BatchWindow, PreviewShowsALongNameSetSmallerWhenChosen) {
 }
 
 TEST_F(BatchWindow, PreviewStepsThroughTheChosenRecords) {
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     List(window, QStringLiteral("5,1-2"));
     std::vector<QString> captions;
@@ -299,7 +299,7 @@ TEST_F(BatchWindow, PreviewStepsThroughTheChosenRecords) {
 }
 
 TEST_F(BatchWindow, EscapeWhilePrintingStopsAfterTheCertificateAndCloses) {
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&](int done, int) {
         if (done == 1) QTest::keyClick(&window, Qt::Key_Escape);
@@ -312,7 +312,7 @@ TEST_F(BatchWindow, EscapeWhilePrintingStopsAfterTheCertificateAndCloses) {
 
 TEST_F(BatchWindow, SizesThatCannotMakeAPageAreRefusedBeforeAnything) {
     program.Box(u"编辑框_证书宽")->setText(QStringLiteral("10"));
-    BatchPrintWindow window(program.Window());
+    BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
     window.show();
     for (const char16_t* button : {u"按钮_开始打印", u"按钮_预览"}) {
         program.Messages.Shown.clear();

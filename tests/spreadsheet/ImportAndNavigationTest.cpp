@@ -70,7 +70,7 @@ TEST_F(Spreadsheet, ImportReadsTheHeaderRowAndEnablesTheSourceBoxes) {
     EXPECT_FALSE(program.Button(u"按钮_导入EXCLE")->isEnabled());
     Import(Write(FourRecords()), QStringLiteral("1"));
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("EXCEL导入完成")});
-    const DataTable& data = program.State().Records.Data;
+    const DataTable& data = program.Session_().Records().State().Data;
     EXPECT_EQ(data.ColumnNames, (QStringList{QStringLiteral("姓名"), QStringLiteral("学校"), QStringLiteral("名次")}));
     EXPECT_EQ(data.RowCount, 5);
     EXPECT_EQ(data.ColumnCount, 3);
@@ -85,7 +85,7 @@ TEST_F(Spreadsheet, ImportReadsTheHeaderRowAndEnablesTheSourceBoxes) {
     other.Cells = {{QStringLiteral("a1"), QStringLiteral("甲")}, {QStringLiteral("c1"), QStringLiteral("丙")},
                    {QStringLiteral("a2"), QStringLiteral("x")}};
     Import(Write(other, QStringLiteral("其他.xlsx")), QStringLiteral("1"));
-    EXPECT_EQ(program.State().Records.Data.ColumnNames, (QStringList{QStringLiteral("甲"), QString(), QStringLiteral("丙")}));
+    EXPECT_EQ(program.Session_().Records().State().Data.ColumnNames, (QStringList{QStringLiteral("甲"), QString(), QStringLiteral("丙")}));
 }
 
 TEST_F(Spreadsheet, TheImportWindowChecksItsBoxes) {
@@ -111,7 +111,7 @@ TEST_F(Spreadsheet, TheImportWindowChecksItsBoxes) {
     program.Click(u"按钮_导入EXCLE");
     EXPECT_EQ(program.Messages.Shown,
               (QStringList{QStringLiteral("请选择需要导入的EXCEL表格！"), QStringLiteral("请填写EXCEL表格列号所在行号！")}));
-    EXPECT_TRUE(program.State().Records.Data.WorkbookPath.isEmpty());
+    EXPECT_TRUE(program.Session_().Records().State().Data.WorkbookPath.isEmpty());
 }
 
 TEST_F(Spreadsheet, AWorkbookThatCannotBeOpenedIsReported) {
@@ -124,7 +124,7 @@ TEST_F(Spreadsheet, AWorkbookThatCannotBeOpenedIsReported) {
     ASSERT_EQ(program.Messages.Shown.size(), 1);
     EXPECT_TRUE(program.Messages.Shown[0].contains(QStringLiteral("坏的.xlsx")));
     EXPECT_NE(program.Messages.Shown[0], QStringLiteral("EXCEL导入完成"));
-    EXPECT_TRUE(program.State().Records.Data.ColumnNames.isEmpty());
+    EXPECT_TRUE(program.Session_().Records().State().Data.ColumnNames.isEmpty());
     EXPECT_TRUE(FindControl<QWidget>(program.Window(), QStringLiteral("组合框_抬头数据源"))->isEnabled());
 }
 
@@ -137,14 +137,14 @@ TEST_F(Spreadsheet, BindingAndSteppingThroughTheRecords) {
 
     Pick(u"组合框_抬头数据源", 0);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("王一"));
-    ASSERT_EQ(program.State().Records.Fields[SalutationNameField].Values.size(), 4);
+    ASSERT_EQ(program.Session_().Records().State().Fields[SalutationNameField].Values.size(), 4);
     EXPECT_TRUE(program.Button(u"按钮_下一条")->isEnabled());
-    EXPECT_EQ(program.State().Records.CurrentRecord, 0);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 0);
 
     program.Click(u"按钮_上一条");
     EXPECT_EQ(program.Messages.Shown, QStringList{QStringLiteral("已到第一条数据！")});
     program.Click(u"按钮_下一条");  // 0 -> 1 shows record 1 again
-    EXPECT_EQ(program.State().Records.CurrentRecord, 1);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 1);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("王一"));
 
     // Binding a second field shows its record 1; the first keeps its current record.
@@ -155,7 +155,7 @@ TEST_F(Spreadsheet, BindingAndSteppingThroughTheRecords) {
 
     program.Click(u"按钮_下一条");
     program.Click(u"按钮_下一条");
-    EXPECT_EQ(program.State().Records.CurrentRecord, 4);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 4);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("钱四"));
     EXPECT_EQ(Text(u"编辑框_主体4"), QStringLiteral("第4名"));
     program.Messages.Shown.clear();
@@ -164,7 +164,7 @@ TEST_F(Spreadsheet, BindingAndSteppingThroughTheRecords) {
     EXPECT_EQ(program.Messages.Shown,
               (QStringList{QStringLiteral("已到最后一条数据！"), QStringLiteral("已到最后一条数据！")}));
     program.Click(u"按钮_上一条");
-    EXPECT_EQ(program.State().Records.CurrentRecord, 3);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 3);
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("赵三"));
 }
 
@@ -189,9 +189,9 @@ TEST_F(Spreadsheet, NoDataSourceUnbindsAndReleasesTheWorkbook) {
     Import(Write(FourRecords()), QStringLiteral("1"));
     Pick(u"组合框_抬头数据源", 0);
     QTest::mouseClick(FindControl<QRadioButton>(program.Window(), QStringLiteral("单选框_本地")), Qt::LeftButton);
-    for (const FieldDataSource& field : program.State().Records.Fields) EXPECT_EQ(field.IsBound, 0);
-    EXPECT_EQ(program.State().Records.Fields[SalutationNameField].ColumnNumber, 1);
-    EXPECT_EQ(program.State().Records.Sheet, nullptr);
+    for (const FieldDataSource& field : program.Session_().Records().State().Fields) EXPECT_EQ(field.IsBound, 0);
+    EXPECT_EQ(program.Session_().Records().State().Fields[SalutationNameField].ColumnNumber, 1);
+    EXPECT_EQ(program.Session_().Records().State().Sheet, nullptr);
     for (const char16_t* name : {u"按钮_导入EXCLE", u"按钮_上一条", u"按钮_下一条", u"组合框_抬头数据源"})
         EXPECT_FALSE(FindControl<QWidget>(program.Window(), QString::fromUtf16(name))->isEnabled());
     EXPECT_EQ(Text(u"编辑框_抬头1"), QStringLiteral("王一"));
@@ -201,7 +201,7 @@ TEST_F(Spreadsheet, NoDataSourceUnbindsAndReleasesTheWorkbook) {
     EXPECT_FALSE(FindControl<QWidget>(program.Window(), QStringLiteral("组合框_抬头数据源"))->isEnabled());
     Import(Write(FourRecords()), QStringLiteral("1"));
     Pick(u"组合框_主体1数据源", 1);
-    EXPECT_EQ(program.State().Records.Fields[SalutationNameField].Values.size(), 4);
+    EXPECT_EQ(program.Session_().Records().State().Fields[SalutationNameField].Values.size(), 4);
 }
 
 TEST_F(Spreadsheet, RecordsEndAtTheLastRowWithAValue) {
@@ -214,9 +214,9 @@ TEST_F(Spreadsheet, RecordsEndAtTheLastRowWithAValue) {
                    {QStringLiteral("a5"), QString()},
                    {QStringLiteral("a6"), QString()}};
     Import(Write(sheet), QStringLiteral("2"));
-    EXPECT_EQ(program.State().Records.Data.RowCount, 6);
+    EXPECT_EQ(program.Session_().Records().State().Data.RowCount, 6);
     Pick(u"组合框_抬头数据源", 0);
-    EXPECT_EQ(program.State().Records.Fields[SalutationNameField].Values,
+    EXPECT_EQ(program.Session_().Records().State().Fields[SalutationNameField].Values,
               (QStringList{QStringLiteral("王一"), QStringLiteral("李二")}));
     program.Click(u"按钮_下一条");
     program.Click(u"按钮_下一条");
@@ -238,5 +238,5 @@ TEST_F(Spreadsheet, ALargerRosterUnderTheSameHeadingIsSteppedToItsEnd) {
     }
     EXPECT_EQ(shown, (QStringList{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("赵三"),
                                   QStringLiteral("钱四")}));
-    EXPECT_EQ(program.State().Records.CurrentRecord, 4);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 4);
 }

@@ -46,11 +46,11 @@ TEST(ImportFormats, CsvAndOdsRostersImportLikeWorkbooks) {
         EXPECT_EQ(program.Messages.Shown, QStringList{T(u"EXCEL导入完成")}) << c.path.toStdString();
         EXPECT_EQ(program.Dialogs.Filters.value(0),
                   T(u"表格文件(*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt)|*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt"));
-        const DataTable& data = program.State().Records.Data;
+        const DataTable& data = program.Session_().Records().State().Data;
         EXPECT_EQ(data.ColumnNames, c.columns);
         EXPECT_EQ(data.RowCount, c.rows);
         ChooseColumn(program.Window(), SalutationNameField, c.columns.size() >= 5 ? 5 : 2);
-        EXPECT_EQ(program.State().Records.Fields[SalutationNameField].Values.value(0), T(u"007"));
+        EXPECT_EQ(program.Session_().Records().State().Fields[SalutationNameField].Values.value(0), T(u"007"));
     }
 }
 
@@ -63,5 +63,5 @@ TEST(ImportFormats, AWpsSpreadsheetIsRefusedWithWhatToDo) {
     ASSERT_EQ(program.Messages.Shown.size(), 1);
     EXPECT_EQ(program.Messages.Shown[0],
               T(u"无法导入表格文件“名单.et”：不能直接读取WPS表格格式（.et）的文件，请在WPS表格中把它另存为.xlsx格式后再导入"));
-    EXPECT_TRUE(program.State().Records.Data.ColumnNames.isEmpty());
+    EXPECT_TRUE(program.Session_().Records().State().Data.ColumnNames.isEmpty());
 }

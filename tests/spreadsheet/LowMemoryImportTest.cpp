@@ -69,7 +69,7 @@ TEST(ImportUnderAMemoryLimit, ProgramSide) {
     // And the window still answers: one more event round after the import.
     QTest::qWait(20);
     const bool wordingKept = program.Box(u"编辑框_主体1")->text() == UnsavedWording;
-    printf("RESULT records=%d wording=%s messages=%s\n", RecordCount(program.State().Records.Data),
+    printf("RESULT records=%d wording=%s messages=%s\n", RecordCount(program.Session_().Records().State().Data),
            wordingKept ? "kept" : "lost", program.Messages.Shown.join(QLatin1Char('|')).toUtf8().constData());
     fflush(stdout);
 }

@@ -172,7 +172,7 @@ protected:
     // Prints every record to one PDF from the batch window and gives the file's text, blanks removed.
     QString BatchPdfText() {
         const QString pdf = dir.filePath(T(u"证书.pdf"));
-        BatchPrintWindow window(program.Window());
+        BatchPrintWindow window(program.Session_(), program.Window().Services_(), &program.Window());
         window.show();
         for (const char16_t* name : {u"单选框_全部", u"单选框_合并PDF"}) {
             auto* radio = FindControl<QRadioButton>(window, T(name));
@@ -199,7 +199,7 @@ TEST_F(Rebind, ASecondRosterWithTheSameHeadingsReplacesTheFirstEverywhere) {
 
     ImportThroughWindow(program.Window(), program.Dialogs, Write(Roster(RosterB, T(u"乙")), T(u"乙班.xlsx")));
     EXPECT_EQ(program.Messages.Shown, QStringList{T(u"EXCEL导入完成")});
-    const RecordsState& records = program.State().Records;
+    const RecordsState& records = program.Session_().Records().State();
     EXPECT_EQ(records.CurrentRecord, 0);
     EXPECT_EQ(records.Fields[SalutationNameField].Values, RosterB);
     EXPECT_EQ(Text(u"编辑框_抬头1"), RosterB[0]);
@@ -233,7 +233,7 @@ TEST_F(Rebind, AMissingHeadingUnbindsItsFieldAndBlanksAroundAHeadingDoNot) {
     ImportThroughWindow(program.Window(), program.Dialogs, Write(sheetB, T(u"乙班.xlsx")));
 
     EXPECT_EQ(program.Messages.Shown, (QStringList{T(u"EXCEL导入完成"), T(u"新表格中没有以下列，已取消绑定：项目")}));
-    const RecordsState& records = program.State().Records;
+    const RecordsState& records = program.Session_().Records().State();
     EXPECT_EQ(records.Fields[Body3Field].IsBound, 0);
     EXPECT_EQ(records.Fields[Body3Field].ColumnNumber, 0);
     EXPECT_TRUE(records.Fields[Body3Field].Values.isEmpty());
@@ -250,7 +250,7 @@ TEST_F(Rebind, AMissingHeadingUnbindsItsFieldAndBlanksAroundAHeadingDoNot) {
 
     // A third import with 项目 back does not bind 主体3 again.
     ImportThroughWindow(program.Window(), program.Dialogs, Write(Roster(RosterA, T(u"丙")), T(u"丙班.xlsx")));
-    EXPECT_EQ(program.State().Records.Fields[Body3Field].IsBound, 0);
+    EXPECT_EQ(program.Session_().Records().State().Fields[Body3Field].IsBound, 0);
     EXPECT_EQ(Text(u"编辑框_抬头1"), RosterA[0]);
     EXPECT_EQ(Text(u"编辑框_主体4"), T(u"丙第1名"));
 }
@@ -269,7 +269,7 @@ TEST_F(Rebind, ARosterWithoutRecordsShowsTheHeadingsAndCannotBeStepped) {
 }
 
 TEST_F(Rebind, AWorkbookThatCannotBeReadLeavesTheEarlierImportWhole) {
-    const DataTable before = program.State().Records.Data;
+    const DataTable before = program.Session_().Records().State().Data;
     const QString path = dir.filePath(T(u"坏的.xlsx"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -280,7 +280,7 @@ TEST_F(Rebind, AWorkbookThatCannotBeReadLeavesTheEarlierImportWhole) {
     ASSERT_EQ(program.Messages.Shown.size(), 1);
     EXPECT_TRUE(program.Messages.Shown[0].startsWith(T(u"无法导入表格文件“坏的.xlsx”：文件不是EXCEL工作簿")))
         << program.Messages.Shown[0].toStdString();
-    const RecordsState& records = program.State().Records;
+    const RecordsState& records = program.Session_().Records().State();
     EXPECT_EQ(records.Data.WorkbookPath, pathA);
     EXPECT_EQ(records.Data.HeaderRowText, before.HeaderRowText);
     EXPECT_EQ(records.Data.ColumnNames, before.ColumnNames);

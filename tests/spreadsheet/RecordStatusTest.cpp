@@ -108,7 +108,7 @@ TEST_F(RecordStatus, GoToJumpsToTheRecordTyped) {
     goTo->trigger();
     EXPECT_EQ(lowest, 1);
     EXPECT_EQ(highest, 5);
-    EXPECT_EQ(program.State().Records.CurrentRecord, 3);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 3);
     EXPECT_EQ(program.Box(u"编辑框_抬头1")->text(), QStringLiteral("王磊"));
     EXPECT_EQ(Status(), QStringLiteral("第 3 / 5 条：王磊"));
     // Stepping goes on from there.
@@ -118,7 +118,7 @@ TEST_F(RecordStatus, GoToJumpsToTheRecordTyped) {
     // Cancelled: nothing moves.
     WhenModalOpens([](QWidget* ask) { QTest::keyClick(ask, Qt::Key_Escape); });
     goTo->trigger();
-    EXPECT_EQ(program.State().Records.CurrentRecord, 4);
+    EXPECT_EQ(program.Session_().Records().State().CurrentRecord, 4);
 }
 
 TEST_F(RecordStatus, AHeaderOnlySheetSaysSoAndPrintingTheHeadingAsksFirst) {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/Clock.h"
+#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/HelpViewer.h"
 #include "ui/MessageBoxes.h"

@@ -28,7 +28,7 @@ struct TestProgram {
     int ExitCode = -1;  // set when the program ends itself
 
     MainWindow& Window() { return Run->Window(); }
-    ProgramState& State() { return Run->State(); }
+    Session& Session_() { return Run->Session_(); }
     const CertificateDocument& Document() { return Run->Window().Document(); }
     QLineEdit* Box(const char16_t* name);
     QPushButton* Button(const char16_t* name);

@@ -41,7 +41,6 @@ void ExpectControls(QWidget* window, std::initializer_list<Control> controls) {
 class TemplateWindowLayoutTest : public ::testing::Test {
 protected:
     TemplateDatabaseFile file;
-    ProgramState state;
     ScriptedMessageBoxes messages;
     Services services() {
         Services s;
@@ -50,12 +49,13 @@ protected:
         s.TemplateDatabase = file.Path();
         return s;
     }
-    MainWindow mainWindow{state, services()};
+    Session session{services().ForSession()};
+    MainWindow mainWindow{session, services()};
 };
 }  // namespace
 
 TEST_F(TemplateWindowLayoutTest, NameWindow) {
-    TemplateNameWindow window(&mainWindow, state, services());
+    TemplateNameWindow window(session, services());
     // No caption text: a title Qt would replace by the application's name (an empty one) is
     // not taken, and nothing of it draws.
     const QString title = window.windowTitle();
@@ -73,7 +73,7 @@ TEST_F(TemplateWindowLayoutTest, NameWindow) {
 }
 
 TEST_F(TemplateWindowLayoutTest, ChooserWindow) {
-    TemplateChooserWindow window(&mainWindow, state, services());
+    TemplateChooserWindow window(session, services());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("选择模板"));
     EXPECT_EQ(window.pos(), QPoint(50, 50));
     EXPECT_EQ(window.size(), QSize(595 - 8, 338 - 31));
@@ -106,7 +106,7 @@ TEST_F(TemplateWindowLayoutTest, ChooserWindow) {
 }
 
 TEST_F(TemplateWindowLayoutTest, EditWindow) {
-    TemplateEditWindow window(state, services(), {});
+    TemplateEditWindow window(session.Templates(), services(), {});
     EXPECT_EQ(window.windowTitle(), QStringLiteral("修改模板"));
     EXPECT_EQ(window.pos(), QPoint(50, 50));
     EXPECT_EQ(window.size(), QSize(360 - 8, 448 - 31));

@@ -238,7 +238,7 @@ TEST_F(TemplateWindowsTest, ApplySetsTheSevenBoxesAndRedrawsThePreview) {
         EXPECT_TRUE(list->item(0)->isSelected());
         EXPECT_EQ(BoxTexts(window, WindowBoxes), wording);
         EXPECT_TRUE(Find<QPushButton>(window, u"按钮_确定")->isEnabled());
-        EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"' or '1'='1"));
+        EXPECT_EQ(program.Session_().Templates().SelectedTemplateName, Text(u"' or '1'='1"));
         // MainWindow keeps its wording until 确定选择.
         EXPECT_EQ(program.Box(u"编辑框_抬头2")->text(), Text(u"同学："));
         Press(window, u"按钮_确定");
@@ -265,7 +265,7 @@ TEST_F(TemplateWindowsTest, SelectingANameShowsItsWordingAndAppliesIt) {
     file.Insert(Row(Text(u"乙"), Wording(Text(u"乙"))));
     WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) {
         Find<QListWidget>(window, u"列表框1")->setCurrentRow(1);
-        EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"乙"));
+        EXPECT_EQ(program.Session_().Templates().SelectedTemplateName, Text(u"乙"));
         EXPECT_EQ(BoxTexts(window, WindowBoxes), Wording(Text(u"乙")));
         Press(window, u"按钮_确定");
     });
@@ -277,7 +277,7 @@ TEST_F(TemplateWindowsTest, SelectingANameShowsItsWordingAndAppliesIt) {
     WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* window) { window->close(); });
     program.Click(u"按钮_选择内容模板");
     EXPECT_EQ(MainWindowTexts(), shown);
-    EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"甲"));  // the refill selected the first name
+    EXPECT_EQ(program.Session_().Templates().SelectedTemplateName, Text(u"甲"));  // the refill selected the first name
 }
 
 TEST_F(TemplateWindowsTest, DeletingTheLastTemplateEmptiesTheListAndDisablesApply) {
@@ -295,7 +295,7 @@ TEST_F(TemplateWindowsTest, DeletingTheLastTemplateEmptiesTheListAndDisablesAppl
         EXPECT_FALSE(Find<QPushButton>(window, u"按钮_确定")->isEnabled());
         // The boxes still show the deleted template, and the selection keeps its name.
         EXPECT_EQ(BoxTexts(window, WindowBoxes), Wording(Text(u"戊")));
-        EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"唯一"));
+        EXPECT_EQ(program.Session_().Templates().SelectedTemplateName, Text(u"唯一"));
     });
     program.Click(u"按钮_选择内容模板");
     EXPECT_EQ(program.Messages.Shown, QStringList(2, Text(u"确定要删除当前选中的模板么？")));
@@ -314,16 +314,16 @@ TEST_F(TemplateWindowsTest, EditWindowSaveCycle) {
             QLineEdit* name = BoxOf(editor, u"编辑框_模板名称");
             EXPECT_EQ(name->text(), Text(u"乙"));
             EXPECT_EQ(BoxTexts(editor, WindowBoxes), Wording(Text(u"乙")));
-            EXPECT_TRUE(program.State().Templates.TemplateChanged);  // set by the window's own filling
+            EXPECT_TRUE(program.Session_().Templates().TemplateChanged);  // set by the window's own filling
             EXPECT_TRUE(save->isEnabled());
 
             // Saved right after opening; the chooser beneath is read again.
             Press(editor, u"按钮_保存修改");
             EXPECT_TRUE(program.Messages.Shown.isEmpty());
-            EXPECT_FALSE(program.State().Templates.TemplateChanged);
+            EXPECT_FALSE(program.Session_().Templates().TemplateChanged);
             EXPECT_FALSE(save->isEnabled());
             EXPECT_FALSE(editor->IsDatabaseOpen());
-            EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"甲"));
+            EXPECT_EQ(program.Session_().Templates().SelectedTemplateName, Text(u"甲"));
             EXPECT_EQ(editor->EditedTemplateName(), Text(u"乙"));
 
             // Nothing changed since: nothing to save, and the name box alone changes nothing.
@@ -343,7 +343,7 @@ TEST_F(TemplateWindowsTest, EditWindowSaveCycle) {
             Type(BoxOf(editor, u"编辑框_主体1"), Text(u"新的主体"));
             Press(editor, u"按钮_保存修改");
             EXPECT_EQ(program.Messages.Shown, QStringList{Text(u"当前已有同名模板，请更换模板名称！")});
-            EXPECT_TRUE(program.State().Templates.TemplateChanged);
+            EXPECT_TRUE(program.Session_().Templates().TemplateChanged);
             EXPECT_TRUE(save->isEnabled());
 
             // A rename, then a second save from the same window: both change the same template.
@@ -352,7 +352,7 @@ TEST_F(TemplateWindowsTest, EditWindowSaveCycle) {
             Type(name, Text(u"丙 "));
             Press(editor, u"按钮_保存修改");
             EXPECT_EQ(editor->EditedTemplateName(), Text(u"丙"));
-            EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"甲"));
+            EXPECT_EQ(program.Session_().Templates().SelectedTemplateName, Text(u"甲"));
             Press(editor, u"按钮_执行修改");
             Type(BoxOf(editor, u"编辑框_主体2"), Text(u"再次修改"));
             Press(editor, u"按钮_保存修改");
@@ -390,7 +390,7 @@ TEST_F(TemplateWindowsTest, EditWindowSaysWhenASaveStoredNothing) {
             Press(editor, u"按钮_保存修改");
             EXPECT_EQ(program.Messages.Shown,
                       QStringList{Text(u"模板保存失败！\n模板名称或某一项文字超过255个字符，请缩短后再保存。")});
-            EXPECT_TRUE(program.State().Templates.TemplateChanged);
+            EXPECT_TRUE(program.Session_().Templates().TemplateChanged);
             EXPECT_TRUE(save->isEnabled());
             // Fixed, the same edits save.
             program.Messages.Shown.clear();
@@ -410,8 +410,8 @@ TEST_F(TemplateWindowsTest, EditWindowSaysWhenASaveStoredNothing) {
 }
 
 TEST_F(TemplateWindowsTest, EmptyTableLeavesTheEarlierSelectionToDeleteAndEdit) {
-    program.State().Templates.SelectedTemplateName = Text(u"旧的");
-    program.State().Templates.TemplateChanged = false;
+    program.Session_().Templates().SelectedTemplateName = Text(u"旧的");
+    program.Session_().Templates().TemplateChanged = false;
     WhenWindowOpens(u"TemplateChooserWindow", [&](QDialog* chooser) {
         EXPECT_EQ(Find<QListWidget>(chooser, u"列表框1")->count(), 0);
         EXPECT_FALSE(Find<QPushButton>(chooser, u"按钮_确定")->isEnabled());
@@ -419,7 +419,7 @@ TEST_F(TemplateWindowsTest, EmptyTableLeavesTheEarlierSelectionToDeleteAndEdit) 
         WhenWindowOpens(u"TemplateEditWindow", [&](QDialog* editor) {
             EXPECT_EQ(BoxOf(editor, u"编辑框_模板名称")->text(), Text(u"旧的"));
             EXPECT_EQ(BoxTexts(editor, WindowBoxes), TemplateTexts{});
-            EXPECT_TRUE(program.State().Templates.TemplateChanged);
+            EXPECT_TRUE(program.Session_().Templates().TemplateChanged);
             Press(editor, u"按钮_保存修改");  // nothing to change: no row of that name
             EXPECT_FALSE(Find<QPushButton>(editor, u"按钮_保存修改")->isEnabled());
         });
@@ -429,7 +429,7 @@ TEST_F(TemplateWindowsTest, EmptyTableLeavesTheEarlierSelectionToDeleteAndEdit) 
     EXPECT_EQ(program.Messages.Shown,
               (QStringList{Text(u"确定要删除当前选中的模板么？"), Text(u"无法删除模板“旧的”。")}));
     EXPECT_TRUE(file.Rows().empty());
-    EXPECT_EQ(program.State().Templates.SelectedTemplateName, Text(u"旧的"));
+    EXPECT_EQ(program.Session_().Templates().SelectedTemplateName, Text(u"旧的"));
 }
 
 TEST_F(TemplateWindowsTest, TemplateSavedInOneRunIsListedInTheNext) {

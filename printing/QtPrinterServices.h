@@ -11,25 +11,46 @@
 // Qt's PDF and CUPS engines cannot abort a job, so a job for a print queue is written to a spool
 // file of our own and handed to CUPS only by EndPrintJob; the progress window's button drops it.
 // A job for a PDF file is written beside it and renamed over it only when whole.
+//
+// The print dialog and the progress window are the window's (PrintJobWindows, handed in); without
+// them every job starts without a dialog, as on the command line.
 
-#include <QPointer>
-#include <QProgressDialog>  // QPointer needs the complete type
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include "certificate/DrawnText.h"
 #include "printing/PrinterServices.h"
 
+class QObject;
 class QPainter;
 class QPrinter;
 class SafeFile;
 class SpoolFile;
 
+// What a print job shows a user. The window's implementation shows Qt's print dialog and a
+// progress window; tests may hand in their own.
+class PrintJobWindows {
+public:
+    virtual ~PrintJobWindows() = default;
+    // The print dialog over `parent` for the printer's settings, opened on the file `file` when
+    // the job is to go to one (empty: a print queue); true when the user chose to print.
+    virtual bool AskPrintDialog(QPrinter& printer, const QString& file, QWidget* parent) = 0;
+    // The progress window of a job of one page, named `jobName`; its cancel button calls `cancel`
+    // (later, from the event loop). Replaces any earlier one.
+    virtual void ShowProgress(const QString& jobName, QWidget* parent, std::function<void()> cancel) = 0;
+    virtual void HideProgress() = 0;
+    virtual void CloseProgress() = 0;
+    // The progress window while it is open, null otherwise.
+    virtual QObject* ProgressWindow() const = 0;
+};
+
 class QtPrinterServices final : public PrinterServices {
 public:
-    QtPrinterServices();
+    // `windows`: the print dialog and the progress window; none: jobs start without a dialog.
+    explicit QtPrinterServices(PrintJobWindows* windows = nullptr);
     ~QtPrinterServices() override;
 
     bool StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth,
@@ -63,7 +84,7 @@ public:
     // The CUPS job id of the last job handed to a print queue, 0 when CUPS did not accept it.
     int LastJobId() const { return lastJobId_; }
     // The progress window of the running job, null between jobs.
-    QProgressDialog* ProgressWindow() const { return progress_; }
+    QObject* ProgressWindow() const;
     // The printer settings the next job's dialog starts from.
     QPrinter& Printer();
     // Drops the running job: nothing more is drawn and nothing is printed.
@@ -94,7 +115,7 @@ private:
     // job's end when whole: the file the user chose is never left half written.
     std::unique_ptr<SafeFile> pdfFile_;
     QString openFailure_;  // why the last job could not be opened, when it was not cancelled
-    QPointer<QProgressDialog> progress_;
+    PrintJobWindows* windows_ = nullptr;
     QString outputFile_;  // set: every job is a PDF file
     QString madeFor_;     // the printer the PDF file is made for, if any
     QString queue_;       // set: every job goes to this queue

@@ -1,4 +1,5 @@
 #pragma once
+// Today's date, handed in: the real clock in the program, a fixed day in tests.
 #include <QDate>
 
 class Clock {

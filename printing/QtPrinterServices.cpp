@@ -1,26 +1,21 @@
-#include "ui/QtPrinterServices.h"
+#include "printing/QtPrinterServices.h"
 
 #include "certificate/PrintGeometry.h"
 #include "files/SafeFile.h"
 #include "printing/OutputNames.h"
 #include "printing/PdfTextLayer.h"
-#include "ui/QueueDefaults.h"
+#include "printing/QueueDefaults.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QAbstractButton>
-#include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProgressDialog>
 
 #include <cups/cups.h>
 
@@ -58,47 +53,6 @@ QPageSize PageSizeOfKind(int paperKind, int customWidth, int customHeight, const
     default: return {};
     }
 }
-
-// The print dialog picks the printer the printer object names, but not printing to a file: it
-// opens on a queue with the file box greyed out, so that a run of jobs would leave the file the
-// user chose after its first job. Shown, it is turned to the file entry (the last one) and the
-// file name the job is to get.
-class ContinuingPrintDialog final : public QPrintDialog {
-public:
-    // `file`: the file the job is to go to, empty for a queue; read before the dialog is made,
-    // which turns the printer back to its queue.
-    ContinuingPrintDialog(QPrinter* printer, const QString& file, QWidget* parent)
-        : QPrintDialog(printer, parent), file_(file) {}
-
-    void setVisible(bool visible) override {
-        QPrintDialog::setVisible(visible);
-        if (!visible || shown_) return;
-        shown_ = true;
-        auto* printers = findChild<QComboBox*>(QStringLiteral("printers"));
-        // Choosing a queue in the dialog enables CUPS's own page choices (a page list, odd or
-        // even pages) whatever the dialog's options say; a job has its one page, so they go
-        // off again after every change of printer (this runs after the dialog's own handler).
-        KeepOnePage();
-        if (printers)
-            connect(printers, &QComboBox::currentIndexChanged, this, [this] { KeepOnePage(); });
-        auto* fileName = findChild<QLineEdit*>(QStringLiteral("filename"));
-        if (file_.isEmpty() || !printers || !fileName || printers->count() == 0) return;
-        printers->setCurrentIndex(printers->count() - 1);
-        fileName->setText(file_);
-    }
-
-private:
-    void KeepOnePage() {
-        for (const char* name : {"printRange", "from", "to", "pagesRadioButton", "pagesLineEdit", "printCurrentPage",
-                                 "printSelection", "pageSetCombo"})
-            if (auto* choice = findChild<QWidget*>(QString::fromLatin1(name))) choice->setEnabled(false);
-        if (auto* all = findChild<QAbstractButton*>(QStringLiteral("printAll"))) all->setChecked(true);
-        if (auto* pageSet = findChild<QComboBox*>(QStringLiteral("pageSetCombo"))) pageSet->setCurrentIndex(0);
-    }
-
-    QString file_;
-    bool shown_ = false;
-};
 
 // What the scheduler says about `queue` when asked for it: empty when it answers for the queue,
 // its words when the queue does not exist; nothing at all (nullopt) when no scheduler answers.
@@ -146,11 +100,15 @@ bool AvailableQueue(const QString& name) {
 }
 }  // namespace
 
-QtPrinterServices::QtPrinterServices() = default;
+QtPrinterServices::QtPrinterServices(PrintJobWindows* windows) : windows_(windows) {}
 
 QtPrinterServices::~QtPrinterServices() {
     AbortJob();
-    delete progress_;
+    if (windows_) windows_->CloseProgress();
+}
+
+QObject* QtPrinterServices::ProgressWindow() const {
+    return windows_ ? windows_->ProgressWindow() : nullptr;
 }
 
 QPrinter& QtPrinterServices::Printer() {
@@ -292,18 +250,7 @@ bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int pape
     if (!OpenJob(parent, showDialog, paperKind, orientation, customWidth, customHeight, JobName, false, copies))
         return false;
 
-    progress_ = new QProgressDialog(QStringLiteral("正在打印“%1”……").arg(JobName), QStringLiteral("取消"), 0, 0,
-                                    parent);
-    progress_->setObjectName(QStringLiteral("打印进度"));
-    progress_->setWindowTitle(QStringLiteral("打印"));
-    progress_->setWindowModality(Qt::ApplicationModal);
-    progress_->setAutoReset(false);
-    progress_->setAutoClose(false);
-    progress_->setMinimumDuration(0);
-    // Queued, so that the window is not taken down inside its own signal.
-    QObject::connect(progress_, &QProgressDialog::canceled, progress_, [this] { AbortJob(); },
-                     Qt::QueuedConnection);
-    progress_->show();
+    if (windows_) windows_->ShowProgress(JobName, parent, [this] { AbortJob(); });
     QCoreApplication::processEvents();
     return painter_ != nullptr;
 }
@@ -342,7 +289,7 @@ bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind,
                                 int customHeight, const QString& jobName, bool manyPages, int& copies) {
     // A job that was never ended is dropped, not printed half-done.
     AbortJob();
-    delete progress_;
+    if (windows_) windows_->CloseProgress();
     openFailure_.clear();
 
     if (!PrepareDestination()) return false;
@@ -364,16 +311,10 @@ bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind,
         seriesSuggested_ = printer.outputFileName();
     }
 
-    if (showDialog && !dialogSkipped_) {
-        ContinuingPrintDialog dialog(
-            &printer, printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString(), parent);
-        // One page per job: no page range, selection or current page to choose. (setMinMax would
-        // switch the page range back on.) A batch prints all its pages as well.
-        dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-        dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        if (dialog.exec() != QDialog::Accepted) return false;
-    }
+    if (showDialog && !dialogSkipped_ && windows_ &&
+        !windows_->AskPrintDialog(
+            printer, printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString(), parent))
+        return false;
 
     const bool toQueue = printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
@@ -483,7 +424,7 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
         printer_->setOutputFileName(pdfFile_->Target());
         pdfFile_.reset();
     }
-    delete progress_;
+    if (windows_) windows_->CloseProgress();
     return failure.isEmpty();
 }
 
@@ -498,7 +439,7 @@ void QtPrinterServices::AbortJob() {
         printer_->setOutputFileName(pdfFile_->Target());
         pdfFile_.reset();
     }
-    if (progress_) progress_->hide();
+    if (windows_) windows_->HideProgress();
 }
 
 int QtPrinterServices::SubmitSpoolFile() {

@@ -1,4 +1,4 @@
-#include "ui/QueueDefaults.h"
+#include "printing/QueueDefaults.h"
 
 #include <QByteArray>
 #include <QPrinterInfo>
