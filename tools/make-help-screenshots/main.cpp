@@ -24,7 +24,7 @@
 #include "app/Program.h"
 #include "ui/Services.h"
 #include "ui/MainWindow.h"
-#include "ui/Clock.h"
+#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
