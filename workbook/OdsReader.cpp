@@ -144,6 +144,9 @@ private:
 
 WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
     int depth = 0;
+    // office:body, then its first child: that child alone tells the kind of document. Elements
+    // before the body (styles, whose data styles hold <number:text>) say nothing of it.
+    int officeBodyDepth = -1;
     int bodyDepth = -1, tableDepth = -1, rowDepth = -1, cellDepth = -1, paragraphDepth = -1, skipDepth = -1;
     bool sawRoot = false;
     for (;;) {
@@ -158,10 +161,11 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
                     break;
                 }
                 if (skipDepth >= 0) break;
-                if (bodyDepth < 0) {
-                    if (name == "spreadsheet") bodyDepth = depth;
-                    else if (name == "text" || name == "drawing" || name == "presentation" || name == "chart")
-                        return WorkbookFailure::NotWorkbook;  // another kind of OpenDocument
+                if (officeBodyDepth < 0) {
+                    if (name == "body" && depth == 2) officeBodyDepth = depth;
+                } else if (bodyDepth < 0) {
+                    if (name != "spreadsheet") return WorkbookFailure::NotWorkbook;  // another kind of OpenDocument
+                    bodyDepth = depth;
                 } else if (tableDepth < 0) {
                     if (name == "table" && depth == bodyDepth + 1) {
                         tableDepth = depth;
@@ -213,6 +217,8 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
                     return WorkbookFailure::None;  // the first table is all that is read
                 } else if (depth == bodyDepth) {
                     return WorkbookFailure::Damaged;  // a spreadsheet without a table
+                } else if (depth == officeBodyDepth && bodyDepth < 0) {
+                    return WorkbookFailure::NotWorkbook;  // an empty body
                 }
                 --depth;
                 break;
