@@ -244,7 +244,7 @@ char16_t DetectSeparator(QStringView head, bool headIsWhole) {
 class FieldSplitter {
 public:
     FieldSplitter(SheetBuilder& builder, char16_t separator, const WorkbookLimits& limits)
-        : builder_(builder), separator_(separator), maxField_(limits.textUnits) {}
+        : builder_(builder), separator_(separator), maxField_(limits.cellUnits) {}
 
     bool Feed(QStringView text) {
         const char16_t* p = text.utf16();
@@ -327,19 +327,23 @@ public:
     bool Finish() { return EndField(); }
 
     WorkbookFailure failure() const { return failure_ != WorkbookFailure::None ? failure_ : builder_.failure(); }
+    const QString& reason() const { return builder_.reason(); }
 
 private:
     enum class State { Unquoted, Quoted, QuoteInQuoted };
 
+    // A field is refused as soon as it is longer than a cell holds: the rest of it is never
+    // gathered, however long it runs (a quote left open may run to the file's end).
     bool Append(QStringView units) {
-        if (field_.size() + units.size() > maxField_) return Fail(WorkbookFailure::TooLarge);
+        if (field_.size() + units.size() > maxField_)
+            return builder_.TextFitsCell(row_, column_, QString(field_).append(units));
         field_.append(units);
         return true;
     }
 
     // Stores a field's text at the current cell.
     bool AddField(QStringView text) {
-        if (text.size() > maxField_) return Fail(WorkbookFailure::TooLarge);
+        if (!builder_.TextFitsCell(row_, column_, text)) return false;
         // Past the largest sheet: refused, as a workbook past the limits is, not cut short.
         if (row_ > CellAddress::MaxRow || column_ > CellAddress::MaxColumn) return Fail(WorkbookFailure::TooLarge);
         std::uint32_t index = 0;
@@ -372,7 +376,7 @@ private:
 
     SheetBuilder& builder_;
     char16_t separator_;
-    std::int64_t maxField_;
+    std::int64_t maxField_;  // UTF-16 units
     QString field_;
     State state_ = State::Unquoted;
     bool fieldStart_ = true;
@@ -415,13 +419,14 @@ std::optional<WorkbookLoad> ReadAs(QIODevice& device, Encoding encoding, qint64 
         const bool first = !splitter;
         // The first chunk holds the first lines (or the whole file), which tell the separator.
         if (first) splitter.emplace(builder, DetectSeparator(text, device.atEnd()), limits);
-        if (!splitter->Feed(text)) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText);
+        if (!splitter->Feed(text))
+            return FailedLoad(splitter->failure(), SheetFormat::DelimitedText, splitter->reason());
         // Its fields also tell how many cells the rest will hold, near enough to take their room
         // at once instead of copying them as they grow.
         if (first && got > 0 && got < size)
             builder.Reserve(0, static_cast<std::size_t>(static_cast<double>(builder.cellCount()) * size / got * 1.1));
     }
-    if (!splitter->Finish()) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText);
+    if (!splitter->Finish()) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText, splitter->reason());
     WorkbookLoad load;
     builder.SetName(name);
     load.sheet = builder.Finish();

@@ -104,7 +104,18 @@ private:
         std::uint32_t text;
     };
 
-    static WorkbookLoad Failed(WorkbookFailure failure) { return FailedLoad(failure, SheetFormat::Ods); }
+    WorkbookLoad Failed(WorkbookFailure failure) const {
+        return FailedLoad(failure, SheetFormat::Ods, builder_.reason());
+    }
+
+    // The text of the cell being read has passed what a cell holds: a UTF-16 unit is at most three
+    // bytes of UTF-8, so more bytes than three a unit are surely too many. Its gathering stops
+    // here rather than at the end of the cell, however long it runs.
+    bool CellTextTooLong() const { return static_cast<std::int64_t>(cellText_.size()) > 3 * limits_.cellUnits; }
+    WorkbookFailure RefuseLongCell() {
+        builder_.TextFitsCell(static_cast<int>(row_), static_cast<int>(column_), QString::fromUtf8(cellText_));
+        return builder_.failure();
+    }
 
     WorkbookFailure StreamFailure() const {
         return zip_.streamFailure() != WorkbookFailure::None ? zip_.streamFailure() : WorkbookFailure::Damaged;
@@ -181,8 +192,8 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
                         }
                     } else if (name == "s") {
                         const std::int64_t spaces = RepeatCount(reader, "c", scratch_);
-                        if (cellText_.size() + static_cast<std::size_t>(spaces) > MaxXmlToken) return WorkbookFailure::TooLarge;
-                        AppendMarkup(" ", static_cast<std::size_t>(spaces));
+                        AppendMarkup(" ", static_cast<std::size_t>(std::min(spaces, 3 * limits_.cellUnits + 1)));
+                        if (CellTextTooLong()) return RefuseLongCell();
                     } else if (name == "tab") {
                         AppendMarkup("\t");
                     } else if (name == "line-break") {
@@ -225,7 +236,7 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
             case XmlPullReader::Event::Text:
                 if (paragraphDepth >= 0 && skipDepth < 0) {
                     AppendParagraphText(reader);
-                    if (cellText_.size() > MaxXmlToken) return WorkbookFailure::TooLarge;
+                    if (CellTextTooLong()) return RefuseLongCell();
                 }
                 break;
             case XmlPullReader::Event::End:
@@ -273,8 +284,11 @@ WorkbookFailure OdsReader::FinishCell() {
         return WorkbookFailure::Damaged;
     rowCells_ += cellRepeat_;
     if (rowCells_ > limits_.cells) return WorkbookFailure::TooLarge;
+    const QString shownText = QString::fromUtf8(shown);
     std::uint32_t text = 0;
-    if (!builder_.AddText(QString::fromUtf8(shown), text)) return builder_.failure();
+    if (!builder_.TextFitsCell(static_cast<int>(row_), static_cast<int>(column), shownText) ||
+        !builder_.AddText(shownText, text))
+        return builder_.failure();
     runs_.push_back({column, cellRepeat_, text});
     return WorkbookFailure::None;
 }

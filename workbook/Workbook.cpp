@@ -71,11 +71,29 @@ QString WorkbookFailureText(WorkbookFailure failure, SheetFormat format) {
 }
 
 WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format) {
+    return FailedLoad(failure, format, QString());
+}
+
+WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format, const QString& reason) {
     WorkbookLoad load;
     load.failure = failure == WorkbookFailure::None ? WorkbookFailure::Damaged : failure;
     load.format = format;
-    load.reason = WorkbookFailureText(load.failure, format);
+    load.reason = reason.isEmpty() ? WorkbookFailureText(load.failure, format) : reason;
     return load;
+}
+
+// The start of the text is quoted so that the cell can be found in the file; its line breaks
+// and tabs are shown as spaces, to keep the reason one line.
+QString CellTooLongReason(int row, int column, std::int64_t limit, QStringView text) {
+    constexpr qsizetype Quoted = 10;
+    QString start = text.left(Quoted).toString();
+    for (QChar& c : start)
+        if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+    return QStringLiteral("第 %1 行第 %2 列的内容超过 %3 个字符，表格程序的单元格放不下：“%4……”")
+        .arg(row)
+        .arg(column)
+        .arg(limit)
+        .arg(start);
 }
 
 namespace {

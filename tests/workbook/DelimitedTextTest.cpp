@@ -6,10 +6,14 @@
 
 #include "tests/workbook/TestWorkbooks.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <iconv.h>
+
+#include <algorithm>
 
 namespace {
 WorkbookLoad LoadAs(const QString& name, const std::string& bytes, const WorkbookLimits& limits = {}) {
@@ -231,4 +235,73 @@ TEST(DelimitedText, FormatsAreToldByTheNameAndTheBytes) {
     const WorkbookLoad wps = LoadAs(QStringLiteral("名单.et"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     EXPECT_EQ(wps.failure, WorkbookFailure::WpsFormat);
     EXPECT_TRUE(wps.reason.contains(QStringLiteral("另存为.xlsx"))) << wps.reason.toStdString();
+}
+
+TEST(DelimitedText, AFieldLongerThanACellHoldsIsRefusedWithItsPlace) {
+    const std::string fits(32767, 'x'), over(32768, 'x');
+    QString chinese;
+    for (int i = 0; i < 32767; ++i) chinese += QChar(u'字');
+    const std::string chineseOver = (chinese + u'字').toStdString();
+    // Rows enough to put the long field across the reader's first chunk boundary.
+    std::string before;
+    while (before.size() < 250'000) before += "学号" + std::to_string(before.size()) + ",一班\n";
+    const int beforeRows = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* address;  // of the long field
+        int row, column;      // its place, when it is refused
+        std::size_t length;   // its length, when it is read
+    } cases[] = {
+        {"32767 characters fit", "姓名,感言\n张三," + fits + "\n", "b2", 0, 0, 32767},
+        {"32767 Chinese characters fit", "a\n" + chinese.toStdString(), "a2", 0, 0, 32767},
+        {"32768 do not", "姓名,感言\n张三,李四\n王五," + over + ",x\n", "b3", 3, 2, 0},
+        {"nor in Chinese", "a,b\n" + chineseOver, "a2", 2, 1, 0},
+        {"nor quoted", "a\n\"" + over + "\"", "a2", 2, 1, 0},
+        {"nor a quote left open", "a,\"b,c\n" + over, "b1", 1, 2, 0},
+        {"nor across a chunk boundary", before + "x," + over + "\n", "b1", beforeRows + 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadCsv(c.bytes);
+        if (c.row == 0) {
+            ASSERT_TRUE(load.sheet) << c.what << ": " << load.reason.toStdString();
+            EXPECT_EQ(static_cast<std::size_t>(CellText(*load.sheet, c.address).size()), c.length) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
+        EXPECT_TRUE(
+            load.reason.startsWith(QStringLiteral("第 %1 行第 %2 列的内容超过 32767 个字符，表格程序的单元格放不下：")
+                                       .arg(c.row)
+                                       .arg(c.column)))
+            << c.what << ": " << load.reason.toStdString();
+    }
+    // The reason quotes the start of the field, so that it can be found.
+    EXPECT_EQ(LoadCsv("a,\"一二三\n" + over).reason,
+              QStringLiteral("第 1 行第 2 列的内容超过 32767 个字符，表格程序的单元格放不下：“一二三 xxxxxx……”"));
+}
+
+TEST(DelimitedText, AHugeFieldIsRefusedBeforeItTakesItsSizeInMemory) {
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty()) GTEST_SKIP() << "no prlimit";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
+    // 100 MiB in one field: read whole, it takes gigabytes. In a process with 512 MiB of address
+    // space the reader refuses it with its place, in well under the time reading it would take.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("名单.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("name,text\nx,");
+    const QByteArray block(1 << 20, 'y');
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(file.write(block), block.size());
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    const DumpRun run = DumpWithin(std::int64_t{512} << 20, path);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("第 2 行第 2 列的内容超过 32767 个字符")))
+        << run.err.toStdString();
+    EXPECT_LT(timer.elapsed(), 3000);
 }

@@ -190,6 +190,42 @@ TEST(OdsReader, DataStylesBeforeTheBodyAreNotTakenForADocumentsBody) {
         EXPECT_EQ(CellText(*load.sheet, address), QString::fromUtf16(text)) << address;
 }
 
+TEST(OdsReader, ACellLongerThanACellHoldsIsRefusedWithItsPlace) {
+    const std::string fits(32767, 'x'), over(32768, 'x'), half(16384, 'x');
+    const struct {
+        const char* what;
+        std::string rows;
+        int row, column;  // the long cell's place; 0 when it is read
+    } cases[] = {
+        {"32767 characters fit", Row(TextCell("a") + TextCell(fits)), 0, 0},
+        {"32768 do not", Row(TextCell("a")) + Row(TextCell("b") + TextCell(over)), 2, 2},
+        {"nor in two paragraphs", Row(Cell("<text:p>" + half + "</text:p><text:p>" + half + "</text:p>")), 1, 1},
+        {"nor as spaces", Row(TextCell("a") + TextCell("b") + Cell("<text:p>x<text:s text:c=\"99999999\"/>y</text:p>")),
+         1, 3},
+        {"nor as a value without paragraphs",
+         Row(TextCell("a", " table:number-columns-repeated=\"3\"") +
+                 "<table:table-cell office:value-type=\"string\" office:string-value=\"" + over + "\"/>",
+             " table:number-rows-repeated=\"4\""),
+         1, 4},
+        {"nor a paragraph of many megabytes", Row(TextCell(std::string(20u << 20, 'y'))), 1, 1},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadBytes(OdsOf(c.rows));
+        if (c.row == 0) {
+            ASSERT_TRUE(load.sheet) << c.what << ": " << load.reason.toStdString();
+            EXPECT_EQ(CellText(*load.sheet, "b1").size(), 32767) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
+        EXPECT_TRUE(
+            load.reason.startsWith(QStringLiteral("第 %1 行第 %2 列的内容超过 32767 个字符，表格程序的单元格放不下：")
+                                       .arg(c.row)
+                                       .arg(c.column)))
+            << c.what << ": " << load.reason.toStdString();
+    }
+}
+
 TEST(OdsReader, OtherDocumentsAndBrokenOnesAreRefusedWithTheirFormat) {
     const std::string text = "<office:document-content xmlns:office=\"o\"><office:body><office:text>"
                              "<text:p xmlns:text=\"t\">一封信</text:p></office:text></office:body></office:document-content>";
@@ -244,17 +280,21 @@ TEST(OdsReader, HostileFilesAreRefusedWithinTheLimits) {
         const char* what;
         std::string bytes;
         WorkbookFailure failure;
+        QString reason = {};  // the failure's usual reason when empty
     } cases[] = {
         {"every cell of the sheet from one repeated cell",
-         OdsOf(Row(TextCell("炸", " table:number-columns-repeated=\"16384\""), " table:number-rows-repeated=\"1048576\"")),
+         OdsOf(Row(TextCell("炸", " table:number-columns-repeated=\"16384\""),
+                   " table:number-rows-repeated=\"1048576\"")),
          WorkbookFailure::TooLarge},
         {"a repeated cell in each of many rows", OdsOf(manyRows), WorkbookFailure::TooLarge},
-        {"repeats past the last column", OdsOf(Row(TextCell("a", " table:number-columns-repeated=\"16384\"") + TextCell("b"))),
+        {"repeats past the last column",
+         OdsOf(Row(TextCell("a", " table:number-columns-repeated=\"16384\"") + TextCell("b"))),
          WorkbookFailure::Damaged},
         {"deep nesting", OdsOf(Row(Cell(deep))), WorkbookFailure::Damaged},
         {"a huge attribute", OdsOf(Row(TextCell("x", " table:style-name=\"" + std::string(40u << 20, 'a') + "\""))),
          WorkbookFailure::Damaged},
-        {"a huge paragraph", OdsOf(Row(TextCell(std::string(40u << 20, 'a')))), WorkbookFailure::TooLarge},
+        {"a huge paragraph", OdsOf(Row(TextCell(std::string(40u << 20, 'a')))), WorkbookFailure::TooLarge,
+         QStringLiteral("第 1 行第 1 列的内容超过 32767 个字符")},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -268,7 +308,8 @@ TEST(OdsReader, HostileFilesAreRefusedWithinTheLimits) {
         // The same in a process with 1 GiB of address space: refused with its reason, not crashed.
         const DumpRun run = DumpWithin(std::int64_t{1} << 30, path);
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(run.err).contains(WorkbookFailureText(c.failure, SheetFormat::Ods)))
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(
+            c.reason.isEmpty() ? WorkbookFailureText(c.failure, SheetFormat::Ods) : c.reason))
             << c.what << ": " << run.err.toStdString();
     }
 }
