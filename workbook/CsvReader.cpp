@@ -324,9 +324,9 @@ public:
     }
 
     // The last field, when the file does not end with a line end.
-    bool Finish() { return EndField(); }
+    bool Finish() { return EndField() && LineFits(); }
 
-    WorkbookFailure failure() const { return failure_ != WorkbookFailure::None ? failure_ : builder_.failure(); }
+    WorkbookFailure failure() const { return builder_.failure(); }
     const QString& reason() const { return builder_.reason(); }
 
 private:
@@ -341,11 +341,17 @@ private:
         return true;
     }
 
-    // Stores a field's text at the current cell.
+    // Stores a field's text at the current cell. Past the largest sheet the file is refused, as a
+    // workbook past the limits is, not cut short; a line too wide is refused at its end, so that
+    // the reason can say how wide it is.
     bool AddField(QStringView text) {
         if (!builder_.TextFitsCell(row_, column_, text)) return false;
-        // Past the largest sheet: refused, as a workbook past the limits is, not cut short.
-        if (row_ > CellAddress::MaxRow || column_ > CellAddress::MaxColumn) return Fail(WorkbookFailure::TooLarge);
+        if (row_ > CellAddress::MaxRow)
+            return builder_.Refuse(WorkbookFailure::TooLarge, TooManyRowsReason(SheetFormat::DelimitedText));
+        if (column_ > CellAddress::MaxColumn) {
+            lineWidth_ = column_;
+            return true;
+        }
         std::uint32_t index = 0;
         return builder_.AddText(text, index) && builder_.AddCell(row_, column_, index);
     }
@@ -362,16 +368,16 @@ private:
     }
 
     bool EndLine(char16_t c) {
-        if (!EndField()) return false;
+        if (!EndField() || !LineFits()) return false;
         if (row_ <= CellAddress::MaxRow) ++row_;
         column_ = 1;
         afterCr_ = c == u'\r';
         return true;
     }
 
-    bool Fail(WorkbookFailure failure) {
-        if (failure_ == WorkbookFailure::None) failure_ = failure;
-        return false;
+    bool LineFits() {
+        return lineWidth_ == 0 || builder_.Refuse(WorkbookFailure::TooLarge,
+                                                  TooManyColumnsReason(SheetFormat::DelimitedText, row_, lineWidth_));
     }
 
     SheetBuilder& builder_;
@@ -382,7 +388,7 @@ private:
     bool fieldStart_ = true;
     bool afterCr_ = false;
     int row_ = 1, column_ = 1;
-    WorkbookFailure failure_ = WorkbookFailure::None;
+    int lineWidth_ = 0;  // the column of the line's last field, once one is past the last column
 };
 
 // One reading of the file from its start in `encoding`. Empty when `untilNotUtf8` and the bytes

@@ -1,5 +1,6 @@
 #include "workbook/Workbook.h"
 
+#include "workbook/CellAddress.h"
 #include "workbook/WorkbookFormats.h"
 
 #include <QFile>
@@ -94,6 +95,31 @@ QString CellTooLongReason(int row, int column, std::int64_t limit, QStringView t
         .arg(column)
         .arg(limit)
         .arg(start);
+}
+
+namespace {
+// What the user calls a file of the format, as the other reasons name it.
+QString FileOfFormat(SheetFormat format) {
+    switch (format) {
+        case SheetFormat::Excel: return QStringLiteral("工作簿");
+        case SheetFormat::Ods: return QStringLiteral("ODS表格");
+        case SheetFormat::DelimitedText: return QStringLiteral("CSV文本文件");
+        case SheetFormat::Unknown: break;
+    }
+    return QStringLiteral("文件");
+}
+}  // namespace
+
+QString TooManyColumnsReason(SheetFormat format, int row, std::int64_t columns) {
+    return QStringLiteral("%1第 %2 行有 %3 列，超过表格程序最多的 %4 列，无法读取")
+        .arg(FileOfFormat(format))
+        .arg(row)
+        .arg(columns)
+        .arg(CellAddress::MaxColumn);
+}
+
+QString TooManyRowsReason(SheetFormat format) {
+    return QStringLiteral("%1超过表格程序最多的 %2 行，无法读取").arg(FileOfFormat(format)).arg(CellAddress::MaxRow);
 }
 
 namespace {

@@ -20,6 +20,8 @@ WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format, const QStri
 // Reasons that name the limit a file passed, and where or by how much. A cell's reason quotes
 // the start of its text.
 QString CellTooLongReason(int row, int column, std::int64_t limit, QStringView text);
+QString TooManyColumnsReason(SheetFormat format, int row, std::int64_t columns);
+QString TooManyRowsReason(SheetFormat format);
 
 // .xlsx / .xlsm: a zip archive of XML parts, in memory or in its file.
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits);

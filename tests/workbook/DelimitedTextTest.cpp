@@ -208,10 +208,13 @@ TEST(DelimitedText, TheLimitsOfTheOtherFormatsHold) {
     limits.fileBytes = 100;
     EXPECT_EQ(LoadCsv(std::string(200, 'x'), limits).failure, WorkbookFailure::TooLarge);
 
-    // Past the largest sheet: refused, not cut short. Empty fields and lines past it are nothing.
+    // Past the largest sheet: refused, not cut short, with how wide the line is or how many rows
+    // a sheet has. Empty fields and lines past it are nothing.
     EXPECT_EQ(LoadCsv(std::string(16384, ',') + "x").failure, WorkbookFailure::TooLarge);
     EXPECT_TRUE(LoadCsv(std::string(16383, ',') + "x").sheet);
-    EXPECT_EQ(LoadCsv(std::string(1048576, '\n') + "x").failure, WorkbookFailure::TooLarge);
+    const WorkbookLoad tooLong = LoadCsv(std::string(1048576, '\n') + "x");
+    EXPECT_EQ(tooLong.failure, WorkbookFailure::TooLarge);
+    EXPECT_EQ(tooLong.reason, QStringLiteral("CSV文本文件超过表格程序最多的 1048576 行，无法读取"));
     const WorkbookLoad lastRow = LoadCsv(std::string(1048575, '\n') + "x" + std::string(1000, '\n') + std::string(40000, ','));
     ASSERT_TRUE(lastRow.sheet);
     EXPECT_EQ(UsedRange(*lastRow.sheet), "a1048576:a1048576");
@@ -304,4 +307,29 @@ TEST(DelimitedText, AHugeFieldIsRefusedBeforeItTakesItsSizeInMemory) {
     EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("第 2 行第 2 列的内容超过 32767 个字符")))
         << run.err.toStdString();
     EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST(DelimitedText, ALineWiderThanASheetIsRefusedWithItsWidth) {
+    // 4 MB of a million columns a line is not too large a file; it is too wide a sheet.
+    std::string wide;
+    for (int i = 0; i < 1'000'000; ++i) wide += i == 0 ? "x" : ",x";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char16_t* reason;
+    } cases[] = {
+        {"a million columns in each line", "a,b\n" + wide + "\n" + wide + "\n",
+         u"CSV文本文件第 2 行有 1000000 列，超过表格程序最多的 16384 列，无法读取"},
+        {"one field past the last column, then empty ones",
+         "a\n" + std::string(16384, ',') + "x" + std::string(50, ','),
+         u"CSV文本文件第 2 行有 16385 列，超过表格程序最多的 16384 列，无法读取"},
+        {"the last line, without its line end", "a\n" + std::string(20000, ';') + "x",
+         u"CSV文本文件第 2 行有 20001 列，超过表格程序最多的 16384 列，无法读取"},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadCsv(c.bytes);
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
+        EXPECT_EQ(load.reason, QString::fromUtf16(c.reason)) << c.what << ": " << load.reason.toStdString();
+    }
 }
