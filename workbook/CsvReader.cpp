@@ -41,6 +41,23 @@ Encoding EncodingOfMark(const unsigned char* p, qint64 size, qint64& markLength)
     return Encoding::Utf8;
 }
 
+// UTF-16 without a mark, told by the zero bytes of the first bytes: every ASCII character of
+// UTF-16 has one, on the same side of its pair (the second byte in little-endian order), and text
+// in UTF-8 or GB18030 has none. A roster's separators and line ends are ASCII, so even one of
+// mostly Chinese text has zeros on one side in more than a pair in sixteen. The other side has
+// the zeros of U+xx00 characters, fewer, though not few: 一 (U+4E00) is one.
+std::optional<Encoding> Utf16WithoutMark(const unsigned char* p, qint64 size) {
+    const qint64 pairs = size / 2;
+    qint64 zeros[2] = {0, 0};
+    for (qint64 k = 0; k < pairs * 2; ++k)
+        if (p[k] == 0) ++zeros[k % 2];
+    for (const int side : {0, 1}) {
+        const qint64 here = zeros[side], there = zeros[1 - side];
+        if (here * 16 >= pairs && here > there) return side == 1 ? Encoding::Utf16LE : Encoding::Utf16BE;
+    }
+    return std::nullopt;
+}
+
 // Decodes the file a chunk at a time into one buffer, reused. Each call decodes as much of the
 // bytes as it can and says how many it took: a character cut by the chunk's end is left for the
 // caller to put before the next chunk. Undecodable bytes become U+FFFD, one a byte; in UTF-8 they
@@ -443,14 +460,16 @@ std::optional<WorkbookLoad> ReadAs(QIODevice& device, Encoding encoding, qint64 
 
 WorkbookLoad ReadDelimitedText(QIODevice& device, const WorkbookLimits& limits, const QString& name) {
     if (device.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText);
-    unsigned char head[3];
+    unsigned char head[4096];
     const qint64 peeked = device.peek(reinterpret_cast<char*>(head), sizeof head);
     if (peeked < 0) return FailedLoad(WorkbookFailure::Unreadable, SheetFormat::DelimitedText);
     qint64 markLength = 0;
     const Encoding encoding = EncodingOfMark(head, peeked, markLength);
-    // Without a mark: UTF-8 when every byte of it is; otherwise the Chinese Windows code page
-    // (GB18030 reads GBK and GB2312 alike).
     if (markLength > 0) return *ReadAs(device, encoding, markLength, false, limits, name);
+    // Without a mark: UTF-16 when its zero bytes say so; UTF-8 when every byte of it is;
+    // otherwise the Chinese Windows code page (GB18030 reads GBK and GB2312 alike).
+    if (const std::optional<Encoding> utf16 = Utf16WithoutMark(head, peeked))
+        return *ReadAs(device, *utf16, 0, false, limits, name);
     if (std::optional<WorkbookLoad> load = ReadAs(device, Encoding::Utf8, 0, true, limits, name)) return std::move(*load);
     return *ReadAs(device, Encoding::Gb18030, 0, false, limits, name);
 }

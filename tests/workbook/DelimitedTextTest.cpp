@@ -128,12 +128,21 @@ TEST(DelimitedText, EncodingsAreToldByTheMarkOrByTheBytes) {
         {"GB18030 four-byte", "\x95\x34\xB2\x35\xCC\xEF,x", u"𠮷田"},
         {"an invalid byte in GB18030 is one replacement", "\xD0\xD5\xFF,x", u"姓\uFFFD"},
         {"UTF-16 of an odd length", std::string("\xFF\xFEx\0y", 5), u"x\uFFFD"},
+        // Without a mark, UTF-16 is told by the zero bytes of its ASCII characters, which text in
+        // the other encodings never has.
+        {"UTF-16LE without a mark", std::string("\xD3\x59\x0D\x54,\0x\0", 8), u"姓名"},
+        {"UTF-16BE without a mark", std::string("\x59\xD3\x54\x0D\0,\0x", 8), u"姓名"},
+        {"ASCII in UTF-16LE without a mark", std::string("I\0D\0,\0x\0", 8), u"ID"},
     };
     for (const auto& c : cases) {
         const WorkbookLoad load = LoadCsv(c.bytes);
         ASSERT_TRUE(load.sheet) << c.what;
         EXPECT_EQ(CellText(*load.sheet, "a1"), QString::fromUtf16(c.a1)) << c.what;
     }
+    // Zero bytes on both sides are not UTF-16.
+    const WorkbookLoad zeros = LoadCsv(std::string("a\0\0b,x", 6));
+    ASSERT_TRUE(zeros.sheet);
+    EXPECT_EQ(CellText(*zeros.sheet, "a1"), QString::fromLatin1("a\0\0b", 4));
 }
 
 TEST(DelimitedText, ChunkBoundariesDoNotSplitCharactersOrFields) {
@@ -331,5 +340,25 @@ TEST(DelimitedText, ALineWiderThanASheetIsRefusedWithItsWidth) {
         EXPECT_FALSE(load.sheet) << c.what;
         EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
         EXPECT_EQ(load.reason, QString::fromUtf16(c.reason)) << c.what << ": " << load.reason.toStdString();
+    }
+}
+
+TEST(DelimitedText, UTF16WithoutAMarkIsToldFromMostlyChineseText) {
+    // A roster of long Chinese texts: its only ASCII characters are the separators and line ends,
+    // three characters in twenty-six, and 一 (U+4E00) has a zero byte on the other side.
+    QString text = QStringLiteral("姓名,获奖感言\r\n");
+    for (int row = 2; row <= 300; ++row)
+        text += QStringLiteral("学生%1,感谢老师和同学们一学期以来的耐心帮助与鼓励\r\n").arg(QChar(u'甲' + row));
+    for (const bool little : {true, false}) {
+        std::string bytes;
+        for (const QChar c : text) {
+            const char high = static_cast<char>(c.unicode() >> 8), low = static_cast<char>(c.unicode() & 0xFF);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        const WorkbookLoad load = LoadCsv(bytes);
+        ASSERT_TRUE(load.sheet) << little;
+        EXPECT_EQ(UsedRange(*load.sheet), "a1:b300") << little;
+        EXPECT_EQ(CellText(*load.sheet, "b1"), QStringLiteral("获奖感言")) << little;
+        EXPECT_EQ(CellText(*load.sheet, "a300"), QStringLiteral("学生") + QChar(u'甲' + 300)) << little;
     }
 }
