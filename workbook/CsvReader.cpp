@@ -459,7 +459,9 @@ std::optional<WorkbookLoad> ReadAs(QIODevice& device, Encoding encoding, qint64 
 }  // namespace
 
 WorkbookLoad ReadDelimitedText(QIODevice& device, const WorkbookLimits& limits, const QString& name) {
-    if (device.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText);
+    if (device.size() > limits.fileBytes)
+        return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText,
+                          FileTooLargeReason(SheetFormat::DelimitedText, device.size(), limits.fileBytes));
     unsigned char head[4096];
     const qint64 peeked = device.peek(reinterpret_cast<char*>(head), sizeof head);
     if (peeked < 0) return FailedLoad(WorkbookFailure::Unreadable, SheetFormat::DelimitedText);

@@ -108,6 +108,23 @@ QString FileOfFormat(SheetFormat format) {
     }
     return QStringLiteral("文件");
 }
+
+// A size as a file manager shows it: 1 GB, 512 MB, 3.5 KB, 200 字节.
+QString SizeText(std::int64_t bytes) {
+    const struct {
+        std::int64_t unit;
+        const char* name;
+    } units[] = {{std::int64_t{1} << 30, "GB"}, {std::int64_t{1} << 20, "MB"}, {std::int64_t{1} << 10, "KB"}};
+    for (const auto& u : units)
+        if (bytes >= u.unit) {
+            const double value = static_cast<double>(bytes) / static_cast<double>(u.unit);
+            // One decimal, kept only when it is not zero: 512 MB, 512.5 MB.
+            const QString number =
+                bytes % u.unit == 0 ? QString::number(bytes / u.unit) : QString::number(value, 'f', 1);
+            return number + u' ' + QLatin1StringView(u.name);
+        }
+    return QStringLiteral("%1 字节").arg(bytes);
+}
 }  // namespace
 
 QString TooManyColumnsReason(SheetFormat format, int row, std::int64_t columns) {
@@ -120,6 +137,10 @@ QString TooManyColumnsReason(SheetFormat format, int row, std::int64_t columns) 
 
 QString TooManyRowsReason(SheetFormat format) {
     return QStringLiteral("%1超过表格程序最多的 %2 行，无法读取").arg(FileOfFormat(format)).arg(CellAddress::MaxRow);
+}
+
+QString FileTooLargeReason(SheetFormat format, std::int64_t size, std::int64_t limit) {
+    return QStringLiteral("%1有 %2，超过能读取的上限 %3").arg(FileOfFormat(format), SizeText(size), SizeText(limit));
 }
 
 namespace {
@@ -179,7 +200,11 @@ WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return FailedLoad(WorkbookFailure::Unreadable);
     const qint64 size = file.size();
-    if (size > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
+    if (size > limits.fileBytes) {
+        // Refused by its size alone: its name is all that tells its format.
+        const SheetFormat format = SheetFormatOfName(path);
+        return FailedLoad(WorkbookFailure::TooLarge, format, FileTooLargeReason(format, size, limits.fileBytes));
+    }
     if (!file.isSequential()) {
         // A zip package is read where it lies: only the parts the reader asks for, a window at
         // a time, so a large workbook never sits in memory twice.
@@ -205,7 +230,9 @@ WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
 }
 
 WorkbookLoad LoadBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
-    if (bytes.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
+    if (bytes.size() > limits.fileBytes)
+        return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::Unknown,
+                          FileTooLargeReason(SheetFormat::Unknown, bytes.size(), limits.fileBytes));
     if (StartsLikeZip(bytes.constData(), bytes.size())) return ReadXlsx(bytes, limits);
     if (StartsLikeCompoundFile(bytes.constData(), bytes.size())) return ReadCompoundFile(bytes, limits);
     // A bare BIFF2-4 worksheet starts with its BOF record.

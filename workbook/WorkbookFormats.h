@@ -22,6 +22,7 @@ WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format, const QStri
 QString CellTooLongReason(int row, int column, std::int64_t limit, QStringView text);
 QString TooManyColumnsReason(SheetFormat format, int row, std::int64_t columns);
 QString TooManyRowsReason(SheetFormat format);
+QString FileTooLargeReason(SheetFormat format, std::int64_t size, std::int64_t limit);
 
 // .xlsx / .xlsm: a zip archive of XML parts, in memory or in its file.
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits);
