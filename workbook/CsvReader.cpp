@@ -362,10 +362,11 @@ private:
     // workbook past the limits is, not cut short; a line too wide is refused at its end, so that
     // the reason can say how wide it is.
     bool AddField(QStringView text) {
-        if (!builder_.TextFitsCell(row_, column_, text)) return false;
-        if (row_ > CellAddress::MaxRow)
-            return builder_.Refuse(WorkbookFailure::TooLarge, TooManyRowsReason(SheetFormat::DelimitedText));
-        if (column_ > CellAddress::MaxColumn) {
+        // One test each on the way of every field; the reasons are made off it.
+        if (text.size() > maxField_) return builder_.TextFitsCell(row_, column_, text);
+        if (row_ > CellAddress::MaxRow || column_ > CellAddress::MaxColumn) {
+            if (row_ > CellAddress::MaxRow)
+                return builder_.Refuse(WorkbookFailure::TooLarge, TooManyRowsReason(SheetFormat::DelimitedText));
             lineWidth_ = column_;
             return true;
         }
