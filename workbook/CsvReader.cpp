@@ -41,6 +41,23 @@ Encoding EncodingOfMark(const unsigned char* p, qint64 size, qint64& markLength)
     return Encoding::Utf8;
 }
 
+// UTF-16 without a mark, told by the zero bytes of the first bytes: every ASCII character of
+// UTF-16 has one, on the same side of its pair (the second byte in little-endian order), and text
+// in UTF-8 or GB18030 has none. A roster's separators and line ends are ASCII, so even one of
+// mostly Chinese text has zeros on one side in more than a pair in sixteen. The other side has
+// the zeros of U+xx00 characters, fewer, though not few: 一 (U+4E00) is one.
+std::optional<Encoding> Utf16WithoutMark(const unsigned char* p, qint64 size) {
+    const qint64 pairs = size / 2;
+    qint64 zeros[2] = {0, 0};
+    for (qint64 k = 0; k < pairs * 2; ++k)
+        if (p[k] == 0) ++zeros[k % 2];
+    for (const int side : {0, 1}) {
+        const qint64 here = zeros[side], there = zeros[1 - side];
+        if (here * 16 >= pairs && here > there) return side == 1 ? Encoding::Utf16LE : Encoding::Utf16BE;
+    }
+    return std::nullopt;
+}
+
 // Decodes the file a chunk at a time into one buffer, reused. Each call decodes as much of the
 // bytes as it can and says how many it took: a character cut by the chunk's end is left for the
 // caller to put before the next chunk. Undecodable bytes become U+FFFD, one a byte; in UTF-8 they
@@ -244,7 +261,7 @@ char16_t DetectSeparator(QStringView head, bool headIsWhole) {
 class FieldSplitter {
 public:
     FieldSplitter(SheetBuilder& builder, char16_t separator, const WorkbookLimits& limits)
-        : builder_(builder), separator_(separator), maxField_(limits.textUnits) {}
+        : builder_(builder), separator_(separator), maxField_(limits.cellUnits) {}
 
     bool Feed(QStringView text) {
         const char16_t* p = text.utf16();
@@ -324,24 +341,35 @@ public:
     }
 
     // The last field, when the file does not end with a line end.
-    bool Finish() { return EndField(); }
+    bool Finish() { return EndField() && LineFits(); }
 
-    WorkbookFailure failure() const { return failure_ != WorkbookFailure::None ? failure_ : builder_.failure(); }
+    WorkbookFailure failure() const { return builder_.failure(); }
+    const QString& reason() const { return builder_.reason(); }
 
 private:
     enum class State { Unquoted, Quoted, QuoteInQuoted };
 
+    // A field is refused as soon as it is longer than a cell holds: the rest of it is never
+    // gathered, however long it runs (a quote left open may run to the file's end).
     bool Append(QStringView units) {
-        if (field_.size() + units.size() > maxField_) return Fail(WorkbookFailure::TooLarge);
+        if (field_.size() + units.size() > maxField_)
+            return builder_.TextFitsCell(row_, column_, QString(field_).append(units));
         field_.append(units);
         return true;
     }
 
-    // Stores a field's text at the current cell.
+    // Stores a field's text at the current cell. Past the largest sheet the file is refused, as a
+    // workbook past the limits is, not cut short; a line too wide is refused at its end, so that
+    // the reason can say how wide it is.
     bool AddField(QStringView text) {
-        if (text.size() > maxField_) return Fail(WorkbookFailure::TooLarge);
-        // Past the largest sheet: refused, as a workbook past the limits is, not cut short.
-        if (row_ > CellAddress::MaxRow || column_ > CellAddress::MaxColumn) return Fail(WorkbookFailure::TooLarge);
+        // One test each on the way of every field; the reasons are made off it.
+        if (text.size() > maxField_) return builder_.TextFitsCell(row_, column_, text);
+        if (row_ > CellAddress::MaxRow || column_ > CellAddress::MaxColumn) {
+            if (row_ > CellAddress::MaxRow)
+                return builder_.Refuse(WorkbookFailure::TooLarge, TooManyRowsReason(SheetFormat::DelimitedText));
+            lineWidth_ = column_;
+            return true;
+        }
         std::uint32_t index = 0;
         return builder_.AddText(text, index) && builder_.AddCell(row_, column_, index);
     }
@@ -358,27 +386,27 @@ private:
     }
 
     bool EndLine(char16_t c) {
-        if (!EndField()) return false;
+        if (!EndField() || !LineFits()) return false;
         if (row_ <= CellAddress::MaxRow) ++row_;
         column_ = 1;
         afterCr_ = c == u'\r';
         return true;
     }
 
-    bool Fail(WorkbookFailure failure) {
-        if (failure_ == WorkbookFailure::None) failure_ = failure;
-        return false;
+    bool LineFits() {
+        return lineWidth_ == 0 || builder_.Refuse(WorkbookFailure::TooLarge,
+                                                  TooManyColumnsReason(SheetFormat::DelimitedText, row_, lineWidth_));
     }
 
     SheetBuilder& builder_;
     char16_t separator_;
-    std::int64_t maxField_;
+    std::int64_t maxField_;  // UTF-16 units
     QString field_;
     State state_ = State::Unquoted;
     bool fieldStart_ = true;
     bool afterCr_ = false;
     int row_ = 1, column_ = 1;
-    WorkbookFailure failure_ = WorkbookFailure::None;
+    int lineWidth_ = 0;  // the column of the line's last field, once one is past the last column
 };
 
 // One reading of the file from its start in `encoding`. Empty when `untilNotUtf8` and the bytes
@@ -415,13 +443,14 @@ std::optional<WorkbookLoad> ReadAs(QIODevice& device, Encoding encoding, qint64 
         const bool first = !splitter;
         // The first chunk holds the first lines (or the whole file), which tell the separator.
         if (first) splitter.emplace(builder, DetectSeparator(text, device.atEnd()), limits);
-        if (!splitter->Feed(text)) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText);
+        if (!splitter->Feed(text))
+            return FailedLoad(splitter->failure(), SheetFormat::DelimitedText, splitter->reason());
         // Its fields also tell how many cells the rest will hold, near enough to take their room
         // at once instead of copying them as they grow.
         if (first && got > 0 && got < size)
             builder.Reserve(0, static_cast<std::size_t>(static_cast<double>(builder.cellCount()) * size / got * 1.1));
     }
-    if (!splitter->Finish()) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText);
+    if (!splitter->Finish()) return FailedLoad(splitter->failure(), SheetFormat::DelimitedText, splitter->reason());
     WorkbookLoad load;
     builder.SetName(name);
     load.sheet = builder.Finish();
@@ -431,15 +460,19 @@ std::optional<WorkbookLoad> ReadAs(QIODevice& device, Encoding encoding, qint64 
 }  // namespace
 
 WorkbookLoad ReadDelimitedText(QIODevice& device, const WorkbookLimits& limits, const QString& name) {
-    if (device.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText);
-    unsigned char head[3];
+    if (device.size() > limits.fileBytes)
+        return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::DelimitedText,
+                          FileTooLargeReason(SheetFormat::DelimitedText, device.size(), limits.fileBytes));
+    unsigned char head[4096];
     const qint64 peeked = device.peek(reinterpret_cast<char*>(head), sizeof head);
     if (peeked < 0) return FailedLoad(WorkbookFailure::Unreadable, SheetFormat::DelimitedText);
     qint64 markLength = 0;
     const Encoding encoding = EncodingOfMark(head, peeked, markLength);
-    // Without a mark: UTF-8 when every byte of it is; otherwise the Chinese Windows code page
-    // (GB18030 reads GBK and GB2312 alike).
     if (markLength > 0) return *ReadAs(device, encoding, markLength, false, limits, name);
+    // Without a mark: UTF-16 when its zero bytes say so; UTF-8 when every byte of it is;
+    // otherwise the Chinese Windows code page (GB18030 reads GBK and GB2312 alike).
+    if (const std::optional<Encoding> utf16 = Utf16WithoutMark(head, peeked))
+        return *ReadAs(device, *utf16, 0, false, limits, name);
     if (std::optional<WorkbookLoad> load = ReadAs(device, Encoding::Utf8, 0, true, limits, name)) return std::move(*load);
     return *ReadAs(device, Encoding::Gb18030, 0, false, limits, name);
 }

@@ -104,7 +104,18 @@ private:
         std::uint32_t text;
     };
 
-    static WorkbookLoad Failed(WorkbookFailure failure) { return FailedLoad(failure, SheetFormat::Ods); }
+    WorkbookLoad Failed(WorkbookFailure failure) const {
+        return FailedLoad(failure, SheetFormat::Ods, builder_.reason());
+    }
+
+    // The text of the cell being read has passed what a cell holds: a UTF-16 unit is at most three
+    // bytes of UTF-8, so more bytes than three a unit are surely too many. Its gathering stops
+    // here rather than at the end of the cell, however long it runs.
+    bool CellTextTooLong() const { return static_cast<std::int64_t>(cellText_.size()) > 3 * limits_.cellUnits; }
+    WorkbookFailure RefuseLongCell() {
+        builder_.TextFitsCell(static_cast<int>(row_), static_cast<int>(column_), QString::fromUtf8(cellText_));
+        return builder_.failure();
+    }
 
     WorkbookFailure StreamFailure() const {
         return zip_.streamFailure() != WorkbookFailure::None ? zip_.streamFailure() : WorkbookFailure::Damaged;
@@ -144,6 +155,9 @@ private:
 
 WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
     int depth = 0;
+    // office:body, then its first child: that child alone tells the kind of document. Elements
+    // before the body (styles, whose data styles hold <number:text>) say nothing of it.
+    int officeBodyDepth = -1;
     int bodyDepth = -1, tableDepth = -1, rowDepth = -1, cellDepth = -1, paragraphDepth = -1, skipDepth = -1;
     bool sawRoot = false;
     for (;;) {
@@ -158,10 +172,11 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
                     break;
                 }
                 if (skipDepth >= 0) break;
-                if (bodyDepth < 0) {
-                    if (name == "spreadsheet") bodyDepth = depth;
-                    else if (name == "text" || name == "drawing" || name == "presentation" || name == "chart")
-                        return WorkbookFailure::NotWorkbook;  // another kind of OpenDocument
+                if (officeBodyDepth < 0) {
+                    if (name == "body" && depth == 2) officeBodyDepth = depth;
+                } else if (bodyDepth < 0) {
+                    if (name != "spreadsheet") return WorkbookFailure::NotWorkbook;  // another kind of OpenDocument
+                    bodyDepth = depth;
                 } else if (tableDepth < 0) {
                     if (name == "table" && depth == bodyDepth + 1) {
                         tableDepth = depth;
@@ -177,8 +192,8 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
                         }
                     } else if (name == "s") {
                         const std::int64_t spaces = RepeatCount(reader, "c", scratch_);
-                        if (cellText_.size() + static_cast<std::size_t>(spaces) > MaxXmlToken) return WorkbookFailure::TooLarge;
-                        AppendMarkup(" ", static_cast<std::size_t>(spaces));
+                        AppendMarkup(" ", static_cast<std::size_t>(std::min(spaces, 3 * limits_.cellUnits + 1)));
+                        if (CellTextTooLong()) return RefuseLongCell();
                     } else if (name == "tab") {
                         AppendMarkup("\t");
                     } else if (name == "line-break") {
@@ -213,13 +228,15 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
                     return WorkbookFailure::None;  // the first table is all that is read
                 } else if (depth == bodyDepth) {
                     return WorkbookFailure::Damaged;  // a spreadsheet without a table
+                } else if (depth == officeBodyDepth && bodyDepth < 0) {
+                    return WorkbookFailure::NotWorkbook;  // an empty body
                 }
                 --depth;
                 break;
             case XmlPullReader::Event::Text:
                 if (paragraphDepth >= 0 && skipDepth < 0) {
                     AppendParagraphText(reader);
-                    if (cellText_.size() > MaxXmlToken) return WorkbookFailure::TooLarge;
+                    if (CellTextTooLong()) return RefuseLongCell();
                 }
                 break;
             case XmlPullReader::Event::End:
@@ -267,8 +284,11 @@ WorkbookFailure OdsReader::FinishCell() {
         return WorkbookFailure::Damaged;
     rowCells_ += cellRepeat_;
     if (rowCells_ > limits_.cells) return WorkbookFailure::TooLarge;
+    const QString shownText = QString::fromUtf8(shown);
     std::uint32_t text = 0;
-    if (!builder_.AddText(QString::fromUtf8(shown), text)) return builder_.failure();
+    if (!builder_.TextFitsCell(static_cast<int>(row_), static_cast<int>(column), shownText) ||
+        !builder_.AddText(shownText, text))
+        return builder_.failure();
     runs_.push_back({column, cellRepeat_, text});
     return WorkbookFailure::None;
 }

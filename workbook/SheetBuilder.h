@@ -4,6 +4,7 @@
 
 #include "workbook/CellAddress.h"
 #include "workbook/Workbook.h"
+#include "workbook/WorkbookFormats.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,19 @@ public:
     void SetDate1904(bool date1904) { sheet_->date1904_ = date1904; }
     bool date1904() const { return sheet_->date1904_; }
     WorkbookFailure failure() const { return failure_; }
+    // The reason that names the failure's cause, when a reader gave one; else empty.
+    const QString& reason() const { return reason_; }
+    // Ends the sheet with this failure and its reason; always false, for the readers' returns.
+    bool Refuse(WorkbookFailure failure, const QString& reason) {
+        if (failure_ == WorkbookFailure::None) reason_ = reason;
+        return Fail(failure);
+    }
+    // False, refusing the sheet, when the text of the cell at (row, column) is longer than a
+    // spreadsheet program's cell holds.
+    bool TextFitsCell(int row, int column, QStringView text) {
+        return text.size() <= limits_.cellUnits ||
+               Refuse(WorkbookFailure::TooLarge, CellTooLongReason(row, column, limits_.cellUnits, text));
+    }
 
     // Room for about this many text units and cells, from the size of what is already read, so
     // that a large sheet's arrays are not copied again and again as they grow. Kept within the
@@ -83,6 +97,7 @@ private:
     WorkbookLimits limits_;
     std::shared_ptr<LoadedSheet> sheet_;
     WorkbookFailure failure_ = WorkbookFailure::None;
+    QString reason_;
     std::int64_t textUnits_ = 0;
     bool ordered_ = true;
     std::uint32_t lastRow_ = 0, lastColumn_ = 0;

@@ -1,5 +1,6 @@
 #include "workbook/Workbook.h"
 
+#include "workbook/CellAddress.h"
 #include "workbook/WorkbookFormats.h"
 
 #include <QFile>
@@ -71,11 +72,75 @@ QString WorkbookFailureText(WorkbookFailure failure, SheetFormat format) {
 }
 
 WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format) {
+    return FailedLoad(failure, format, QString());
+}
+
+WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format, const QString& reason) {
     WorkbookLoad load;
     load.failure = failure == WorkbookFailure::None ? WorkbookFailure::Damaged : failure;
     load.format = format;
-    load.reason = WorkbookFailureText(load.failure, format);
+    load.reason = reason.isEmpty() ? WorkbookFailureText(load.failure, format) : reason;
     return load;
+}
+
+// The start of the text is quoted so that the cell can be found in the file; its line breaks
+// and tabs are shown as spaces, to keep the reason one line.
+QString CellTooLongReason(int row, int column, std::int64_t limit, QStringView text) {
+    constexpr qsizetype Quoted = 10;
+    QString start = text.left(Quoted).toString();
+    for (QChar& c : start)
+        if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+    return QStringLiteral("第 %1 行第 %2 列的内容超过 %3 个字符，表格程序的单元格放不下：“%4……”")
+        .arg(row)
+        .arg(column)
+        .arg(limit)
+        .arg(start);
+}
+
+namespace {
+// What the user calls a file of the format, as the other reasons name it.
+QString FileOfFormat(SheetFormat format) {
+    switch (format) {
+        case SheetFormat::Excel: return QStringLiteral("工作簿");
+        case SheetFormat::Ods: return QStringLiteral("ODS表格");
+        case SheetFormat::DelimitedText: return QStringLiteral("CSV文本文件");
+        case SheetFormat::Unknown: break;
+    }
+    return QStringLiteral("文件");
+}
+
+// A size as a file manager shows it: 1 GB, 512 MB, 3.5 KB, 200 字节.
+QString SizeText(std::int64_t bytes) {
+    const struct {
+        std::int64_t unit;
+        const char* name;
+    } units[] = {{std::int64_t{1} << 30, "GB"}, {std::int64_t{1} << 20, "MB"}, {std::int64_t{1} << 10, "KB"}};
+    for (const auto& u : units)
+        if (bytes >= u.unit) {
+            const double value = static_cast<double>(bytes) / static_cast<double>(u.unit);
+            // One decimal, kept only when it is not zero: 512 MB, 512.5 MB.
+            const QString number =
+                bytes % u.unit == 0 ? QString::number(bytes / u.unit) : QString::number(value, 'f', 1);
+            return number + u' ' + QLatin1StringView(u.name);
+        }
+    return QStringLiteral("%1 字节").arg(bytes);
+}
+}  // namespace
+
+QString TooManyColumnsReason(SheetFormat format, int row, std::int64_t columns) {
+    return QStringLiteral("%1第 %2 行有 %3 列，超过表格程序最多的 %4 列，无法读取")
+        .arg(FileOfFormat(format))
+        .arg(row)
+        .arg(columns)
+        .arg(CellAddress::MaxColumn);
+}
+
+QString TooManyRowsReason(SheetFormat format) {
+    return QStringLiteral("%1超过表格程序最多的 %2 行，无法读取").arg(FileOfFormat(format)).arg(CellAddress::MaxRow);
+}
+
+QString FileTooLargeReason(SheetFormat format, std::int64_t size, std::int64_t limit) {
+    return QStringLiteral("%1有 %2，超过能读取的上限 %3").arg(FileOfFormat(format), SizeText(size), SizeText(limit));
 }
 
 namespace {
@@ -135,7 +200,11 @@ WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return FailedLoad(WorkbookFailure::Unreadable);
     const qint64 size = file.size();
-    if (size > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
+    if (size > limits.fileBytes) {
+        // Refused by its size alone: its name is all that tells its format.
+        const SheetFormat format = SheetFormatOfName(path);
+        return FailedLoad(WorkbookFailure::TooLarge, format, FileTooLargeReason(format, size, limits.fileBytes));
+    }
     if (!file.isSequential()) {
         // A zip package is read where it lies: only the parts the reader asks for, a window at
         // a time, so a large workbook never sits in memory twice.
@@ -161,7 +230,9 @@ WorkbookLoad LoadFile(const QString& path, const WorkbookLimits& limits) {
 }
 
 WorkbookLoad LoadBytes(const QByteArray& bytes, const WorkbookLimits& limits) {
-    if (bytes.size() > limits.fileBytes) return FailedLoad(WorkbookFailure::TooLarge);
+    if (bytes.size() > limits.fileBytes)
+        return FailedLoad(WorkbookFailure::TooLarge, SheetFormat::Unknown,
+                          FileTooLargeReason(SheetFormat::Unknown, bytes.size(), limits.fileBytes));
     if (StartsLikeZip(bytes.constData(), bytes.size())) return ReadXlsx(bytes, limits);
     if (StartsLikeCompoundFile(bytes.constData(), bytes.size())) return ReadCompoundFile(bytes, limits);
     // A bare BIFF2-4 worksheet starts with its BOF record.

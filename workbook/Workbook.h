@@ -31,6 +31,8 @@ struct WorkbookLimits {
     std::int64_t partBytes = std::int64_t{64} << 20;       // a part read whole (workbook, styles, rels)
     std::int64_t cells = 5'000'000;                        // cells with a text, and shared strings
     std::int64_t textUnits = std::int64_t{160} << 20;      // UTF-16 units of all texts together
+    std::int64_t cellUnits = 32'767;                       // UTF-16 units of one cell's text, what a
+                                                           // spreadsheet program's cell holds
 };
 
 class SheetBuilder;

@@ -13,6 +13,16 @@ class QIODevice;
 class ZipArchive;
 
 WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format = SheetFormat::Excel);
+// The same with a reason of its own, when one names the failure's cause; the failure's usual
+// reason when it is empty.
+WorkbookLoad FailedLoad(WorkbookFailure failure, SheetFormat format, const QString& reason);
+
+// Reasons that name the limit a file passed, and where or by how much. A cell's reason quotes
+// the start of its text.
+QString CellTooLongReason(int row, int column, std::int64_t limit, QStringView text);
+QString TooManyColumnsReason(SheetFormat format, int row, std::int64_t columns);
+QString TooManyRowsReason(SheetFormat format);
+QString FileTooLargeReason(SheetFormat format, std::int64_t size, std::int64_t limit);
 
 // .xlsx / .xlsm: a zip archive of XML parts, in memory or in its file.
 WorkbookLoad ReadXlsx(const QByteArray& bytes, const WorkbookLimits& limits);

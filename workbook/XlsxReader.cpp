@@ -324,6 +324,7 @@ private:
     std::string cellType_, cellValue_, cellInline_;
     bool cellHasInline_ = false;
     std::uint32_t trueText_ = 0, falseText_ = 0;
+    bool longSharedString_ = false;  // one is longer than a cell holds
 };
 
 WorkbookFailure XlsxReader::ReadXml(const std::string& part, pugi::xml_document& document, bool required) {
@@ -403,7 +404,8 @@ WorkbookLoad XlsxReader::Read() {
     if (const WorkbookFailure f = CheckDeclaredSize(sheetPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadStyles(stylesPart); f != WorkbookFailure::None) return FailedLoad(f);
     if (const WorkbookFailure f = ReadSharedStrings(sharedStringsPart); f != WorkbookFailure::None) return FailedLoad(f);
-    if (const WorkbookFailure f = ReadSheet(sheetPart); f != WorkbookFailure::None) return FailedLoad(f);
+    if (const WorkbookFailure f = ReadSheet(sheetPart); f != WorkbookFailure::None)
+        return FailedLoad(f, SheetFormat::Excel, builder_.reason());
 
     WorkbookLoad load;
     load.sheet = builder_.Finish();
@@ -495,6 +497,8 @@ bool XlsxReader::AddSharedString(std::string_view utf8, WorkbookFailure& failure
         failure = builder_.failure();
         return false;
     }
+    // Refused only when a cell of the sheet shows it: another sheet may be the one that does.
+    if (builder_.text(text).size() > limits_.cellUnits) longSharedString_ = true;
     sharedStrings_.push_back(text);
     return true;
 }
@@ -598,6 +602,7 @@ bool XlsxReader::FinishCell(std::string_view type, std::string_view value, bool 
         if (!numbers_.Text(builder_, format, number, text)) return false;
     } else if (type.size() == 1 && type[0] == 's' && format.showsTextAsStored()) {
         text = SharedStringText(value);
+        if (longSharedString_ && !builder_.TextFitsCell(cellRow_, cellColumn_, builder_.text(text))) return false;
     } else {
         return FinishOtherCell(type, value, hasInline, inlineText);
     }
@@ -659,6 +664,8 @@ bool XlsxReader::FinishOtherCell(std::string_view type, std::string_view value, 
             return false;
         }
     }
+    // Whatever the kind, a text longer than a cell holds is not one a spreadsheet program wrote.
+    if (!builder_.TextFitsCell(cellRow_, cellColumn_, builder_.text(text))) return false;
     return builder_.AddCell(cellRow_, cellColumn_, text);
 }
 

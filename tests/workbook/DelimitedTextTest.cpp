@@ -6,10 +6,14 @@
 
 #include "tests/workbook/TestWorkbooks.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <iconv.h>
+
+#include <algorithm>
 
 namespace {
 WorkbookLoad LoadAs(const QString& name, const std::string& bytes, const WorkbookLimits& limits = {}) {
@@ -124,12 +128,21 @@ TEST(DelimitedText, EncodingsAreToldByTheMarkOrByTheBytes) {
         {"GB18030 four-byte", "\x95\x34\xB2\x35\xCC\xEF,x", u"𠮷田"},
         {"an invalid byte in GB18030 is one replacement", "\xD0\xD5\xFF,x", u"姓\uFFFD"},
         {"UTF-16 of an odd length", std::string("\xFF\xFEx\0y", 5), u"x\uFFFD"},
+        // Without a mark, UTF-16 is told by the zero bytes of its ASCII characters, which text in
+        // the other encodings never has.
+        {"UTF-16LE without a mark", std::string("\xD3\x59\x0D\x54,\0x\0", 8), u"姓名"},
+        {"UTF-16BE without a mark", std::string("\x59\xD3\x54\x0D\0,\0x", 8), u"姓名"},
+        {"ASCII in UTF-16LE without a mark", std::string("I\0D\0,\0x\0", 8), u"ID"},
     };
     for (const auto& c : cases) {
         const WorkbookLoad load = LoadCsv(c.bytes);
         ASSERT_TRUE(load.sheet) << c.what;
         EXPECT_EQ(CellText(*load.sheet, "a1"), QString::fromUtf16(c.a1)) << c.what;
     }
+    // Zero bytes on both sides are not UTF-16.
+    const WorkbookLoad zeros = LoadCsv(std::string("a\0\0b,x", 6));
+    ASSERT_TRUE(zeros.sheet);
+    EXPECT_EQ(CellText(*zeros.sheet, "a1"), QString::fromLatin1("a\0\0b", 4));
 }
 
 TEST(DelimitedText, ChunkBoundariesDoNotSplitCharactersOrFields) {
@@ -204,10 +217,13 @@ TEST(DelimitedText, TheLimitsOfTheOtherFormatsHold) {
     limits.fileBytes = 100;
     EXPECT_EQ(LoadCsv(std::string(200, 'x'), limits).failure, WorkbookFailure::TooLarge);
 
-    // Past the largest sheet: refused, not cut short. Empty fields and lines past it are nothing.
+    // Past the largest sheet: refused, not cut short, with how wide the line is or how many rows
+    // a sheet has. Empty fields and lines past it are nothing.
     EXPECT_EQ(LoadCsv(std::string(16384, ',') + "x").failure, WorkbookFailure::TooLarge);
     EXPECT_TRUE(LoadCsv(std::string(16383, ',') + "x").sheet);
-    EXPECT_EQ(LoadCsv(std::string(1048576, '\n') + "x").failure, WorkbookFailure::TooLarge);
+    const WorkbookLoad tooLong = LoadCsv(std::string(1048576, '\n') + "x");
+    EXPECT_EQ(tooLong.failure, WorkbookFailure::TooLarge);
+    EXPECT_EQ(tooLong.reason, QStringLiteral("CSV文本文件超过表格程序最多的 1048576 行，无法读取"));
     const WorkbookLoad lastRow = LoadCsv(std::string(1048575, '\n') + "x" + std::string(1000, '\n') + std::string(40000, ','));
     ASSERT_TRUE(lastRow.sheet);
     EXPECT_EQ(UsedRange(*lastRow.sheet), "a1048576:a1048576");
@@ -231,4 +247,118 @@ TEST(DelimitedText, FormatsAreToldByTheNameAndTheBytes) {
     const WorkbookLoad wps = LoadAs(QStringLiteral("名单.et"), std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
     EXPECT_EQ(wps.failure, WorkbookFailure::WpsFormat);
     EXPECT_TRUE(wps.reason.contains(QStringLiteral("另存为.xlsx"))) << wps.reason.toStdString();
+}
+
+TEST(DelimitedText, AFieldLongerThanACellHoldsIsRefusedWithItsPlace) {
+    const std::string fits(32767, 'x'), over(32768, 'x');
+    QString chinese;
+    for (int i = 0; i < 32767; ++i) chinese += QChar(u'字');
+    const std::string chineseOver = (chinese + u'字').toStdString();
+    // Rows enough to put the long field across the reader's first chunk boundary.
+    std::string before;
+    while (before.size() < 250'000) before += "学号" + std::to_string(before.size()) + ",一班\n";
+    const int beforeRows = static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* address;  // of the long field
+        int row, column;      // its place, when it is refused
+        std::size_t length;   // its length, when it is read
+    } cases[] = {
+        {"32767 characters fit", "姓名,感言\n张三," + fits + "\n", "b2", 0, 0, 32767},
+        {"32767 Chinese characters fit", "a\n" + chinese.toStdString(), "a2", 0, 0, 32767},
+        {"32768 do not", "姓名,感言\n张三,李四\n王五," + over + ",x\n", "b3", 3, 2, 0},
+        {"nor in Chinese", "a,b\n" + chineseOver, "a2", 2, 1, 0},
+        {"nor quoted", "a\n\"" + over + "\"", "a2", 2, 1, 0},
+        {"nor a quote left open", "a,\"b,c\n" + over, "b1", 1, 2, 0},
+        {"nor across a chunk boundary", before + "x," + over + "\n", "b1", beforeRows + 1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadCsv(c.bytes);
+        if (c.row == 0) {
+            ASSERT_TRUE(load.sheet) << c.what << ": " << load.reason.toStdString();
+            EXPECT_EQ(static_cast<std::size_t>(CellText(*load.sheet, c.address).size()), c.length) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
+        EXPECT_TRUE(
+            load.reason.startsWith(QStringLiteral("第 %1 行第 %2 列的内容超过 32767 个字符，表格程序的单元格放不下：")
+                                       .arg(c.row)
+                                       .arg(c.column)))
+            << c.what << ": " << load.reason.toStdString();
+    }
+    // The reason quotes the start of the field, so that it can be found.
+    EXPECT_EQ(LoadCsv("a,\"一二三\n" + over).reason,
+              QStringLiteral("第 1 行第 2 列的内容超过 32767 个字符，表格程序的单元格放不下：“一二三 xxxxxx……”"));
+}
+
+TEST(DelimitedText, AHugeFieldIsRefusedBeforeItTakesItsSizeInMemory) {
+    if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty()) GTEST_SKIP() << "no prlimit";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "address-space limits do not apply under AddressSanitizer";
+#endif
+    // 100 MiB in one field: read whole, it takes gigabytes. In a process with 512 MiB of address
+    // space the reader refuses it with its place, in well under the time reading it would take.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("名单.csv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("name,text\nx,");
+    const QByteArray block(1 << 20, 'y');
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(file.write(block), block.size());
+    file.close();
+    QElapsedTimer timer;
+    timer.start();
+    const DumpRun run = DumpWithin(std::int64_t{512} << 20, path);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(run.err).contains(QStringLiteral("第 2 行第 2 列的内容超过 32767 个字符")))
+        << run.err.toStdString();
+    EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST(DelimitedText, ALineWiderThanASheetIsRefusedWithItsWidth) {
+    // 4 MB of a million columns a line is not too large a file; it is too wide a sheet.
+    std::string wide;
+    for (int i = 0; i < 1'000'000; ++i) wide += i == 0 ? "x" : ",x";
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char16_t* reason;
+    } cases[] = {
+        {"a million columns in each line", "a,b\n" + wide + "\n" + wide + "\n",
+         u"CSV文本文件第 2 行有 1000000 列，超过表格程序最多的 16384 列，无法读取"},
+        {"one field past the last column, then empty ones",
+         "a\n" + std::string(16384, ',') + "x" + std::string(50, ','),
+         u"CSV文本文件第 2 行有 16385 列，超过表格程序最多的 16384 列，无法读取"},
+        {"the last line, without its line end", "a\n" + std::string(20000, ';') + "x",
+         u"CSV文本文件第 2 行有 20001 列，超过表格程序最多的 16384 列，无法读取"},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadCsv(c.bytes);
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
+        EXPECT_EQ(load.reason, QString::fromUtf16(c.reason)) << c.what << ": " << load.reason.toStdString();
+    }
+}
+
+TEST(DelimitedText, UTF16WithoutAMarkIsToldFromMostlyChineseText) {
+    // A roster of long Chinese texts: its only ASCII characters are the separators and line ends,
+    // three characters in twenty-six, and 一 (U+4E00) has a zero byte on the other side.
+    QString text = QStringLiteral("姓名,获奖感言\r\n");
+    for (int row = 2; row <= 300; ++row)
+        text += QStringLiteral("学生%1,感谢老师和同学们一学期以来的耐心帮助与鼓励\r\n").arg(QChar(u'甲' + row));
+    for (const bool little : {true, false}) {
+        std::string bytes;
+        for (const QChar c : text) {
+            const char high = static_cast<char>(c.unicode() >> 8), low = static_cast<char>(c.unicode() & 0xFF);
+            bytes += little ? std::string{low, high} : std::string{high, low};
+        }
+        const WorkbookLoad load = LoadCsv(bytes);
+        ASSERT_TRUE(load.sheet) << little;
+        EXPECT_EQ(UsedRange(*load.sheet), "a1:b300") << little;
+        EXPECT_EQ(CellText(*load.sheet, "b1"), QStringLiteral("获奖感言")) << little;
+        EXPECT_EQ(CellText(*load.sheet, "a300"), QStringLiteral("学生") + QChar(u'甲' + 300)) << little;
+    }
 }

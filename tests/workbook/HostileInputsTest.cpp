@@ -295,3 +295,36 @@ TEST(HostileInputs, ASheetFarPastTheCellLimitIsRefusedFromItsFirstRows) {
     ASSERT_TRUE(loaded.sheet) << loaded.reason.toStdString();
     EXPECT_EQ(loaded.sheet->cells().size(), 30'001u);
 }
+
+TEST(HostileInputs, AFilePastTheSizeLimitIsRefusedWithItsSizeAndTheLimit) {
+    // 1 GiB that starts like a zip archive, made sparse: what it holds is never read.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* name;
+        const char16_t* reason;
+    } cases[] = {
+        {"名单.ods", u"ODS表格有 1 GB，超过能读取的上限 512 MB"},
+        {"名单.xlsx", u"工作簿有 1 GB，超过能读取的上限 512 MB"},
+        {"名单.csv", u"CSV文本文件有 1 GB，超过能读取的上限 512 MB"},
+        {"名单.dat", u"文件有 1 GB，超过能读取的上限 512 MB"},
+    };
+    for (const auto& c : cases) {
+        QFile file(dir.filePath(QString::fromUtf8(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PK\x03\x04", 4);
+        ASSERT_TRUE(file.resize(std::int64_t{1} << 30));
+        file.close();
+        const WorkbookLoad load = LoadWorkbook(file.fileName());
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.name;
+        EXPECT_EQ(load.reason, QString::fromUtf16(c.reason)) << c.name << ": " << load.reason.toStdString();
+        file.remove();
+    }
+    // Bytes in memory say no format before they are read; sizes below a megabyte in their units.
+    WorkbookLimits limits;
+    limits.fileBytes = 1024;
+    EXPECT_EQ(LoadBytes(std::string(1536, 'x'), limits).reason, QStringLiteral("文件有 1.5 KB，超过能读取的上限 1 KB"));
+    limits.fileBytes = 100;
+    EXPECT_EQ(LoadBytes(std::string(200, 'x'), limits).reason,
+              QStringLiteral("文件有 200 字节，超过能读取的上限 100 字节"));
+}

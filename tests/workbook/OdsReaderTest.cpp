@@ -22,12 +22,15 @@
 using namespace WorkbookWriters;
 
 namespace {
-std::string Content(const std::string& firstTable, const std::string& tableName = "名单") {
+std::string Content(const std::string& firstTable, const std::string& tableName = "名单",
+                    const std::string& automaticStyles = "") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
            "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
-           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">"
-           "<office:automatic-styles/><office:body><office:spreadsheet>"
+           "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+           "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
+           "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" office:version=\"1.2\">"
+           "<office:automatic-styles>" + automaticStyles + "</office:automatic-styles><office:body><office:spreadsheet>"
            "<table:named-expressions/>"
            "<table:table table:name=\"" + tableName + "\"><table:table-column table:number-columns-repeated=\"16384\"/>" +
            firstTable +
@@ -155,6 +158,74 @@ TEST(OdsReader, RowsInGroupsAndHeadersAreRowsOfTheTable) {
     EXPECT_EQ(CellText(*load.sheet, "a3"), QStringLiteral("其后"));
 }
 
+TEST(OdsReader, DataStylesBeforeTheBodyAreNotTakenForADocumentsBody) {
+    // Data styles with literal text (年, 月, 日, %, 第…名) written into content.xml, as spreadsheet
+    // writers other than the office suites do: their <number:text> children come before the body.
+    const std::string styles =
+        "<number:date-style style:name=\"N1\"><number:year number:style=\"long\"/><number:text>年</number:text>"
+        "<number:month/><number:text>月</number:text><number:day/><number:text>日</number:text></number:date-style>"
+        "<number:percentage-style style:name=\"N2\"><number:number number:decimal-places=\"1\" "
+        "number:min-integer-digits=\"1\"/><number:text>%</number:text></number:percentage-style>"
+        "<number:number-style style:name=\"N3\"><number:text>第</number:text><number:number "
+        "number:min-integer-digits=\"1\"/><number:text>名</number:text></number:number-style>"
+        "<style:style style:name=\"ce1\" style:family=\"table-cell\" style:data-style-name=\"N1\"/>"
+        "<style:style style:name=\"ce2\" style:family=\"table-cell\" style:data-style-name=\"N2\"/>"
+        "<style:style style:name=\"ce3\" style:family=\"table-cell\" style:data-style-name=\"N3\"/>";
+    // Each cell carries the text its style shows, as the format has every writer put it.
+    const std::string rows =
+        Row(TextCell("姓名") + TextCell("获奖日期") + TextCell("得分率") + TextCell("名次")) +
+        Row(TextCell("张三") +
+            Cell("<text:p>2024年3月5日</text:p>",
+                 " office:value-type=\"date\" office:date-value=\"2024-03-05\" table:style-name=\"ce1\"") +
+            Cell("<text:p>87.5%</text:p>",
+                 " office:value-type=\"percentage\" office:value=\"0.875\" table:style-name=\"ce2\"") +
+            Cell("<text:p>第3名</text:p>", " office:value-type=\"float\" office:value=\"3\" table:style-name=\"ce3\""));
+    const WorkbookLoad load = LoadBytes(Ods(Content(rows, "名单", styles)));
+    ASSERT_TRUE(load.sheet) << load.reason.toStdString();
+    EXPECT_EQ(UsedRange(*load.sheet), "a1:d2");
+    const std::pair<const char*, const char16_t*> expected[] = {
+        {"a1", u"姓名"}, {"d1", u"名次"}, {"a2", u"张三"}, {"b2", u"2024年3月5日"}, {"c2", u"87.5%"}, {"d2", u"第3名"},
+    };
+    for (const auto& [address, text] : expected)
+        EXPECT_EQ(CellText(*load.sheet, address), QString::fromUtf16(text)) << address;
+}
+
+TEST(OdsReader, ACellLongerThanACellHoldsIsRefusedWithItsPlace) {
+    const std::string fits(32767, 'x'), over(32768, 'x'), half(16384, 'x');
+    const struct {
+        const char* what;
+        std::string rows;
+        int row, column;  // the long cell's place; 0 when it is read
+    } cases[] = {
+        {"32767 characters fit", Row(TextCell("a") + TextCell(fits)), 0, 0},
+        {"32768 do not", Row(TextCell("a")) + Row(TextCell("b") + TextCell(over)), 2, 2},
+        {"nor in two paragraphs", Row(Cell("<text:p>" + half + "</text:p><text:p>" + half + "</text:p>")), 1, 1},
+        {"nor as spaces", Row(TextCell("a") + TextCell("b") + Cell("<text:p>x<text:s text:c=\"99999999\"/>y</text:p>")),
+         1, 3},
+        {"nor as a value without paragraphs",
+         Row(TextCell("a", " table:number-columns-repeated=\"3\"") +
+                 "<table:table-cell office:value-type=\"string\" office:string-value=\"" + over + "\"/>",
+             " table:number-rows-repeated=\"4\""),
+         1, 4},
+        {"nor a paragraph of many megabytes", Row(TextCell(std::string(20u << 20, 'y'))), 1, 1},
+    };
+    for (const auto& c : cases) {
+        const WorkbookLoad load = LoadBytes(OdsOf(c.rows));
+        if (c.row == 0) {
+            ASSERT_TRUE(load.sheet) << c.what << ": " << load.reason.toStdString();
+            EXPECT_EQ(CellText(*load.sheet, "b1").size(), 32767) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
+        EXPECT_TRUE(
+            load.reason.startsWith(QStringLiteral("第 %1 行第 %2 列的内容超过 32767 个字符，表格程序的单元格放不下：")
+                                       .arg(c.row)
+                                       .arg(c.column)))
+            << c.what << ": " << load.reason.toStdString();
+    }
+}
+
 TEST(OdsReader, OtherDocumentsAndBrokenOnesAreRefusedWithTheirFormat) {
     const std::string text = "<office:document-content xmlns:office=\"o\"><office:body><office:text>"
                              "<text:p xmlns:text=\"t\">一封信</text:p></office:text></office:body></office:document-content>";
@@ -165,6 +236,19 @@ TEST(OdsReader, OtherDocumentsAndBrokenOnesAreRefusedWithTheirFormat) {
         const char16_t* reason;
     } cases[] = {
         {"a text document", Ods(text), WorkbookFailure::NotWorkbook, u"文件不是ODS表格"},
+        // The body's first child tells the kind, whatever the styles or the body's later children hold.
+        {"a drawing whose later children name a spreadsheet",
+         Ods("<office:document-content><office:automatic-styles><number:date-style><number:text>年</number:text>"
+             "</number:date-style></office:automatic-styles><office:body><office:drawing/><office:spreadsheet>"
+             "<table:table><table:table-row><table:table-cell><text:p>x</text:p></table:table-cell></table:table-row>"
+             "</table:table></office:spreadsheet></office:body></office:document-content>"),
+         WorkbookFailure::NotWorkbook, u"文件不是ODS表格"},
+        {"an empty body", Ods("<office:document-content><office:body/><office:spreadsheet/></office:document-content>"),
+         WorkbookFailure::NotWorkbook, u"文件不是ODS表格"},
+        {"a table outside the body",
+         Ods("<office:document-content><office:spreadsheet><table:table><table:table-row><table:table-cell><text:p>x"
+             "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:document-content>"),
+         WorkbookFailure::NotWorkbook, u"文件不是ODS表格"},
         {"cut short inside the first table", Ods(Content(Row(TextCell("x")) + Row(TextCell("y"))).substr(0, Content(Row(TextCell("x"))).find("</table:table-row>") + 5)),
          WorkbookFailure::Damaged, u"ODS表格文件已损坏"},
         {"mismatched tags", OdsOf("<table:table-row><table:table-cell></table:table-row>"), WorkbookFailure::Damaged,
@@ -181,22 +265,6 @@ TEST(OdsReader, OtherDocumentsAndBrokenOnesAreRefusedWithTheirFormat) {
     }
 }
 
-namespace {
-// workbook-dump, the command-line view of the first sheet, under an address-space limit.
-struct DumpRun {
-    int exitCode = -1;
-    QByteArray err;
-};
-
-DumpRun DumpWithin(std::int64_t bytes, const QString& workbook) {
-    QProcess process;
-    process.start(QStringLiteral("prlimit"),
-                  {QStringLiteral("--as=%1").arg(bytes), QStringLiteral(TESSALY_RUN_DIR "/../tools/workbook-dump"), workbook});
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError()};
-}
-}  // namespace
-
 TEST(OdsReader, HostileFilesAreRefusedWithinTheLimits) {
     if (QStandardPaths::findExecutable(QStringLiteral("prlimit")).isEmpty()) GTEST_SKIP() << "no prlimit";
 #if defined(__SANITIZE_ADDRESS__)
@@ -212,17 +280,21 @@ TEST(OdsReader, HostileFilesAreRefusedWithinTheLimits) {
         const char* what;
         std::string bytes;
         WorkbookFailure failure;
+        QString reason = {};  // the failure's usual reason when empty
     } cases[] = {
         {"every cell of the sheet from one repeated cell",
-         OdsOf(Row(TextCell("炸", " table:number-columns-repeated=\"16384\""), " table:number-rows-repeated=\"1048576\"")),
+         OdsOf(Row(TextCell("炸", " table:number-columns-repeated=\"16384\""),
+                   " table:number-rows-repeated=\"1048576\"")),
          WorkbookFailure::TooLarge},
         {"a repeated cell in each of many rows", OdsOf(manyRows), WorkbookFailure::TooLarge},
-        {"repeats past the last column", OdsOf(Row(TextCell("a", " table:number-columns-repeated=\"16384\"") + TextCell("b"))),
+        {"repeats past the last column",
+         OdsOf(Row(TextCell("a", " table:number-columns-repeated=\"16384\"") + TextCell("b"))),
          WorkbookFailure::Damaged},
         {"deep nesting", OdsOf(Row(Cell(deep))), WorkbookFailure::Damaged},
         {"a huge attribute", OdsOf(Row(TextCell("x", " table:style-name=\"" + std::string(40u << 20, 'a') + "\""))),
          WorkbookFailure::Damaged},
-        {"a huge paragraph", OdsOf(Row(TextCell(std::string(40u << 20, 'a')))), WorkbookFailure::TooLarge},
+        {"a huge paragraph", OdsOf(Row(TextCell(std::string(40u << 20, 'a')))), WorkbookFailure::TooLarge,
+         QStringLiteral("第 1 行第 1 列的内容超过 32767 个字符")},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -236,7 +308,8 @@ TEST(OdsReader, HostileFilesAreRefusedWithinTheLimits) {
         // The same in a process with 1 GiB of address space: refused with its reason, not crashed.
         const DumpRun run = DumpWithin(std::int64_t{1} << 30, path);
         EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.err.toStdString();
-        EXPECT_TRUE(QString::fromUtf8(run.err).contains(WorkbookFailureText(c.failure, SheetFormat::Ods)))
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(
+            c.reason.isEmpty() ? WorkbookFailureText(c.failure, SheetFormat::Ods) : c.reason))
             << c.what << ": " << run.err.toStdString();
     }
 }

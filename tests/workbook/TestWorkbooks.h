@@ -5,6 +5,7 @@
 #include "workbook/Workbook.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 
 #include <string>
@@ -26,4 +27,18 @@ inline std::string UsedRange(const LoadedSheet& sheet) {
     if (sheet.isEmpty()) return "empty";
     return CellAddress::Format(sheet.firstRow(), sheet.firstColumn()).toStdString() + ":" +
            CellAddress::Format(sheet.lastRow(), sheet.lastColumn()).toStdString();
+}
+
+// workbook-dump, the command-line view of the first sheet, under an address-space limit.
+struct DumpRun {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+inline DumpRun DumpWithin(std::int64_t bytes, const QString& workbook) {
+    QProcess process;
+    process.start(QStringLiteral("prlimit"),
+                  {QStringLiteral("--as=%1").arg(bytes), QStringLiteral(TESSALY_RUN_DIR "/../tools/workbook-dump"), workbook});
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError()};
 }

@@ -220,15 +220,18 @@ TEST(XlsxReader, LineEndsWrittenInTheXmlAreReadAsXmlReadsThem) {
 
 TEST(XlsxReader, ALineEndSplitAcrossTheReadersPiecesOfALongTextIsStillOne) {
     // Megabytes of CR LF in one text reach the reader in pieces; wherever a piece ends, no CR
-    // LF may become two line ends. Two offsets put the piece ends on either byte of a pair.
+    // LF may become two line ends. Two offsets put the piece ends on either byte of a pair. The
+    // text is longer than a spreadsheet program's cell holds, so the limit is raised for it.
+    WorkbookLimits limits;
+    limits.cellUnits = 2'000'000;
     for (const std::string lead : {"", "x"}) {
         std::string text = lead;
         for (int i = 0; i < 1'500'000; ++i) text += "\r\n";
         XlsxBook book = OneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>");
         book.sharedStrings = SharedStringsXml("<si><t>" + text + "</t></si>", 1);
-        const auto sheet = Load(book);
-        ASSERT_TRUE(sheet);
-        const QString shown = CellText(*sheet, "a1");
+        const WorkbookLoad load = LoadBytes(BuildXlsx(book), limits);
+        ASSERT_TRUE(load.sheet) << load.reason.toStdString();
+        const QString shown = CellText(*load.sheet, "a1");
         // Compared whole, reported by size: a failure must not print megabytes.
         EXPECT_TRUE(shown == QString::fromLatin1(lead) + QString(1'500'000, QChar(u'\n')))
             << "lead \"" << lead << "\": " << shown.size() << " units, " << shown.count(u'\n') << " line ends";
@@ -348,4 +351,51 @@ TEST(XlsxReader, TextsTakenFromTheSheetAreIndependentOfIt) {
     first.append(QStringLiteral("同学"));
     first.chop(1);
     EXPECT_EQ(first, QStringLiteral("张三同"));
+}
+
+TEST(XlsxReader, ACellLongerThanACellHoldsIsRefusedWithItsPlace) {
+    const std::string fits(32767, 'x'), over(32768, 'x');
+    // 32768 units written as escapes, seven bytes each.
+    std::string escaped;
+    for (int i = 0; i < 32768; ++i) escaped += "_x4E2D_";
+    auto inlineCell = [](const std::string& reference, const std::string& text) {
+        return "<c r=\"" + reference + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    const struct {
+        const char* what;
+        std::string sheetData;
+        std::string sharedStrings;  // items
+        int row, column;            // the long cell's place; 0 when the sheet is read
+        qsizetype a1Length = 0;     // when it is read
+    } cases[] = {
+        {"32767 characters fit", "<row r=\"1\">" + inlineCell("A1", fits) + "<c r=\"B1\" t=\"s\"><v>0</v></c></row>",
+         "<si><t>" + fits + "</t></si>", 0, 0, 32767},
+        {"a long shared string no cell of the sheet shows", "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>",
+         "<si><t>a</t></si><si><t>" + over + "</t></si>", 0, 0, 1},
+        {"a long shared string",
+         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"3\"><c r=\"C3\" t=\"s\"><v>1</v></c></row>",
+         "<si><t>a</t></si><si><t>" + over + "</t></si>", 3, 3},
+        {"an inline string", "<row r=\"2\">" + inlineCell("B2", over) + "</row>", "", 2, 2},
+        {"an inline string of escapes", "<row r=\"2\">" + inlineCell("D2", escaped) + "</row>", "", 2, 4},
+        {"a formula's text", "<row r=\"7\"><c r=\"A7\" t=\"str\"><f>REPT(\"x\",32768)</f><v>" + over + "</v></c></row>",
+         "", 7, 1},
+    };
+    for (const auto& c : cases) {
+        XlsxBook book = OneSheet(c.sheetData);
+        if (!c.sharedStrings.empty()) book.sharedStrings = SharedStringsXml(c.sharedStrings, 2);
+        const WorkbookLoad load = LoadBytes(BuildXlsx(book));
+        if (c.row == 0) {
+            ASSERT_TRUE(load.sheet) << c.what << ": " << load.reason.toStdString();
+            EXPECT_EQ(CellText(*load.sheet, "a1").size(), c.a1Length) << c.what;
+            if (c.a1Length == 32767) EXPECT_EQ(CellText(*load.sheet, "b1").size(), 32767) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(load.sheet) << c.what;
+        EXPECT_EQ(load.failure, WorkbookFailure::TooLarge) << c.what;
+        EXPECT_TRUE(
+            load.reason.startsWith(QStringLiteral("第 %1 行第 %2 列的内容超过 32767 个字符，表格程序的单元格放不下：")
+                                       .arg(c.row)
+                                       .arg(c.column)))
+            << c.what << ": " << load.reason.toStdString();
+    }
 }
