@@ -45,7 +45,8 @@ TEST(ChmFile, DeliveredManualHasEveryChapterInItsContents) {
               QStringList({QStringLiteral("index.html"), QStringLiteral("start.html"), QStringLiteral("compose.html"),
                            QStringLiteral("pictures.html"), QStringLiteral("printing.html"),
                            QStringLiteral("spreadsheet.html"), QStringLiteral("batch.html"),
-                           QStringLiteral("templates.html"), QStringLiteral("problems.html")}));
+                           QStringLiteral("templates.html"), QStringLiteral("designs.html"),
+                           QStringLiteral("commandline.html"), QStringLiteral("problems.html")}));
     // Every entry, chapters and sections, opens a page that is in the file.
     std::function<void(const std::vector<ChmContentsEntry>&)> check = [&](const auto& list) {
         for (const auto& entry : list) {

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 
 #include <map>
+
+#include "tests/support/TestProgram.h"
+#include "ui/MainWindow.h"
 
 namespace {
 const QString HelpFolder = QStringLiteral(TESSALY_SOURCE_DIR "/resources/help");
@@ -48,7 +54,7 @@ TEST(HelpAgreesWithProgram, ChapterLinksNameTheChaptersAsTheTreeDoes) {
             ++links;
         }
     }
-    EXPECT_GE(links, 14);  // two footers of each of the eight chapters, less the ends
+    EXPECT_GE(links, 18);  // two footers of each of the ten chapters, less the ends
 }
 
 // What the program does in these cases, as the manual's page must describe it: the program's
@@ -65,6 +71,8 @@ TEST(HelpAgreesWithProgram, PassagesDescribeWhatTheProgramDoes) {
         {u"templates.html", u"无法删除模板……", nullptr},
         // An unusable seal keeps the previous one, and the user is told why.
         {u"pictures.html", u"原来的印章保持不变", u"程序不给提示"},
+        // A design whose roster is gone opens the rest and says so (DesignWindowTest).
+        {u"designs.html", u"找不到方案的名单“……”，已打开方案的其余部分。", nullptr},
     };
     for (const auto& passage : passages) {
         const QString text = ReadHelpFile(QString::fromUtf16(passage.page));
@@ -73,4 +81,26 @@ TEST(HelpAgreesWithProgram, PassagesDescribeWhatTheProgramDoes) {
         EXPECT_TRUE(text.contains(QString::fromUtf16(passage.said)));
         if (passage.notSaid) EXPECT_FALSE(text.contains(QString::fromUtf16(passage.notSaid)));
     }
+}
+
+// The manual's table of the menus names every item of the window's menus, with its shortcut as
+// the item has it, e.g. "打开方案…（Ctrl+O）".
+TEST(HelpAgreesWithProgram, MenuTableNamesEveryMenuItemWithItsShortcut) {
+    TestProgram program;
+    const QString page = ReadHelpFile(QStringLiteral("start.html"));
+    ASSERT_FALSE(page.isEmpty());
+    int items = 0;
+    for (QAction* menu : program.Window().menuBar()->actions()) {
+        ASSERT_NE(menu->menu(), nullptr);
+        for (QAction* item : menu->menu()->actions()) {
+            if (item->isSeparator()) continue;
+            const QString keys = item->shortcut().toString(QKeySequence::PortableText);
+            const QString cell = QStringLiteral("<td>") + item->text() +
+                                 (keys.isEmpty() ? QString() : QStringLiteral("（%1）").arg(keys)) +
+                                 QStringLiteral("</td>");
+            EXPECT_TRUE(page.contains(cell)) << cell.toStdString();
+            ++items;
+        }
+    }
+    EXPECT_GE(items, 12);
 }

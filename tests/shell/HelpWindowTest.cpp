@@ -79,9 +79,10 @@ TEST(HelpWindow, OpensTheDeliveredManualAtItsDefaultTopicWithItsTitle) {
 
     auto* contents = window.findChild<QTreeWidget*>(QStringLiteral("树形框_目录"));
     ASSERT_NE(contents, nullptr);
-    ASSERT_EQ(contents->topLevelItemCount(), 9);
+    ASSERT_EQ(contents->topLevelItemCount(), 11);
     EXPECT_EQ(contents->topLevelItem(0)->text(0), QStringLiteral("欢迎使用 Tessaly"));
-    EXPECT_EQ(contents->topLevelItem(8)->text(0), QStringLiteral("八、常见问题"));
+    EXPECT_EQ(contents->topLevelItem(8)->text(0), QStringLiteral("八、方案"));
+    EXPECT_EQ(contents->topLevelItem(10)->text(0), QStringLiteral("十、常见问题"));
     EXPECT_EQ(contents->currentItem(), contents->topLevelItem(0));
 }
 
