@@ -310,8 +310,22 @@ bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind,
             printer.setOutputFileName(FreeSeriesName());
         seriesSuggested_ = printer.outputFileName();
     }
+    // Outside a series too, the dialog never offers a file an earlier job wrote: Enter would
+    // replace the last certificate with this one. It offers the next numbered name that is free.
+    const bool dialogShown = showDialog && !dialogSkipped_ && windows_;
+    if (!series_ && toFileBefore && dialogShown && outputFile_.isEmpty() &&
+        writtenFiles_.contains(QFileInfo(printer.outputFileName()).absoluteFilePath())) {
+        const QString written = printer.outputFileName();
+        for (int n = 2;; ++n) {
+            const QString name = NumberedFileName(written, n);
+            if (!writtenFiles_.contains(QFileInfo(name).absoluteFilePath()) && !QFileInfo::exists(name)) {
+                printer.setOutputFileName(name);
+                break;
+            }
+        }
+    }
 
-    if (showDialog && !dialogSkipped_ && windows_ &&
+    if (dialogShown &&
         !windows_->AskPrintDialog(
             printer, printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString(), parent))
         return false;
@@ -336,6 +350,7 @@ bool QtPrinterServices::OpenJob(QWidget* parent, bool showDialog, int paperKind,
     const QString file = QFileInfo(printer.outputFileName()).absoluteFilePath();
     if (!Begin()) return false;
     if (series_ && toFile) seriesFiles_ << file;
+    if (toFile) writtenFiles_ << file;
     return true;
 }
 

@@ -125,4 +125,5 @@ private:
     QStringList seriesFiles_;  // absolute paths written by the series' jobs
     QString seriesBase_;       // the name the series' numbered names are made from
     QString seriesSuggested_;  // the name the last dialog was opened with
+    QStringList writtenFiles_;  // absolute paths of every file a job of this printer wrote
 };

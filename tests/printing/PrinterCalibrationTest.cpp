@@ -26,7 +26,7 @@
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support-lean/ReadOnlyFile.h"
 #include "tests/support/TestProgram.h"
-#include "tests/support/XlsxWriter.h"
+#include "tests/support-session/XlsxWriter.h"
 #include "ui/PrinterCalibrationWindow.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "ui/CanvasWidget.h"
 #include "certificate/CertificatePicture.h"
 #include "certificate/CertificateRenderer.h"
+#include "printing/OutputNames.h"
 #include "printing/QtPrinterServices.h"
 #include "ui/QtPrintJobWindows.h"
 #include "tests/printing/PrintingFixtures.h"
@@ -482,4 +484,49 @@ TEST_F(QtPrinterPdf, AutoBatchToAFileNumbersEveryLaterCertificate) {
     // A job after the batch is no longer one of its series: it writes the file it was given.
     program.Click(u"按钮_打印证书");
     EXPECT_EQ(QDir(scratch_.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 3);
+}
+
+namespace {
+// A print dialog that the user answers by printing to `Choose` (empty: as the dialog opened).
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class FileChoosingWindows final : public PrintJobWindows {
+public:
+    QStringList Offered;  // the file each dialog opened with
+    QString Choose;
+    bool AskPrintDialog(QPrinter& printer, const QString& file, QWidget*) override {
+        Offered << file;
+        if (!Choose.isEmpty()) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(Choose);
+        }
+        return true;
+    }
+    void ShowProgress(const QString&, QWidget*, std::function<void()>) override {}
+    void HideProgress() override {}
+    void CloseProgress() override {}
+    QObject* ProgressWindow() const override { return nullptr; }
+};
+}  // namespace
+
+TEST_F(QtPrinterPdf, TheDialogNeverOffersTheFileTheLastJobWrote) {
+    if (QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "no print queue";
+    FileChoosingWindows windows;
+    QtPrinterServices printer(&windows);
+    windows.Choose = pdf_;
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    EXPECT_EQ(EndJob(printer), QString());
+    ASSERT_TRUE(QFile::exists(pdf_));
+    const QByteArray first = ReadAll(pdf_);
+    // Enter in the next dialog writes a file of its own, not over the last certificate.
+    windows.Choose.clear();
+    ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
+    EXPECT_EQ(EndJob(printer), QString());
+    ASSERT_EQ(windows.Offered.size(), 2);
+    EXPECT_EQ(windows.Offered[1], NumberedFileName(pdf_, 2));
+    EXPECT_TRUE(QFile::exists(NumberedFileName(pdf_, 2)));
+    EXPECT_EQ(ReadAll(pdf_), first);
 }

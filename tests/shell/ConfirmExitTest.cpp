@@ -7,7 +7,7 @@
 #include "records/Records.h"
 #include "ui/GuardedApplication.h"
 #include "tests/support/TestProgram.h"
-#include "tests/support/XlsxWriter.h"
+#include "tests/support-session/XlsxWriter.h"
 
 namespace {
 // Opens a workbook the way an import does, so that there is a connection to release.

@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "tests/support/TestProgram.h"
-#include "tests/support/XlsxWriter.h"
+#include "tests/support-session/XlsxWriter.h"
 
 namespace {
 class BatchPrint : public ::testing::Test {

@@ -12,7 +12,7 @@
 #include "ui/MainWindow.h"
 #include "ui/PopupComboBox.h"
 #include "tests/support/TestProgram.h"
-#include "tests/support/XlsxWriter.h"
+#include "tests/support-session/XlsxWriter.h"
 
 namespace {
 // Header in row 1 and four records in rows 2 to 5 (used range A1:C5).

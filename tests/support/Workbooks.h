@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "records/Records.h"
-#include "tests/support/XlsxWriter.h"
+#include "tests/support-session/XlsxWriter.h"
 
 class MainWindow;
 class ScriptedFileDialogs;

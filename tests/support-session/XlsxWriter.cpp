@@ -1,4 +1,4 @@
-#include "tests/support/XlsxWriter.h"
+#include "tests/support-session/XlsxWriter.h"
 
 #include <zip.h>
 
