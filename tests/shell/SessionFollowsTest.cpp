@@ -9,10 +9,15 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <random>
 
 #include "certificate/DateTexts.h"
 #include "designs/DesignFile.h"
+#include "printing/BatchRun.h"
 #include "templates/TemplateStore.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/Workbooks.h"
@@ -196,5 +201,104 @@ TEST(SessionFollows, ADateOfTheSavingDayOpensAsTodayAndATypedOneStays) {
         Action(*next, u"菜单项_打开方案")->trigger();
         EXPECT_EQ(next->Box(u"编辑框_日期")->text(), c.opened(opening)) << c.what;
         EXPECT_FALSE(next->Window().windowTitle().contains(u'*')) << c.what;
+    }
+}
+
+namespace {
+// The texts of a PDF page as pdftotext extracts them, blanks taken out.
+QString PdfPageText(const QString& pdf, int page) {
+    QProcess extract;
+    extract.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                QString::number(page), pdf, QStringLiteral("-")});
+    if (!extract.waitForFinished(60000)) return {};
+    return QString::fromUtf8(extract.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
+}
+}  // namespace
+
+// Random runs of typing, steps, 转到, templates, imports, undo and redo (fixed seeds): at the end,
+// for every record, the boxes, the status bar, the printed page and the batch PDF's page agree.
+TEST(SessionFollows, RandomEditsStepsUndoAndRedoEndWithPreviewPrintAndBatchAgreeing) {
+    const char16_t* const boxes[] = {u"编辑框_抬头1", u"编辑框_抬头2", u"编辑框_署名", u"编辑框_主体1",
+                                     u"编辑框_主体3", u"编辑框_主体4", u"编辑框_日期"};
+    const QStringList words{T(u"甲"), T(u"乙班"), T(u"丙丁戊"), T(u"第一"), T(u"ABC"), QString()};
+    for (const unsigned seed : {1u, 7u, 42u, 2026u}) {
+        SCOPED_TRACE(seed);
+        QTemporaryDir dir;
+        auto program = BoundProgram(dir);
+        std::mt19937 random(seed);
+        auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        // Typed (or a template written) into a bound box since the record was last shown: that
+        // box may differ from it.
+        bool typedIntoBound = false;
+        for (int step = 0; step < 60; ++step) {
+            switch (pick(8)) {
+                case 0:
+                case 1: {
+                    const int box = pick(7);
+                    program->Box(boxes[box])->setText(words[pick(words.size())]);
+                    typedIntoBound |= box == 0 || box == 4 || box == 5;
+                    break;
+                }
+                case 2:
+                case 3: {
+                    // At either end the step says so and shows nothing new.
+                    const int before = program->Session_().Records().State().CurrentRecord;
+                    program->Click(pick(2) ? u"按钮_下一条" : u"按钮_上一条");
+                    if (program->Session_().Records().State().CurrentRecord != before) typedIntoBound = false;
+                    break;
+                }
+                case 4: program->Session_().GoToRecord(1 + pick(5)); typedIntoBound = false; break;
+                case 5: program->Window().Controls().Undo->trigger(); break;
+                case 6: program->Window().Controls().Redo->trigger(); break;
+                case 7:
+                    if (pick(2)) {
+                        TemplateTexts texts;
+                        for (QString& text : texts) text = words[pick(words.size())];
+                        program->Session_().ApplyTemplate(texts);
+                        typedIntoBound = true;  // a template writes the bound body pieces too
+                    } else {
+                        ImportThroughWindow(program->Window(), program->Dialogs, dir.filePath(QStringLiteral("名单.xlsx")));
+                        typedIntoBound = false;
+                    }
+                    break;
+            }
+            // Whatever was undone or redone, the bound boxes and the status belong to one record.
+            const int shown = program->Session_().Records().Shown();
+            if (typedIntoBound || shown < 1) continue;
+            ASSERT_EQ(program->Box(u"编辑框_抬头1")->text(), Names[shown - 1]) << "step " << step;
+            ASSERT_EQ(program->Box(u"编辑框_主体3")->text(), Events[shown - 1]) << "step " << step;
+            ASSERT_EQ(Status(*program), QStringLiteral("第 %1 / 5 条：%2").arg(shown).arg(Names[shown - 1]));
+        }
+        program->Messages.Answers.clear();  // questions before printing are answered OK
+
+        // The whole roster as it stands, as one PDF file.
+        BatchOrder order;
+        for (int record = 1; record <= 5; ++record) order.Records.push_back(record);
+        order.Destination = BatchDestination::CombinedPdf;
+        order.PdfFile = dir.filePath(QStringLiteral("全部.pdf"));
+        order.JobName = QStringLiteral("全部");
+        const std::unique_ptr<BatchRun> run =
+            program->Session_().MakeBatchRun(order, program->Session_().BatchDocuments(false));
+        ASSERT_EQ(run->Open(nullptr), BatchRun::Opening::Opened);
+        while (!run->Done()) ASSERT_TRUE(run->PrintNext());
+        ASSERT_TRUE(run->Close());
+
+        for (int record = 1; record <= 5; ++record) {
+            SCOPED_TRACE(record);
+            program->Session_().GoToRecord(record);
+            const CertificateSettings& shown = program->Document().Settings;
+            EXPECT_EQ(program->Box(u"编辑框_抬头1")->text(), shown.SalutationName);
+            EXPECT_EQ(program->Box(u"编辑框_抬头1")->text(), Names[record - 1]);
+            EXPECT_EQ(program->Box(u"编辑框_主体3")->text(), Events[record - 1]);
+            EXPECT_EQ(program->Box(u"编辑框_署名")->text(), shown.SignatureText);
+            EXPECT_EQ(Status(*program), QStringLiteral("第 %1 / 5 条：%2").arg(record).arg(Names[record - 1]));
+            program->Printer.Calls.clear();
+            program->Click(u"按钮_打印证书");
+            const std::vector<QStringList> pages = program->Printer.PageTexts();
+            ASSERT_EQ(pages.size(), 1u);
+            QString printed = pages[0].join(QString());
+            printed.remove(QRegularExpression(QStringLiteral("\\s")));
+            EXPECT_EQ(PdfPageText(order.PdfFile, record), printed);
+        }
     }
 }
