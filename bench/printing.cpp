@@ -124,9 +124,13 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
     window.Session_().Bind(SalutationNameField, 0 + 1);
     if (program.Session_().Records().State().Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
 
+    const int layoutsBefore = window.Session_().LayoutsMade();
     for (auto _ : state) window.Session_().PrintAllRecords();
     state.counters["certificates_per_second"] = benchmark::Counter(
         static_cast<double>(Records) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Each record is laid out once: the preview's layout is the one printed.
+    state.counters["layouts_per_record"] = static_cast<double>(window.Session_().LayoutsMade() - layoutsBefore) /
+                                           (static_cast<double>(Records) * static_cast<double>(state.iterations()));
 }
 
 // A class list of 100,000 rows: names in column A, the event in column B (shared strings).
@@ -179,7 +183,7 @@ bool PrepareHundredThousandRecords(Program& program) {
 
 // 批量打印… of records 1-1000 to one PDF file, through the window as a user starts it. False when
 // not every certificate was printed.
-bool PrintThousandToOnePdf(MainWindow& window, const QString& pdf) {
+bool PrintThousandToOnePdf(MainWindow& window, const QString& pdf, int* layouts = nullptr) {
     BatchPrintWindow batch(window.Session_(), window.Services_(), &window);
     const BatchPrintControls& controls = batch.Controls();
     controls.ListedRecords->click();
@@ -189,6 +193,7 @@ bool PrintThousandToOnePdf(MainWindow& window, const QString& pdf) {
     int printed = 0;
     QObject::connect(&batch, &BatchPrintWindow::CertificatePrinted, [&printed](int done, int) { printed = done; });
     batch.StartPrinting();
+    if (layouts) *layouts = batch.LayoutsMade();
     return printed == BatchCertificates;
 }
 
@@ -200,10 +205,13 @@ void BatchWindowThousandOfHundredThousandToOnePdf(benchmark::State& state) {
     Program program(quiet.Make());
     if (!PrepareHundredThousandRecords(program)) state.SkipWithError("no records");
 
+    int layouts = 0;
     for (auto _ : state) {
-        if (!PrintThousandToOnePdf(program.Window(), pdf))
+        if (!PrintThousandToOnePdf(program.Window(), pdf, &layouts))
             state.SkipWithError("the run did not print every certificate");
     }
+    // The check before printing and the run share each record's page: one layout a record.
+    state.counters["layouts_per_record"] = static_cast<double>(layouts) / BatchCertificates;
     state.counters["certificates_per_second"] = benchmark::Counter(
         static_cast<double>(BatchCertificates) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["kb_per_page"] = static_cast<double>(QFileInfo(pdf).size()) / 1024.0 / BatchCertificates;

@@ -1,9 +1,7 @@
 #include "certificate/Canvas.h"
 
-#include <QBuffer>
 #include <QPainter>
 
-#include "pictures/Pictures.h"
 
 Canvas::Canvas(int width, int height) : width_(std::max(width, 1)), height_(std::max(height, 1)) {
     Allocate();
@@ -14,7 +12,6 @@ void Canvas::Allocate() {
                     QImage::Format_ARGB32_Premultiplied);
     image_.setDevicePixelRatio(ratio_);
     image_.fill(Qt::white);
-    if (!background_.isNull()) background_ = background_.scaled(image_.size());
     Changed();
 }
 
@@ -38,13 +35,7 @@ void Canvas::Changed() {
 }
 
 void Canvas::ClearCanvas() {
-    if (background_.isNull()) {
-        image_.fill(Qt::white);
-    } else {
-        QPainter painter(&image_);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QRectF(0, 0, width_, height_), background_);
-    }
+    image_.fill(Qt::white);
     Changed();
 }
 
@@ -54,32 +45,4 @@ void Canvas::Paint(const std::function<void(QPainter&)>& draw) {
     draw(painter);
     painter.end();
     Changed();
-}
-
-void Canvas::DrawPicture(const QImage& picture, int x, int y, int width, int height) {
-    if (picture.isNull() || width <= 0 || height <= 0) return;
-    const QImage scaled = picture.convertToFormat(QImage::Format_ARGB32).scaled(
-        static_cast<int>(width * ratio_), static_cast<int>(height * ratio_), Qt::IgnoreAspectRatio,
-        Qt::SmoothTransformation);
-    QPainter painter(&image_);
-    painter.drawImage(QRectF(x, y, width, height), scaled);
-    painter.end();
-    Changed();
-}
-
-QByteArray Canvas::CapturePicture() const {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImage capture = image_.convertToFormat(QImage::Format_RGB32);
-    if (ratio_ != 1) capture = capture.scaled(width_, height_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    capture.save(&buffer, "BMP");
-    return bytes;
-}
-
-void Canvas::SetBackgroundPicture(const QByteArray& bytes) {
-    const QImage picture = LoadPicture(bytes);
-    background_ = picture.isNull() ? QImage()
-                                   : picture.scaled(image_.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                         .convertToFormat(image_.format());
 }

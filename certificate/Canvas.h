@@ -3,7 +3,6 @@
 // stays readable while nothing shows it. Its size is in canvas pixels (96 per inch); the buffer
 // holds devicePixelRatio times as many, so that a high-DPI screen shows it sharp.
 
-#include <QByteArray>
 #include <QImage>
 
 #include <functional>
@@ -23,15 +22,10 @@ public:
     int GetTypeSize() const { return typeSize_; }
     void SetTypeSize(int points) { typeSize_ = points; }
 
-    // The whole canvas shows its background picture, or white without one.
+    // The whole canvas white.
     void ClearCanvas();
     // Draws on the canvas with a painter whose coordinates are canvas pixels.
     void Paint(const std::function<void(QPainter&)>& draw);
-    // Stretches the picture into the rectangle (a plain copy: no colour is left out).
-    void DrawPicture(const QImage& picture, int x, int y, int width, int height);
-    // The canvas's whole content as BMP bytes at its own size.
-    QByteArray CapturePicture() const;
-    void SetBackgroundPicture(const QByteArray& bytes);
 
     const QImage& Image() const { return image_; }
     // Called after every change, e.g. to repaint the control that shows the canvas.
@@ -45,7 +39,6 @@ private:
     int height_;
     qreal ratio_ = 1;
     QImage image_;
-    QImage background_;  // decoded background picture, scaled to the buffer
     int typeSize_ = 0;
     std::function<void()> changed_;
 };

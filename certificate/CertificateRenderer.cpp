@@ -36,9 +36,7 @@ QSize PixelsFor(const QPainter& painter, const QRectF& rect, bool limitToPrint) 
 const QRectF CanvasRect(0, 0, CertificateCanvasWidth, CertificateCanvasHeight);
 }  // namespace
 
-PagePlacement CanvasPlacement() {
-    return {CanvasRect, CanvasRect};
-}
+
 
 QFont CertificateRenderer::CanvasFont(const QString& typeface, int typeSize) {
     QFont font;
@@ -223,16 +221,15 @@ void CertificateRenderer::DrawBackground(QPainter& painter, const CertificateDoc
     painter.restore();
 }
 
-void CertificateRenderer::PaintPage(QPainter& painter, const CertificateDocument& document,
-                                    const CertificateLayout& layout, const PagePlacement& placement,
-                                    PageBackground background) {
+void CertificateRenderer::PaintPage(QPainter& painter, const PagePlan& plan) {
+    const CertificateDocument& document = plan.Document;
+    const CertificateLayout& layout = plan.Layout;
+    const PagePlacement& placement = plan.Placement;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    DrawBackground(painter, document, placement.Certificate, background);
+    DrawBackground(painter, document, placement.Certificate, plan.Background);
     if (placement.Canvas.width() > 0 && placement.Canvas.height() > 0) {
-        painter.translate(placement.Canvas.topLeft());
-        painter.scale(placement.Canvas.width() / CertificateCanvasWidth,
-                      placement.Canvas.height() / CertificateCanvasHeight);
+        painter.setTransform(CanvasToOutput(placement.Canvas), true);
         // A device no larger than the canvas (the preview, the print canvas) clips by itself.
         const QPaintDevice* device = painter.device();
         const bool deviceWithinCanvas = device && painter.worldTransform().isInvertible() &&

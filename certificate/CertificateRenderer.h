@@ -21,31 +21,16 @@
 
 #include "certificate/CertificateDocument.h"
 #include "certificate/Layout.h"
+#include "certificate/PagePlan.h"
 
 class DrawnText;
 class QPainter;
 
-// What an output shows of the certificate picture.
-enum class PageBackground {
-    None,   // the stock is printed on: texts and seal only
-    Whole,  // the preview and an e-certificate: the picture under everything
-    Faint,  // the batch preview of a print on stock: the picture pale beneath, to judge the fit
-};
-
-// Where the certificate goes on an output, in the painter's coordinates.
-struct PagePlacement {
-    QRectF Canvas;       // the 600 x 400 canvas of the layout: texts and seal, clipped to it
-    QRectF Certificate;  // the certificate paper: the picture goes here
-};
-
-// The preview's and the print canvas's placement: the canvas is the certificate.
-PagePlacement CanvasPlacement();
-
 class CertificateRenderer {
 public:
-    // Background (as asked, when there is one), then the seal, then every text over it.
-    void PaintPage(QPainter& painter, const CertificateDocument& document, const CertificateLayout& layout,
-                   const PagePlacement& placement, PageBackground background);
+    // The plan's background (as it asks, when there is one), then the seal, then every text over
+    // it, where the plan places the canvas.
+    void PaintPage(QPainter& painter, const PagePlan& plan);
 
     // The salutation, body cells, signature and date in black, on a painter whose coordinates
     // are canvas pixels; texts wholly outside the canvas are left out.

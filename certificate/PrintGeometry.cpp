@@ -1,5 +1,7 @@
 #include "certificate/PrintGeometry.h"
 
+#include "certificate/PagePlan.h"
+
 #include <cmath>
 #include <limits>
 
@@ -40,11 +42,8 @@ PageRect Truncated(const QRectF& rect) {
 
 QRectF SealRectOnPage(const PageRect& canvasOnPage, const LayoutResult& layout, int diameter, int canvasWidth,
                       int canvasHeight) {
-    if (canvasWidth <= 0 || canvasHeight <= 0) return {};
-    const double across = static_cast<double>(canvasOnPage.Width) / canvasWidth;
-    const double down = static_cast<double>(canvasOnPage.Height) / canvasHeight;
-    return {canvasOnPage.Left + layout.SealLeft * across, canvasOnPage.Top + layout.SealTop * down, diameter * across,
-            diameter * down};
+    return SealSquareOnOutput(QRectF(canvasOnPage.Left, canvasOnPage.Top, canvasOnPage.Width, canvasOnPage.Height),
+                              layout, diameter, canvasWidth, canvasHeight);
 }
 
 PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,

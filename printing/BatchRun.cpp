@@ -25,8 +25,7 @@ class BatchRun::Target {
 public:
     virtual ~Target() = default;
     virtual Opening Open(QWidget* parent, const CertificateDocument& first, int& copies, QString& failure) = 0;
-    virtual bool Page(int position, const CertificateDocument& document, const CertificateLayout& layout,
-                      QString& failure) = 0;
+    virtual bool Page(int position, const PagePlan& plan, QString& failure) = 0;
     // False when what was drawn since Open did not get out: `failure` says why.
     virtual bool Close(QString& failure) = 0;
     virtual bool IsOpen() const = 0;
@@ -60,14 +59,14 @@ public:
         return BatchRun::Opening::Opened;
     }
 
-    bool Page(int, const CertificateDocument& document, const CertificateLayout& layout, QString& failure) override {
+    bool Page(int, const PagePlan& plan, QString& failure) override {
         for (int copy = 0; copy < copies_; ++copy) {
             if (pageUsed_ && !printer_.NewPage()) {
                 failure = QStringLiteral("打印作业已中断，没有能开始新的一页。");
                 open_ = false;
                 return false;
             }
-            DrawCertificateOnPage(printer_, renderer_, document, layout, calibration_);
+            DrawCertificateOnPage(printer_, renderer_, plan, calibration_);
             pageUsed_ = true;
         }
         return true;
@@ -177,13 +176,14 @@ public:
         if (!file_.Begin(path_, existing_, title_, first, paperPicture_, failure)) return BatchRun::Opening::Failed;
         return BatchRun::Opening::Opened;
     }
-    bool Page(int, const CertificateDocument& document, const CertificateLayout& layout, QString& failure) override {
+    bool Page(int, const PagePlan& plan, QString& failure) override {
         if (pages_ > 0 && !file_.NewPage()) {
             failure = CannotWriteFileMessage(path_);
             return false;
         }
-        painter_.Paint(file_.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None,
-                       file_.Drawn());
+        PagePlan page = plan;
+        page.Background = paperPicture_ ? PageBackground::Whole : PageBackground::None;
+        painter_.Paint(file_.Painter(), std::move(page), file_.Drawn());
         ++pages_;
         return true;
     }
@@ -226,8 +226,7 @@ public:
         if (!paths_.isEmpty()) RemoveStaleTemporaryFiles(QFileInfo(paths_.front()).absolutePath());
         return BatchRun::Opening::Opened;
     }
-    bool Page(int position, const CertificateDocument& document, const CertificateLayout& layout,
-              QString& failure) override {
+    bool Page(int position, const PagePlan& plan, QString& failure) override {
         const QString path = position < paths_.size() ? paths_[position] : QString();
         PdfFile file;
         if (path.isEmpty()) {
@@ -235,9 +234,10 @@ public:
             return false;
         }
         const QString title = titles_.value(position).isEmpty() ? title_ : titles_.value(position);
-        if (!file.Begin(path, existing_, title, document, paperPicture_, failure)) return false;
-        painter_.Paint(file.Painter(), document, layout, paperPicture_ ? PageBackground::Whole : PageBackground::None,
-                       file.Drawn());
+        if (!file.Begin(path, existing_, title, plan.Document, paperPicture_, failure)) return false;
+        PagePlan page = plan;
+        page.Background = paperPicture_ ? PageBackground::Whole : PageBackground::None;
+        painter_.Paint(file.Painter(), std::move(page), file.Drawn());
         return file.End(failure);
     }
     bool Close(QString&) override {
@@ -257,19 +257,9 @@ private:
 };
 }  // namespace
 
-DocumentOfRecord ShrinkingToFit(DocumentOfRecord documents) {
-    auto fitting = std::make_shared<TextFitting>();
-    return [documents = std::move(documents), fitting](int record) {
-        CertificateDocument document = documents(record);
-        const CertificateFit fit = fitting->Fit(document);
-        return ShrunkToFit(std::move(document), fit);
-    };
-}
-
-BatchRun::BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer,
-                   CalibrationLookup calibrations)
+BatchRun::BatchRun(BatchOrder order, PageOfRecord pages, PrinterServices* printer, CalibrationLookup calibrations)
     : order_(std::move(order)),
-      documents_(std::move(documents)),
+      pages_(std::move(pages)),
       printer_(printer),
       calibrations_(std::move(calibrations)) {}
 
@@ -307,7 +297,8 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
                     order_.PaperPictureInPdf);
                 break;
         }
-        const Opening opening = target_->Open(dialogParent, documents_(order_.Records[next_]), copies_, failure_);
+        const Opening opening =
+            target_->Open(dialogParent, pages_(order_.Records[next_]).Document, copies_, failure_);
         if (opening != Opening::Opened) target_.reset();
         if (opening == Opening::Failed) failedStep_ = Step::Opening;
         return opening;
@@ -322,9 +313,7 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
 bool BatchRun::PrintNext() {
     if (!IsOpen() || Done()) return false;
     try {
-        const CertificateDocument document = documents_(order_.Records[next_]);
-        const CertificateLayout layout = LayOutCertificate(document);
-        if (!target_->Page(next_, document, layout, failure_)) {
+        if (!target_->Page(next_, pages_(order_.Records[next_]), failure_)) {
             failedStep_ = Step::Record;
             return false;
         }

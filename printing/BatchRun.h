@@ -1,7 +1,7 @@
 #pragma once
 // A batch run: the certificates of a list of records, one after the other, as one print job of
 // many pages, as one PDF file, or as one PDF file per record. The run works from documents (the
-// certificate with a record's texts put in), never from a window, and prints one certificate at
+// certificate of a record as BatchPages makes it), never from a window, and prints one certificate at
 // a time, so that its caller can keep its window responsive, show progress and stop between
 // certificates: a stopped or failed run has printed whole certificates only, and a new run from
 // the next one carries on. A job or file that cannot be finished at the end takes all of its
@@ -15,6 +15,7 @@
 
 #include "certificate/CertificateDocument.h"
 #include "files/SafeFile.h"
+#include "printing/BatchPages.h"
 #include "printing/CertificateJob.h"
 
 class PrinterServices;
@@ -39,12 +40,6 @@ struct BatchOrder {
     bool PaperPictureInPdf = false;  // the certificate picture as the PDF page's background
 };
 
-// The certificate of a record: the document with the record's texts put in.
-using DocumentOfRecord = std::function<CertificateDocument(int record)>;
-
-// The same certificates, each whose texts pass an edge set at the largest type size at which
-// they fit (see LayoutFit.h); the others as they are.
-DocumentOfRecord ShrinkingToFit(DocumentOfRecord documents);
 
 class BatchRun {
 public:
@@ -56,8 +51,7 @@ public:
     };
 
     // `printer` and `calibrations` (the printers' corrections) serve BatchDestination::Printer.
-    BatchRun(BatchOrder order, DocumentOfRecord documents, PrinterServices* printer,
-             CalibrationLookup calibrations = {});
+    BatchRun(BatchOrder order, PageOfRecord pages, PrinterServices* printer, CalibrationLookup calibrations = {});
     ~BatchRun();  // a run still open is closed: what was printed goes out
     BatchRun(const BatchRun&) = delete;
     BatchRun& operator=(const BatchRun&) = delete;
@@ -91,7 +85,7 @@ public:
 
 private:
     BatchOrder order_;
-    DocumentOfRecord documents_;
+    PageOfRecord pages_;
     PrinterServices* printer_;
     CalibrationLookup calibrations_;
     std::unique_ptr<Target> target_;

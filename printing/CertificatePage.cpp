@@ -16,28 +16,28 @@ PrintUnitConverter ConverterForResolution(double dotsPerInch) {
     return [dotsPerInch](int value, int mode) { return ConvertPageUnits(value, mode, dotsPerInch, dotsPerInch); };
 }
 
-void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& renderer, const CertificateDocument& document,
-                           const CertificateLayout& layout, const PrinterCalibration& calibration) {
+void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& renderer, PagePlan plan,
+                           const PrinterCalibration& calibration) {
     const PrintUnitConverter convert = [&printer](int value, int mode) {
         return printer.ConvertPrintUnits(value, mode);
     };
-    const PagePlacement placement = PlaceCertificateOnPage(document, layout.Result, convert, calibration);
+    plan.Placement = PlaceCertificateOnPage(plan.Document, plan.Layout.Result, convert, calibration);
+    plan.Background = PageBackground::None;
     QPainter* painter = printer.PagePainter();
     if (!painter) return;
     renderer.NoteDrawnText(printer.PageText());
-    renderer.PaintPage(*painter, document, layout, placement, PageBackground::None);
+    renderer.PaintPage(*painter, plan);
     renderer.NoteDrawnText(nullptr);
 }
 
-void CertificatePagePainter::Paint(QPainter& painter, const CertificateDocument& document,
-                                   const CertificateLayout& layout, PageBackground background, DrawnText* drawn) {
+void CertificatePagePainter::Paint(QPainter& painter, PagePlan plan, DrawnText* drawn) {
     renderer_.NoteDrawnText(drawn);
-    PagePlacement placement =
-        PlaceCertificateOnPage(document, layout.Result, ConverterForResolution(dotsPerInch_), NoCalibration);
+    plan.Placement =
+        PlaceCertificateOnPage(plan.Document, plan.Layout.Result, ConverterForResolution(dotsPerInch_), NoCalibration);
     // An e-certificate is the picture with the texts on it, as the preview shows them: the canvas
     // covers the picture. Without the picture the page is for printing on stock, and the canvas
     // takes the place a printer gives it.
-    if (background == PageBackground::Whole) placement.Canvas = placement.Certificate;
-    renderer_.PaintPage(painter, document, layout, placement, background);
+    if (plan.Background == PageBackground::Whole) plan.Placement.Canvas = plan.Placement.Certificate;
+    renderer_.PaintPage(painter, plan);
     renderer_.NoteDrawnText(nullptr);
 }

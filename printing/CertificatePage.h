@@ -21,10 +21,9 @@ PagePlacement PlaceCertificateOnPage(const CertificateDocument& document, const 
 // The conversions of a device of the given resolution, rounded as a printer's are.
 PrintUnitConverter ConverterForResolution(double dotsPerInch);
 
-// Draws the certificate on the open page of a print job, for the stock (no picture), where the
-// geometry puts it for the job's printer. Nothing without an open job.
-void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& renderer,
-                           const CertificateDocument& document, const CertificateLayout& layout,
+// Draws the certificate of the plan on the open page of a print job, for the stock (no picture),
+// where the geometry puts it for the job's printer. Nothing without an open job.
+void DrawCertificateOnPage(PrinterServices& printer, CertificateRenderer& renderer, PagePlan plan,
                            const PrinterCalibration& calibration);
 
 // Certificate pages on a painter whose coordinates are PageUnits (PDF pages, the batch preview).
@@ -35,9 +34,9 @@ public:
     // dotsPerInch: the device's resolution, for the unit conversions of the print geometry.
     explicit CertificatePagePainter(double dotsPerInch) : dotsPerInch_(dotsPerInch) {}
 
-    // The texts drawn are noted in `drawn` when there is one (a PDF page).
-    void Paint(QPainter& painter, const CertificateDocument& document, const CertificateLayout& layout,
-               PageBackground background, DrawnText* drawn = nullptr);
+    // The plan's certificate, with the picture as the plan's Background says; the texts drawn
+    // are noted in `drawn` when there is one (a PDF page).
+    void Paint(QPainter& painter, PagePlan plan, DrawnText* drawn = nullptr);
 
 private:
     double dotsPerInch_;

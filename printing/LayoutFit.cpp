@@ -112,15 +112,20 @@ int ShrinkFloor(int typeSize) {
 TextFitting::TextFitting() = default;
 TextFitting::~TextFitting() = default;
 
-std::vector<TextPastEdge> TextFitting::PastEdgesAt(const CertificateDocument& document, int typeSize) {
+std::vector<TextPastEdge> TextFitting::PastEdgesAt(const CertificateDocument& document, int typeSize,
+                                                   CertificateLayout* layout) {
     const CertificateSettings& settings = document.Settings;
     std::unique_ptr<TextsPastEdgesInFont>& font = fonts_[{settings.Typeface, typeSize}];
     if (!font) font = std::make_unique<TextsPastEdgesInFont>(settings.Typeface, typeSize);
-    return font->Of(LayOutAt(document, typeSize), settings.ContentWidth);
+    CertificateLayout laidOut = LayOutAt(document, typeSize);
+    ++layoutsMade_;
+    std::vector<TextPastEdge> past = font->Of(laidOut, settings.ContentWidth);
+    if (layout) *layout = std::move(laidOut);
+    return past;
 }
 
-std::vector<TextPastEdge> TextFitting::PastEdges(const CertificateDocument& document) {
-    return PastEdgesAt(document, document.Settings.TypeSize);
+std::vector<TextPastEdge> TextFitting::PastEdges(const CertificateDocument& document, CertificateLayout* layout) {
+    return PastEdgesAt(document, document.Settings.TypeSize, layout);
 }
 
 namespace {
@@ -138,15 +143,17 @@ bool PastNoFurther(const std::vector<TextPastEdge>& smaller, const std::vector<T
 CertificateFit TextFitting::Fit(const CertificateDocument& document) {
     CertificateFit fit;
     const int chosen = document.Settings.TypeSize;
-    fit.Past = PastEdgesAt(document, chosen);
+    CertificateLayout chosenLayout;
+    fit.Past = PastEdgesAt(document, chosen, &chosenLayout);
     fit.FittedSize = chosen;
+    fit.FittedLayout = chosenLayout;
     if (fit.Past.empty()) return fit;
     fit.PastWhenFitted = fit.Past;
     // Each size is laid out afresh (a smaller one puts more cells on a line and the lines closer),
     // going down from the chosen size: the first that fits is the largest that does.
     for (int size = chosen - 1; size >= ShrinkFloor(chosen); --size) {
         fit.FittedSize = size;
-        fit.PastWhenFitted = PastEdgesAt(document, size);
+        fit.PastWhenFitted = PastEdgesAt(document, size, &fit.FittedLayout);
         if (fit.PastWhenFitted.empty()) return fit;
     }
     // Nothing fits. The floor helps only where it passes no edge the chosen size does not: a
@@ -155,6 +162,7 @@ CertificateFit TextFitting::Fit(const CertificateDocument& document) {
     if (!PastNoFurther(fit.PastWhenFitted, fit.Past)) {
         fit.FittedSize = chosen;
         fit.PastWhenFitted = fit.Past;
+        fit.FittedLayout = std::move(chosenLayout);
     }
     return fit;
 }

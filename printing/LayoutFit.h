@@ -61,6 +61,7 @@ constexpr int ShrinkFloorPercent = 60;
 
 struct CertificateFit {
     std::vector<TextPastEdge> Past;  // at the document's own type size
+    CertificateLayout FittedLayout;  // the layout at FittedSize: the one a page is painted from
     // The largest type size from the document's own down to ShrinkFloorPercent of it at which
     // nothing is past an edge; the smallest of them when none is, unless a text is past an edge
     // there that it was not past at the document's own. The document's own when it fits.
@@ -76,11 +77,16 @@ class TextFitting {
 public:
     TextFitting();
     ~TextFitting();
-    std::vector<TextPastEdge> PastEdges(const CertificateDocument& document);
+    // `layout`, when given, receives the document's layout the answer was measured on.
+    std::vector<TextPastEdge> PastEdges(const CertificateDocument& document, CertificateLayout* layout = nullptr);
     CertificateFit Fit(const CertificateDocument& document);
+    // How many layouts the measuring has made so far.
+    int LayoutsMade() const { return layoutsMade_; }
 
 private:
-    std::vector<TextPastEdge> PastEdgesAt(const CertificateDocument& document, int typeSize);
+    std::vector<TextPastEdge> PastEdgesAt(const CertificateDocument& document, int typeSize,
+                                          CertificateLayout* layout = nullptr);
+    int layoutsMade_ = 0;
     std::map<std::pair<QString, int>, std::unique_ptr<TextsPastEdgesInFont>> fonts_;
 };
 

@@ -10,7 +10,7 @@ CertificateJob PrintCertificate(PrinterServices& printer, CertificateRenderer& r
         StartCertificateJob(printer, document.PaperWidthMm, document.PaperHeightMm, calibrations, dialogParent);
     if (job.Result != JobStart::Opened) return job;
 
-    DrawCertificateOnPage(printer, renderer, document, layout, job.Calibration);
+    DrawCertificateOnPage(printer, renderer, PagePlan{document, layout}, job.Calibration);
     printer.EndPrintJob(job.Failure);
     return job;
 }

@@ -131,10 +131,10 @@ public:
     // 自动批量打印: one certificate per record, each shown and printed with its own dialog.
     void PrintAllRecords();
     // The certificate of each record as a batch prints it, from the work as it is now (a copy:
-    // later edits do not change it); set smaller to fit when `shrinkToFit`.
-    DocumentOfRecord BatchDocuments(bool shrinkToFit) const;
-    // A batch run of the order over those documents, with the printers' stored corrections.
-    std::unique_ptr<BatchRun> MakeBatchRun(const BatchOrder& order, DocumentOfRecord documents);
+    // later edits do not change it); set smaller to fit when `shrinkToFit`. Each is made once.
+    std::shared_ptr<BatchPages> BatchPagesOfWork(bool shrinkToFit) const;
+    // A batch run of the order over those pages, with the printers' stored corrections.
+    std::unique_ptr<BatchRun> MakeBatchRun(const BatchOrder& order, std::shared_ptr<BatchPages> pages);
     // The alignment page on `printer`, with the correction the calibration window shows.
     void PrintAlignmentPage(const QString& printer, const PrinterCalibration& shown, QWidget* dialogParent);
 

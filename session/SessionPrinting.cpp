@@ -104,7 +104,7 @@ void Session::PrintAllRecords() {
     if (printer) printer->EndSeries();
 }
 
-DocumentOfRecord Session::BatchDocuments(bool shrinkToFit) const {
+std::shared_ptr<BatchPages> Session::BatchPagesOfWork(bool shrinkToFit) const {
     struct Snapshot {
         CertificateDocument Document;
         RecordsState Records;
@@ -113,13 +113,13 @@ DocumentOfRecord Session::BatchDocuments(bool shrinkToFit) const {
     DocumentOfRecord documents = [snapshot](int record) {
         return DocumentForRecord(snapshot->Document, snapshot->Records, record, snapshot->Document.SignatureKept);
     };
-    return shrinkToFit ? ShrinkingToFit(std::move(documents)) : documents;
+    return std::make_shared<BatchPages>(std::move(documents), shrinkToFit);
 }
 
-std::unique_ptr<BatchRun> Session::MakeBatchRun(const BatchOrder& order, DocumentOfRecord documents) {
+std::unique_ptr<BatchRun> Session::MakeBatchRun(const BatchOrder& order, std::shared_ptr<BatchPages> pages) {
     const auto ask = services_.Messages ? AskAboutUnreadableCalibration(*services_.Messages, dialogParent_)
                                         : std::function<bool(const QString&)>([](const QString&) { return false; });
-    return std::make_unique<BatchRun>(order, std::move(documents), services_.Printer,
+    return std::make_unique<BatchRun>(order, PagesOf(std::move(pages)), services_.Printer,
                                       PrinterCalibrationStore(services_.TemplateDatabase).Lookup(ask));
 }
 

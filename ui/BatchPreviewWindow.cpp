@@ -13,11 +13,11 @@
 
 #include "certificate/Layout.h"
 
-BatchPreviewWindow::BatchPreviewWindow(std::vector<int> records, DocumentOfRecord documents,
+BatchPreviewWindow::BatchPreviewWindow(std::vector<int> records, PageOfRecord pages,
                                        std::function<QString(int record)> names, bool eCertificate, QWidget* parent)
     : QDialog(parent),
       records_(std::move(records)),
-      documents_(std::move(documents)),
+      certificates_(std::move(pages)),
       names_(std::move(names)),
       picture_(eCertificate ? PageBackground::Whole : PageBackground::Faint),
       printer_(QPrinter::HighResolution) {
@@ -34,7 +34,7 @@ BatchPreviewWindow::BatchPreviewWindow(std::vector<int> records, DocumentOfRecor
     // writes nothing anywhere.
     printer_.setOutputFormat(QPrinter::PdfFormat);
     printer_.setFullPage(true);
-    const CertificateDocument first = records_.empty() ? CertificateDocument() : documents_(records_.front());
+    const CertificateDocument first = records_.empty() ? CertificateDocument() : certificates_(records_.front()).Document;
     if (eCertificate && first.PaperWidthMm > 0 && first.PaperHeightMm > 0)
         printer_.setPageLayout(QPageLayout(QPageSize(QSizeF(first.PaperWidthMm, first.PaperHeightMm),
                                                      QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
@@ -110,10 +110,11 @@ void BatchPreviewWindow::PaintPages(QPrinter* printer) {
     for (int record : records_) {
         if (!first && !printer->newPage()) break;
         first = false;
-        const CertificateDocument document = documents_(record);
+        PagePlan page = certificates_(record);
+        page.Background = picture_;
         painter.resetTransform();
         painter.scale(dotsPerInch / 254.0, dotsPerInch / 254.0);
-        pagePainter.Paint(painter, document, LayOutCertificate(document), picture_);
+        pagePainter.Paint(painter, std::move(page));
     }
     painter.end();
 }

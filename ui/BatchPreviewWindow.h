@@ -23,7 +23,7 @@ public:
     // A run of many records shows its first pages only: every page is kept in memory.
     static constexpr int PageLimit = 200;
 
-    BatchPreviewWindow(std::vector<int> records, DocumentOfRecord documents, std::function<QString(int record)> names,
+    BatchPreviewWindow(std::vector<int> records, PageOfRecord pages, std::function<QString(int record)> names,
                        bool eCertificate, QWidget* parent = nullptr);
     ~BatchPreviewWindow() override;
 
@@ -36,7 +36,7 @@ private:
     void UpdateCaption();
 
     std::vector<int> records_;
-    DocumentOfRecord documents_;
+    PageOfRecord certificates_;
     std::function<QString(int)> names_;
     PageBackground picture_;
     QPrinter printer_;

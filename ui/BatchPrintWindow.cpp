@@ -444,7 +444,7 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choic
     QStringList lines;
     int troubled = 0;
     const bool shrink = controls_.ShrinkToFit->isChecked();
-    TextFitting fitting;
+    const std::shared_ptr<BatchPages> pages = Pages();
     // A whole workbook takes a while: the window says how far the check is and stays responsive,
     // and 停止 (or closing the window) ends the check without printing.
     stopAsked_ = false;
@@ -459,25 +459,26 @@ bool BatchPrintWindow::CheckBeforePrinting(const Snapshot& snapshot, const Choic
             if (stopAsked_) break;
         }
         const int record = records[static_cast<std::size_t>(checked)];
-        const CertificateDocument document = snapshot.For(record);
+        const std::shared_ptr<const BatchPages::Page> page = pages->Of(record);
+        const CertificateDocument& document = page->Plan.Document;
         QStringList found;
         QStringList empty;
         for (BindableField field : EmptyBoundFields(snapshot.Records, record, snapshot.SignatureKept))
             empty << FieldCaption(field);
         if (!empty.isEmpty()) found << empty.join(QStringLiteral("、")) + QStringLiteral("为空");
         if (shrink) {
-            const CertificateFit fit = fitting.Fit(document);
+            const CertificateFit& fit = page->Fit;
             if (!fit.Fits()) {
                 const QString past = DescribeTextsPastEdges(fit.Past);
-                if (!fit.Shrunk(document))
+                if (!fit.Shrunk(snapshot.Document))
                     found << QStringLiteral("%1，缩小字号无济于事，仍按 %2 号字打印").arg(past).arg(fit.FittedSize);
                 else if (fit.PastWhenFitted.empty())
                     found << QStringLiteral("%1，将缩小为 %2 号字").arg(past).arg(fit.FittedSize);
                 else
                     found << QStringLiteral("%1，缩小为 %2 号字仍超出").arg(past).arg(fit.FittedSize);
             }
-        } else if (const std::vector<TextPastEdge> past = fitting.PastEdges(document); !past.empty()) {
-            found << DescribeTextsPastEdges(past);
+        } else if (!page->Past.empty()) {
+            found << DescribeTextsPastEdges(page->Past);
         }
         if (found.isEmpty()) continue;
         if (++troubled <= CheckLinesShown)
@@ -532,17 +533,19 @@ void BatchPrintWindow::StartPrinting() {
     Run(0);
 }
 
-DocumentOfRecord BatchPrintWindow::Documents() const {
-    const Snapshot* snapshot = snapshot_.get();
-    DocumentOfRecord documents = [snapshot](int record) { return snapshot->For(record); };
-    return controls_.ShrinkToFit->isChecked() ? ShrinkingToFit(std::move(documents)) : documents;
+std::shared_ptr<BatchPages> BatchPrintWindow::Pages() {
+    // Made once for the check, the preview and the run alike, anew when the choice to shrink
+    // changes.
+    const bool shrink = controls_.ShrinkToFit->isChecked();
+    if (!pages_ || pages_->ShrinksToFit() != shrink) pages_ = session_.BatchPagesOfWork(shrink);
+    return pages_;
 }
 
-std::unique_ptr<BatchRun> BatchPrintWindow::MakeRun(const BatchOrder& order) const {
+std::unique_ptr<BatchRun> BatchPrintWindow::MakeRun(const BatchOrder& order) {
     // Questions about a printer's correction open over this window.
     QWidget* mainWindow = session_.DialogParent();
-    session_.SetDialogParent(const_cast<BatchPrintWindow*>(this));
-    std::unique_ptr<BatchRun> run = session_.MakeBatchRun(order, Documents());
+    session_.SetDialogParent(this);
+    std::unique_ptr<BatchRun> run = session_.MakeBatchRun(order, Pages());
     session_.SetDialogParent(mainWindow);
     return run;
 }
@@ -731,13 +734,13 @@ void BatchPrintWindow::ShowPreview() {
     if (!ChoiceCanPrint(choice)) return;
     const bool toPdf = !controls_.ToPrinter->isChecked();
     const bool eCertificate = toPdf && controls_.PaperPicture->isChecked();
-    const DocumentOfRecord documents = Documents();
+    const std::shared_ptr<BatchPages> pages = Pages();
     // A certificate set smaller says so under the page.
     const int chosenSize = snapshot_->Document.Settings.TypeSize;
     BatchPreviewWindow preview(
-        choice.Records, documents,
-        [documents, chosenSize](int record) {
-            const CertificateDocument document = documents(record);
+        choice.Records, PagesOf(pages),
+        [pages, chosenSize](int record) {
+            const CertificateDocument& document = pages->Of(record)->Plan.Document;
             const QString& name = document.Settings.SalutationName;
             return document.Settings.TypeSize == chosenSize
                        ? name

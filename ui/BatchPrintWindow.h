@@ -61,6 +61,8 @@ public:
 
     const BatchPrintControls& Controls() const { return controls_; }
     bool Running() const { return running_; }
+    // How many layouts the check, the preview and the runs from this window have taken.
+    int LayoutsMade() const { return pages_ ? pages_->LayoutsMade() : 0; }
 
     void StartPrinting();     // 开始打印
     void StopPrinting();      // 停止: after the certificate being printed
@@ -102,10 +104,11 @@ private:
     bool CheckBeforePrinting(const Snapshot& snapshot, const Choice& choice);
     // "打印" for a printer, "导出" for PDF files: what the run does, as its messages say it.
     QString Verb(const BatchOrder& order) const;
-    // A run of the order over the window's snapshot, with the printers' stored corrections.
-    std::unique_ptr<BatchRun> MakeRun(const BatchOrder& order) const;
-    // The certificates a run prints and the preview shows: shrunk to fit when that is chosen.
-    DocumentOfRecord Documents() const;
+    // A run of the order over the window's pages, with the printers' stored corrections.
+    std::unique_ptr<BatchRun> MakeRun(const BatchOrder& order);
+    // The certificates the check looks at, the preview shows and a run prints: shrunk to fit when
+    // that is chosen; each made once.
+    std::shared_ptr<BatchPages> Pages();
     void Run(int from);
     void SetRunning(bool running);
     QString Salutation(const Snapshot& snapshot, int record) const;
@@ -121,6 +124,7 @@ private:
     bool closeAsked_ = false;
     std::unique_ptr<Snapshot> snapshot_;
     std::unique_ptr<BatchRun> run_;
+    std::shared_ptr<BatchPages> pages_;
     QString pdfBase_;                // the combined file a run was started with; continuations are numbered from it
     QSet<QString> writtenPdfFiles_;  // combined files written from this window: a continuation never overwrites one
 };

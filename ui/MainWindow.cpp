@@ -576,7 +576,7 @@ void MainWindow::RenderOn(CanvasWidget& widget, const CertificateLayout& layout)
     canvas.ClearCanvas();
     canvas.SetTypeSize(document.Settings.TypeSize);
     canvas.Paint([&](QPainter& painter) {
-        renderer_.PaintPage(painter, document, layout, CanvasPlacement(), background);
+        renderer_.PaintPage(painter, PagePlan{document, layout, CanvasPlacement(), background});
     });
 }
 

@@ -173,8 +173,9 @@ TEST(MainWindow, TypeSizeOfZeroOrBelowDrawsNoText) {
         textless.Settings = CertificateSettings();
         Canvas plain(600, 400);
         plain.Paint([&](QPainter& painter) {
-            CertificateRenderer().PaintPage(painter, textless, LayOutCertificate(textless), CanvasPlacement(),
-                                            PageBackground::Whole);
+            PagePlan plan = PlanOf(textless);
+            plan.Background = PageBackground::Whole;
+            CertificateRenderer().PaintPage(painter, plan);
         });
         return plain.Image();
     }();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include "pictures/Pictures.h"
 #include "ui/CertificateCommands.h"
 #include "ui/CanvasWidget.h"
 #include "tests/support/TestProgram.h"
@@ -57,10 +58,8 @@ TEST(PictureImport, ASampleFillsThePreviewAndCancelReappliesTheLastPick) {
         EXPECT_EQ(Preview(program).pixel(corner), qRgb(0, 0, 255));
 
     // The texts drawn before the import did not become part of the background.
-    Canvas background(600, 400);
-    background.SetBackgroundPicture(program.Document().BackgroundImage.Bytes());
-    background.ClearCanvas();
-    EXPECT_EQ(background.Image().pixel(60, 150), qRgb(0, 0, 255));
+    const QImage background = LoadPicture(program.Document().BackgroundImage.Bytes()).scaled(600, 400);
+    EXPECT_EQ(background.pixel(60, 150), qRgb(0, 0, 255));
 
     // The file changes on disk; a cancelled dialog reads the last pick again.
     Filled(30, 90, QColor(0, 255, 0)).save(blue, "PNG");

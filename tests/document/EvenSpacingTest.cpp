@@ -28,7 +28,7 @@ QImage Render(const CertificateDocument& document) {
     QPainter painter(&image);
     painter.scale(Scale, Scale);
     CertificateRenderer renderer;
-    renderer.PaintPage(painter, document, LayOutCertificate(document), CanvasPlacement(), PageBackground::None);
+    renderer.PaintPage(painter, PlanOf(document));
     return image;
 }
 

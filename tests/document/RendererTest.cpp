@@ -45,7 +45,7 @@ QImage Render(const CertificateDocument& document, int scale) {
     QPainter painter(&image);
     painter.scale(scale, scale);
     CertificateRenderer renderer;
-    renderer.PaintPage(painter, document, LayOutCertificate(document), CanvasPlacement(), PageBackground::None);
+    renderer.PaintPage(painter, PlanOf(document));
     painter.end();
     return image;
 }

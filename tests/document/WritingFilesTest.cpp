@@ -179,7 +179,7 @@ TEST(WritingFile, AnOldPdfStaysWhenTheDiskFillsUpWhileItIsReplaced) {
     order.PdfFile = pdf;
     order.ReplaceExisting = true;
     order.JobName = QStringLiteral("运动会");
-    BatchRun run(order, [](int) { return PupilCertificate(); }, nullptr);
+    BatchRun run(order, [](int) { return PlanOf(PupilCertificate()); }, nullptr);
     ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened) << run.Failure().toStdString();
     while (!run.Done() && run.PrintNext()) {}
     EXPECT_FALSE(run.Close());
@@ -230,7 +230,7 @@ TEST(WritingFilesChild, WritesUntilKilled) {
         order.Destination = BatchDestination::PdfPerRecord;
         for (int record : order.Records) order.PdfFiles << folder + QStringLiteral("/学生%1.pdf").arg(record);
     }
-    BatchRun run(order, [](int) { return PupilCertificate(); }, nullptr);
+    BatchRun run(order, [](int) { return PlanOf(PupilCertificate()); }, nullptr);
     ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened);
     while (run.PrintNext()) {}
 }

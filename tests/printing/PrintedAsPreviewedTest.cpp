@@ -161,7 +161,7 @@ TEST_F(PrintedAsPreviewed, AnECertificateCarriesThePictureFileAtItsOwnResolution
     order.PdfFile = pdf_;
     order.JobName = QStringLiteral("电子证书");
     order.PaperPictureInPdf = true;
-    BatchRun run(order, [&](int) { return document; }, nullptr);
+    BatchRun run(order, [&](int) { return PlanOf(document); }, nullptr);
     ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened);
     ASSERT_TRUE(run.PrintNext());
     ASSERT_TRUE(run.Close());

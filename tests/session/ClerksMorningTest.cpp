@@ -164,7 +164,7 @@ TEST(ClerksMorning, TheSessionAloneImportsBindsStepsSavesAndPrints) {
     order.Destination = BatchDestination::CombinedPdf;
     order.JobName = QStringLiteral("运动会");
     order.PdfFile = dir.filePath(QStringLiteral("运动会.pdf"));
-    const std::unique_ptr<BatchRun> run = reopened.MakeBatchRun(order, reopened.BatchDocuments(true));
+    const std::unique_ptr<BatchRun> run = reopened.MakeBatchRun(order, reopened.BatchPagesOfWork(true));
     ASSERT_EQ(run->Open(nullptr), BatchRun::Opening::Opened);
     while (!run->Done()) ASSERT_TRUE(run->PrintNext()) << run->Failure().toStdString();
     ASSERT_TRUE(run->Close()) << run->Failure().toStdString();

@@ -278,7 +278,7 @@ TEST(SessionFollows, RandomEditsStepsUndoAndRedoEndWithPreviewPrintAndBatchAgree
         order.PdfFile = dir.filePath(QStringLiteral("全部.pdf"));
         order.JobName = QStringLiteral("全部");
         const std::unique_ptr<BatchRun> run =
-            program->Session_().MakeBatchRun(order, program->Session_().BatchDocuments(false));
+            program->Session_().MakeBatchRun(order, program->Session_().BatchPagesOfWork(false));
         ASSERT_EQ(run->Open(nullptr), BatchRun::Opening::Opened);
         while (!run->Done()) ASSERT_TRUE(run->PrintNext());
         ASSERT_TRUE(run->Close());
