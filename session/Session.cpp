@@ -10,7 +10,8 @@ Session::Session(const SessionServices& services, QObject* parent)
     : QObject(parent), services_(services), records_(this) {
     // Any change of the certificate makes the next layout anew; nothing else does.
     connect(&certificate_, &CertificateModel::Changed, this, [this] { layout_.reset(); });
-    designs_.Recent = ReadRecentDesigns(RecentDesignsFile(services_.TemplateDatabase));
+    if (!services_.TemplateDatabase.isEmpty())
+        designs_.Recent = ReadRecentDesigns(RecentDesignsFile(services_.TemplateDatabase));
 }
 
 Session::~Session() {

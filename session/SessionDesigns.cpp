@@ -42,6 +42,7 @@ QString Session::DesignFolder() const {
 }
 
 void Session::Remember(const QString& path) {
+    if (services_.TemplateDatabase.isEmpty()) return;  // no user data to keep the list in
     designs_.Recent = RememberDesign(RecentDesignsFile(services_.TemplateDatabase), path);
 }
 
