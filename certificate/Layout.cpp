@@ -4,15 +4,12 @@
 #include <cstdint>
 
 #include "certificate/LineBreaking.h"
+#include "certificate/Numbers.h"
 #include "certificate/TextUnits.h"
 
 namespace {
-// Truncation toward zero, clamped so that absurd settings cannot overflow.
 int Truncate(double value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(value);
+    return Numbers::Truncated(value);
 }
 
 bool OfOneUnitCharacters(const QString& cell) {

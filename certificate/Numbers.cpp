@@ -69,12 +69,20 @@ double NumberValue(const QString& text) {
 
 QString Format(double value) {
     if (value == 0) return QStringLiteral("0");
-    if (std::trunc(value) == value && std::fabs(value) < 1e13)
-        return QString::number(static_cast<long long>(value));
+    if (std::trunc(value) == value && std::fabs(value) < 1e13) return QString::number(static_cast<long long>(value));
     return QString::number(value, 'g', 13);
 }
 
 QString Stepped(const QString& text, int direction) {
     return Format(NumberValue(text) + (direction == 1 ? 1 : -1));
+}
+
+std::int32_t Truncated(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (value <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
 }
 }  // namespace Numbers

@@ -2,7 +2,6 @@
 // Numbers as the boxes hold them.
 
 #include <QString>
-
 #include <cstdint>
 
 namespace Numbers {
@@ -13,6 +12,9 @@ std::int32_t IntegerValue(const QString& text);
 double NumberValue(const QString& text);
 // Shortest decimal form with up to 13 significant digits: "19", "0", "-1", "2.5".
 QString Format(double value);
+// The truncation every layout and page position is worked out with: toward zero, held to the
+// 32-bit range so that absurd settings cannot overflow; 0 for a value that is not a number.
+std::int32_t Truncated(double value);
 // A read-only number box's text after one step of its spin button: up (direction 1) adds one,
 // anything else takes one away; no bounds.
 QString Stepped(const QString& text, int direction);

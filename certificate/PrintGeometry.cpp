@@ -1,9 +1,10 @@
 #include "certificate/PrintGeometry.h"
 
-#include "certificate/PagePlan.h"
-
 #include <cmath>
 #include <limits>
+
+#include "certificate/Numbers.h"
+#include "certificate/PagePlan.h"
 
 namespace {
 // A whole value as an int, held to int's range; 0 for NaN.
@@ -16,7 +17,7 @@ int ClampedToInt(double whole) {
 }  // namespace
 
 int TruncateToPageUnits(double value) {
-    return ClampedToInt(std::trunc(value));
+    return Numbers::Truncated(value);
 }
 
 int RoundToPageUnits(double value) {
@@ -25,11 +26,16 @@ int RoundToPageUnits(double value) {
 
 int ConvertPageUnits(int value, int mode, double dotsPerInchX, double dotsPerInchY) {
     switch (mode) {
-    case 1: return RoundToPageUnits(value * dotsPerInchX / PageUnitsPerInch);
-    case 2: return RoundToPageUnits(value * dotsPerInchY / PageUnitsPerInch);
-    case 3: return RoundToPageUnits(value * PageUnitsPerInch / dotsPerInchX);
-    case 4: return RoundToPageUnits(value * PageUnitsPerInch / dotsPerInchY);
-    default: return 0;
+        case 1:
+            return RoundToPageUnits(value * dotsPerInchX / PageUnitsPerInch);
+        case 2:
+            return RoundToPageUnits(value * dotsPerInchY / PageUnitsPerInch);
+        case 3:
+            return RoundToPageUnits(value * PageUnitsPerInch / dotsPerInchX);
+        case 4:
+            return RoundToPageUnits(value * PageUnitsPerInch / dotsPerInchY);
+        default:
+            return 0;
     }
 }
 
@@ -46,8 +52,8 @@ QRectF SealRectOnPage(const PageRect& canvasOnPage, const LayoutResult& layout, 
                               layout, diameter, canvasWidth, canvasHeight);
 }
 
-PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout,
-                                 const PrintUnitConverter& convert, const PrinterCalibration& calibration) {
+PageRect CanvasPictureRectOnPage(const PrintFrame& frame, const LayoutResult& layout, const PrintUnitConverter& convert,
+                                 const PrinterCalibration& calibration) {
     const double tx = convert(layout.TextLeft, 3);
     const double dx = convert(frame.CanvasWidth, 3);
     const double ty = convert(layout.TextTop, 4);
