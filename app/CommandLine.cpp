@@ -11,10 +11,10 @@
 #include "printing/CertificateJob.h"
 #include "printing/OutputNames.h"
 #include "printing/PrinterCalibrationStore.h"
+#include "printing/QtPrinterServices.h"
 #include "records/Rebinding.h"
 #include "records/RecordDocuments.h"
 #include "records/RecordList.h"
-#include "printing/QtPrinterServices.h"
 #include "session/Session.h"
 #include "templates/TemplateStore.h"
 
@@ -288,7 +288,8 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
     // the same printers' corrections (a correction that cannot be read stops the run).
     Session session({nullptr, printer.get(), nullptr, runDirectory, TemplateDatabaseForUser(runDirectory)});
     session.TakeWork(design, std::move(records));
-    const std::unique_ptr<BatchRun> started = session.MakeBatchRun(order, session.BatchPagesOfWork(command.ShrinkToFit));
+    const std::unique_ptr<BatchRun> started =
+        session.MakeBatchRun(order, session.BatchPagesOfWork(command.ShrinkToFit));
     BatchRun& run = *started;
     switch (run.Open(nullptr)) {
         case BatchRun::Opening::Opened:

@@ -5,10 +5,10 @@
 
 #include "files/SafeFile.h"
 #include "printing/PrinterServices.h"
+#include "printing/QtPrinterServices.h"
 #include "templates/TemplateStore.h"
 #include "ui/HelpViewer.h"
 #include "ui/QtHelpViewer.h"
-#include "printing/QtPrinterServices.h"
 #include "ui/QtPrintJobWindows.h"
 
 RealServices::RealServices(const QString& runDirectory)

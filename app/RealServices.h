@@ -3,13 +3,12 @@
 
 #include <memory>
 
-#include "ui/Services.h"
 #include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MessageBoxes.h"
+#include "ui/Services.h"
 
 class PrintJobWindows;
-
 
 class RealServices {
 public:

@@ -16,8 +16,8 @@
 #include "ui/FileDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
-#include "ui/Services.h"
 #include "ui/RecordControls.h"
+#include "ui/Services.h"
 
 namespace BenchSupport {
 class QuietMessages final : public MessageBoxes {

@@ -3,8 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchProgram.h"
-
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -13,7 +11,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
-
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -21,9 +18,10 @@
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "ui/MainWindow.h"
+#include "bench/BenchProgram.h"
 #include "session/Clock.h"
 #include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -105,7 +103,8 @@ void BM_ProcessStartUpToFirstPreview(benchmark::State& state) {
             state.SkipWithError("the start-up child failed");
             break;
         }
-        peakMegabytes = std::max(peakMegabytes, QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble());
+        peakMegabytes =
+            std::max(peakMegabytes, QString::fromLatin1(child.readAllStandardOutput()).trimmed().toDouble());
     }
     state.counters["peak_rss_MB"] = peakMegabytes;
 }
@@ -121,10 +120,26 @@ int StartUpOnceAndReport(int argc, char** argv) {
 }
 
 BENCHMARK(BM_KeystrokeDefault)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_KeystrokeWith800Seal)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_KeystrokeWith2000CharacterBody)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_Keystroke500CharactersAtSize9)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
-BENCHMARK(BM_KeystrokeWithSealDiameter2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly();
+BENCHMARK(BM_KeystrokeWith800Seal)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_KeystrokeWith2000CharacterBody)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_Keystroke500CharactersAtSize9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
+BENCHMARK(BM_KeystrokeWithSealDiameter2000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly();
 BENCHMARK(BM_StartUpToFirstPreview)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ProcessStartUpToFirstPreview)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 }  // namespace

@@ -41,14 +41,14 @@
 #include "app/HeapTuning.h"
 #include "app/Program.h"
 #include "bench/BenchProgram.h"
+#include "printing/QtPrinterServices.h"
+#include "session/Clock.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 #include "ui/BatchPrintWindow.h"
-#include "session/Clock.h"
 #include "ui/FileDialogs.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
-#include "printing/QtPrinterServices.h"
 #include "ui/RecordControls.h"
 
 namespace {
@@ -122,7 +122,8 @@ void BatchPrintThousandRecordsToPdf(benchmark::State& state) {
     program.Session_().SetSealPicture(SealPicture(400));
     BenchSupport::ImportThroughWindow(window);
     window.Session_().Bind(SalutationNameField, 0 + 1);
-    if (program.Session_().Records().State().Fields[SalutationNameField].Values.size() != Records) state.SkipWithError("no records");
+    if (program.Session_().Records().State().Fields[SalutationNameField].Values.size() != Records)
+        state.SkipWithError("no records");
 
     const int layoutsBefore = window.Session_().LayoutsMade();
     for (auto _ : state) window.Session_().PrintAllRecords();

@@ -4,8 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/BenchProgram.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -14,18 +12,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-
 #include <string>
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "ui/MainWindow.h"
+#include "bench/BenchProgram.h"
 #include "session/Clock.h"
+#include "tools/workbook-writers/XlsxWriter.h"
 #include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
 #include "ui/RecordControls.h"
-#include "tools/workbook-writers/XlsxWriter.h"
 
 namespace {
 constexpr int Rows = 100'000;
@@ -58,7 +56,8 @@ QString WorkbookPath() {
             if (c == 0)
                 sheetData += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(name) + "</v></c>";
             else if (c % 2 == 0)
-                sheetData += "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(header[static_cast<size_t>(c)]) + "</v></c>";
+                sheetData +=
+                    "<c r=\"" + ref + "\" t=\"s\"><v>" + std::to_string(header[static_cast<size_t>(c)]) + "</v></c>";
             else
                 sheetData += "<c r=\"" + ref + "\"><v>" + std::to_string(r * 7 + c) + "</v></c>";
         }
@@ -83,7 +82,8 @@ void BM_ImportAndBindSevenFields(benchmark::State& state) {
         for (const DataFieldControls& field : window.Controls().DataFields) {
             window.Session_().Bind(field.Field, column++ % Columns + 1);
         }
-        if (window.Session_().Records().State().Fields[Body5Field].Values.size() != Rows) state.SkipWithError("not every record was read");
+        if (window.Session_().Records().State().Fields[Body5Field].Values.size() != Rows)
+            state.SkipWithError("not every record was read");
     }
     state.counters["peak_rss_MB"] = BenchSupport::PeakResidentMegabytes();
 }

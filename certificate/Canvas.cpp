@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-
 Canvas::Canvas(int width, int height) : width_(std::max(width, 1)), height_(std::max(height, 1)) {
     Allocate();
 }

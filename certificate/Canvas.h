@@ -4,7 +4,6 @@
 // holds devicePixelRatio times as many, so that a high-DPI screen shows it sharp.
 
 #include <QImage>
-
 #include <functional>
 
 class QPainter;

@@ -16,7 +16,8 @@ constexpr bool* (*NoFlag)(D&) = nullptr;
 #define FLAG(member) NoText, NoNumber, [](D& d) -> bool* { return &d.member; }
 
 const std::array<FieldRow, F::TextFieldCount> Rows{{
-    {F::Typeface, FieldKind::Text, "settings", "typeface", -1, -1, -1, u"组合框_字体", u"字体", TEXT(Settings.Typeface)},
+    {F::Typeface, FieldKind::Text, "settings", "typeface", -1, -1, -1, u"组合框_字体", u"字体",
+     TEXT(Settings.Typeface)},
     {F::ContentWidth, FieldKind::Number, "settings", "contentWidth", -1, -1, -1, u"编辑框_内容宽度", u"内容宽度",
      NUMBER(Settings.ContentWidth)},
     {F::TypeSize, FieldKind::Number, "settings", "typeSize", -1, -1, -1, u"编辑框_字号", u"字号",
@@ -27,8 +28,8 @@ const std::array<FieldRow, F::TextFieldCount> Rows{{
      NUMBER(Settings.LeftOffset)},
     {F::SignatureDown, FieldKind::Number, "settings", "signatureDown", -1, -1, -1, u"编辑框_落款竖位", u"落款竖位",
      NUMBER(Settings.SignatureDown)},
-    {F::SignatureAcross, FieldKind::Number, "settings", "signatureAcross", -1, -1, -1, u"编辑框_落款横位",
-     u"落款横位", NUMBER(Settings.SignatureAcross)},
+    {F::SignatureAcross, FieldKind::Number, "settings", "signatureAcross", -1, -1, -1, u"编辑框_落款横位", u"落款横位",
+     NUMBER(Settings.SignatureAcross)},
     {F::SealDown, FieldKind::Number, "settings", "sealDown", -1, -1, -1, u"编辑框_印章竖位", u"印章竖位",
      NUMBER(Settings.SealDown)},
     {F::SealAcross, FieldKind::Number, "settings", "sealAcross", -1, -1, -1, u"编辑框_印章横位", u"印章横位",
@@ -56,10 +57,9 @@ const std::array<FieldRow, F::TextFieldCount> Rows{{
      NUMBER(PaperWidthMm)},
     {F::PaperHeight, FieldKind::Number, "paper", "heightMm", -1, -1, -1, u"编辑框_证书高", u"证书高",
      NUMBER(PaperHeightMm)},
-    {F::LineBreakRules, FieldKind::Flag, "settings", "lineBreakRules", -1, -1, -1, u"选择框_标点避头尾",
-     u"标点避头尾", FLAG(Settings.LineBreakRules)},
-    {F::PaperKind, FieldKind::Text, "paper", "kind", -1, -1, -1, u"组合框_证书纸型", u"证书纸型",
-     TEXT(PaperKind)},
+    {F::LineBreakRules, FieldKind::Flag, "settings", "lineBreakRules", -1, -1, -1, u"选择框_标点避头尾", u"标点避头尾",
+     FLAG(Settings.LineBreakRules)},
+    {F::PaperKind, FieldKind::Text, "paper", "kind", -1, -1, -1, u"组合框_证书纸型", u"证书纸型", TEXT(PaperKind)},
 }};
 
 #undef TEXT
@@ -104,9 +104,12 @@ QString FieldText(const CertificateDocument& document, CertificateField field) {
     const FieldRow& row = FieldRowOf(field);
     auto& writable = const_cast<CertificateDocument&>(document);
     switch (row.Kind) {
-        case FieldKind::Text: return *row.Text(writable);
-        case FieldKind::Number: return QString::number(*row.Number(writable));
-        case FieldKind::Flag: return *row.Flag(writable) ? QStringLiteral("1") : QStringLiteral("0");
+        case FieldKind::Text:
+            return *row.Text(writable);
+        case FieldKind::Number:
+            return QString::number(*row.Number(writable));
+        case FieldKind::Flag:
+            return *row.Flag(writable) ? QStringLiteral("1") : QStringLiteral("0");
     }
     return {};
 }
@@ -114,16 +117,25 @@ QString FieldText(const CertificateDocument& document, CertificateField field) {
 void StoreFieldText(CertificateDocument& document, CertificateField field, const QString& text) {
     const FieldRow& row = FieldRowOf(field);
     switch (row.Kind) {
-        case FieldKind::Text: *row.Text(document) = text; break;
-        case FieldKind::Number: *row.Number(document) = Numbers::IntegerValue(text); break;
-        case FieldKind::Flag: *row.Flag(document) = text != QLatin1String("0"); break;
+        case FieldKind::Text:
+            *row.Text(document) = text;
+            break;
+        case FieldKind::Number:
+            *row.Number(document) = Numbers::IntegerValue(text);
+            break;
+        case FieldKind::Flag:
+            *row.Flag(document) = text != QLatin1String("0");
+            break;
     }
 }
 
 QString FieldCaption(BindableField field) {
     switch (field) {
-        case SalutationNameField: return QStringLiteral("抬头称呼");
-        case SignatureField: return QStringLiteral("落款署名");
-        default: return QStringLiteral("主体%1").arg(field - Body1Field + 1);
+        case SalutationNameField:
+            return QStringLiteral("抬头称呼");
+        case SignatureField:
+            return QStringLiteral("落款署名");
+        default:
+            return QStringLiteral("主体%1").arg(field - Body1Field + 1);
     }
 }

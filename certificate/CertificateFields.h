@@ -5,7 +5,6 @@
 // is stored, saved, bound, templated and shown everywhere alike.
 
 #include <QString>
-
 #include <array>
 #include <optional>
 

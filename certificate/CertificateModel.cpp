@@ -1,7 +1,6 @@
 #include "certificate/CertificateModel.h"
 
 #include <QUndoCommand>
-
 #include <algorithm>
 
 bool IsNumberField(CertificateModel::Field field) {

@@ -36,8 +36,6 @@ QSize PixelsFor(const QPainter& painter, const QRectF& rect, bool limitToPrint) 
 const QRectF CanvasRect(0, 0, CertificateCanvasWidth, CertificateCanvasHeight);
 }  // namespace
 
-
-
 QFont CertificateRenderer::CanvasFont(const QString& typeface, int typeSize) {
     QFont font;
     font.setFamilies(TypefaceFamilies(typeface));

@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QString>
-
 #include <array>
 
 #include "certificate/CertificateModel.h"

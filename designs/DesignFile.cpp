@@ -261,9 +261,9 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
     // The paper row names the customary paper of the design's size when there is one, whatever
     // name it was saved with (the size may have been typed or undone since).
     for (const PaperSize& size : PaperSizeTable)
-            if (QString::number(size.WidthMm) == read.Texts[CertificateModel::PaperWidth] &&
-                QString::number(size.HeightMm) == read.Texts[CertificateModel::PaperHeight])
-                read.Texts[CertificateModel::PaperKind] = QString::fromUtf16(size.ItemText);
+        if (QString::number(size.WidthMm) == read.Texts[CertificateModel::PaperWidth] &&
+            QString::number(size.HeightMm) == read.Texts[CertificateModel::PaperHeight])
+            read.Texts[CertificateModel::PaperKind] = QString::fromUtf16(size.ItemText);
     read.SavedOn = QDate::fromString(root.value(QStringLiteral("savedOn")).toString(), Qt::ISODate);
     read.SignatureKept = root.value(QStringLiteral("signatureKept")).toBool(true);
 

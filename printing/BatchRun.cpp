@@ -258,10 +258,7 @@ private:
 }  // namespace
 
 BatchRun::BatchRun(BatchOrder order, PageOfRecord pages, PrinterServices* printer, CalibrationLookup calibrations)
-    : order_(std::move(order)),
-      pages_(std::move(pages)),
-      printer_(printer),
-      calibrations_(std::move(calibrations)) {}
+    : order_(std::move(order)), pages_(std::move(pages)), printer_(printer), calibrations_(std::move(calibrations)) {}
 
 BatchRun::~BatchRun() {
     Close();
@@ -297,8 +294,7 @@ BatchRun::Opening BatchRun::Open(QWidget* dialogParent, int from) {
                     order_.PaperPictureInPdf);
                 break;
         }
-        const Opening opening =
-            target_->Open(dialogParent, pages_(order_.Records[next_]).Document, copies_, failure_);
+        const Opening opening = target_->Open(dialogParent, pages_(order_.Records[next_]).Document, copies_, failure_);
         if (opening != Opening::Opened) target_.reset();
         if (opening == Opening::Failed) failedStep_ = Step::Opening;
         return opening;

@@ -40,7 +40,6 @@ struct BatchOrder {
     bool PaperPictureInPdf = false;  // the certificate picture as the PDF page's background
 };
 
-
 class BatchRun {
 public:
     enum class Opening {

@@ -1,10 +1,6 @@
 #include "printing/QtPrinterServices.h"
 
-#include "certificate/PrintGeometry.h"
-#include "files/SafeFile.h"
-#include "printing/OutputNames.h"
-#include "printing/PdfTextLayer.h"
-#include "printing/QueueDefaults.h"
+#include <cups/cups.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,14 +12,17 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
-
-#include <cups/cups.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <optional>
 #include <vector>
+
+#include "certificate/PrintGeometry.h"
+#include "files/SafeFile.h"
+#include "printing/OutputNames.h"
+#include "printing/PdfTextLayer.h"
+#include "printing/QueueDefaults.h"
 
 const QString QtPrinterServices::JobName = QStringLiteral("未命名打印作业");
 
@@ -35,22 +34,28 @@ const auto CupsOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 // Paper kinds as the callers number them.
 QPageSize PageSizeOfKind(int paperKind, int customWidth, int customHeight, const QPrinter& printer) {
     switch (paperKind) {
-    case 0: {
-        const QPageSize byDefault = QPrinterInfo(printer).defaultPageSize();
-        return byDefault.isValid() ? byDefault : QPageSize(QPageSize::A4);
-    }
-    case 1: return QPageSize(QPageSize::A3);
-    case 2: return QPageSize(QPageSize::A4);
-    case 3: return QPageSize(QPageSize::A5);
-    // B4 and B5 are the Japanese sizes, as on the certificate paper list (B5 257 x 182 mm).
-    case 4: return QPageSize(QPageSize::JisB4);
-    case 5: return QPageSize(QPageSize::JisB5);
-    case -1:
-        if (customWidth > 0 && customHeight > 0)
-            return QPageSize(QSizeF(customWidth / 10.0, customHeight / 10.0), QPageSize::Millimeter, QString(),
-                             QPageSize::ExactMatch);
-        return {};
-    default: return {};
+        case 0: {
+            const QPageSize byDefault = QPrinterInfo(printer).defaultPageSize();
+            return byDefault.isValid() ? byDefault : QPageSize(QPageSize::A4);
+        }
+        case 1:
+            return QPageSize(QPageSize::A3);
+        case 2:
+            return QPageSize(QPageSize::A4);
+        case 3:
+            return QPageSize(QPageSize::A5);
+        // B4 and B5 are the Japanese sizes, as on the certificate paper list (B5 257 x 182 mm).
+        case 4:
+            return QPageSize(QPageSize::JisB4);
+        case 5:
+            return QPageSize(QPageSize::JisB5);
+        case -1:
+            if (customWidth > 0 && customHeight > 0)
+                return QPageSize(QSizeF(customWidth / 10.0, customHeight / 10.0), QPageSize::Millimeter, QString(),
+                                 QPageSize::ExactMatch);
+            return {};
+        default:
+            return {};
     }
 }
 
@@ -82,9 +87,8 @@ QString WhyCupsRefused(const QString& queue) {
     const ipp_status_t status = cupsLastError();
     QString reason = QString::fromUtf8(cupsLastErrorString()).trimmed();
     if (reason.isEmpty()) reason = QStringLiteral("打印服务没有接受这个打印作业");
-    const std::optional<QString> scheduler = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                                                 ? std::nullopt
-                                                 : WhatTheSchedulerSaysOf(queue);
+    const std::optional<QString> scheduler =
+        status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ? std::nullopt : WhatTheSchedulerSaysOf(queue);
     if (!scheduler)
         return QStringLiteral("无法连接打印服务 CUPS（%1）：%2").arg(QString::fromUtf8(cupsServer()), reason);
     if (!scheduler->isEmpty() || status == IPP_STATUS_ERROR_NOT_FOUND)
@@ -244,8 +248,8 @@ void QtPrinterServices::UsePrintableArea() {
     printer.setPageMargins(layout.minimumMargins(), layout.units());
 }
 
-bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation,
-                                      int customWidth, int customHeight) {
+bool QtPrinterServices::StartPrintJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth,
+                                      int customHeight) {
     int copies = 1;
     if (!OpenJob(parent, showDialog, paperKind, orientation, customWidth, customHeight, JobName, false, copies))
         return false;
@@ -434,7 +438,8 @@ bool QtPrinterServices::EndPrintJob(QString& failure) {
         spool_.reset();
     } else if (pdfFile_) {
         // A file cut short is no certificate: the name keeps what it held before.
-        if (!written || !pdfFile_->Commit([this](const QString& temporary) { return FinishPdfFile(temporary, drawn_); }))
+        if (!written ||
+            !pdfFile_->Commit([this](const QString& temporary) { return FinishPdfFile(temporary, drawn_); }))
             failure = pdfFile_->Failure().isEmpty() ? CannotWriteFileMessage(pdfFile_->Target()) : pdfFile_->Failure();
         printer_->setOutputFileName(pdfFile_->Target());
         pdfFile_.reset();
@@ -466,17 +471,24 @@ int QtPrinterServices::SubmitSpoolFile() {
     if (printer.copyCount() > 1) options.emplace_back("copies", QByteArray::number(printer.copyCount()));
     if (printer.copyCount() > 1 && printer.collateCopies()) options.emplace_back("Collate", "True");
     switch (printer.duplex()) {
-    case QPrinter::DuplexNone: options.emplace_back("sides", "one-sided"); break;
-    case QPrinter::DuplexAuto:
-        options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
-                                                                                   : "two-sided-short-edge");
-        break;
-    case QPrinter::DuplexLongSide: options.emplace_back("sides", "two-sided-long-edge"); break;
-    case QPrinter::DuplexShortSide: options.emplace_back("sides", "two-sided-short-edge"); break;
+        case QPrinter::DuplexNone:
+            options.emplace_back("sides", "one-sided");
+            break;
+        case QPrinter::DuplexAuto:
+            options.emplace_back("sides", layout.orientation() == QPageLayout::Portrait ? "two-sided-long-edge"
+                                                                                        : "two-sided-short-edge");
+            break;
+        case QPrinter::DuplexLongSide:
+            options.emplace_back("sides", "two-sided-long-edge");
+            break;
+        case QPrinter::DuplexShortSide:
+            options.emplace_back("sides", "two-sided-short-edge");
+            break;
     }
     if (layout.orientation() == QPageLayout::Landscape) options.emplace_back("landscape", "");
     const QStringList chosen = printer.printEngine()->property(CupsOptionsProperty).toStringList();
-    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) options.emplace_back(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
+        options.emplace_back(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
 
     std::vector<cups_option_t> cupsOptions;
     cupsOptions.reserve(options.size());

@@ -17,7 +17,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 
@@ -95,8 +94,8 @@ public:
 private:
     // The common start of every job: destination, paper, dialog, painter. `manyPages`: a batch
     // job, whose copies are handed back instead of being printed by the job.
-    bool OpenJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth,
-                 int customHeight, const QString& jobName, bool manyPages, int& copies);
+    bool OpenJob(QWidget* parent, bool showDialog, int paperKind, int orientation, int customWidth, int customHeight,
+                 const QString& jobName, bool manyPages, int& copies);
     // The first name of the series' file names that no job of the series has written.
     QString FreeSeriesName() const;
     bool PrepareDestination();
@@ -122,8 +121,8 @@ private:
     bool dialogSkipped_ = false;
     int lastJobId_ = 0;
     bool series_ = false;
-    QStringList seriesFiles_;  // absolute paths written by the series' jobs
-    QString seriesBase_;       // the name the series' numbered names are made from
-    QString seriesSuggested_;  // the name the last dialog was opened with
+    QStringList seriesFiles_;   // absolute paths written by the series' jobs
+    QString seriesBase_;        // the name the series' numbered names are made from
+    QString seriesSuggested_;   // the name the last dialog was opened with
     QStringList writtenFiles_;  // absolute paths of every file a job of this printer wrote
 };

@@ -1,10 +1,9 @@
 #include "printing/QueueDefaults.h"
 
-#include <QByteArray>
-#include <QPrinterInfo>
-
 #include <cups/cups.h>
 
+#include <QByteArray>
+#include <QPrinterInfo>
 #include <cstring>
 
 namespace {

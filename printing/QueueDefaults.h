@@ -8,7 +8,6 @@
 // print dialog, where the user's choice stands.
 
 #include <QPrinter>
-
 #include <optional>
 
 // After the printer's queue was set: its colour mode and duplex as the queue has them by default

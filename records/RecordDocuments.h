@@ -4,7 +4,6 @@
 // names its files after.
 
 #include <QString>
-
 #include <array>
 #include <optional>
 #include <vector>

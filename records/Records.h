@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -31,7 +30,6 @@ struct FieldDataSource {
     std::int32_t ColumnNumber = 0;
     QStringList Values;  // entry i-1 is record i
 };
-
 
 struct RecordsState {
     DataTable Data;

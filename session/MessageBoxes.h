@@ -4,7 +4,6 @@
 // and answers as told. `parent` is the window a box opens over; the session only passes it on.
 
 #include <QString>
-
 #include <functional>
 
 class QWidget;

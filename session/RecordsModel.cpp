@@ -1,7 +1,6 @@
 #include "session/RecordsModel.h"
 
 #include <QFileInfo>
-
 #include <algorithm>
 
 #include "records/RecordDocuments.h"

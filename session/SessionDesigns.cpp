@@ -50,9 +50,12 @@ LeaveDesign Session::SettleUnsavedDesign() {
     if (!HasUnsavedDesignChanges()) return LeaveDesign::NoChanges;
     const QString question = QStringLiteral("方案“%1”已修改，是否保存？").arg(DesignName(designs_.Path));
     switch (services_.Messages ? services_.Messages->AskToSave(dialogParent_, question) : SaveAnswer::Cancel) {
-        case SaveAnswer::Save: return SaveDesign() ? LeaveDesign::Proceed : LeaveDesign::Stay;
-        case SaveAnswer::Discard: return LeaveDesign::Proceed;
-        case SaveAnswer::Cancel: break;
+        case SaveAnswer::Save:
+            return SaveDesign() ? LeaveDesign::Proceed : LeaveDesign::Stay;
+        case SaveAnswer::Discard:
+            return LeaveDesign::Proceed;
+        case SaveAnswer::Cancel:
+            break;
     }
     return LeaveDesign::Stay;
 }
@@ -67,13 +70,15 @@ QString Session::OpenRosterOf(const Design& design, bool& missing) {
     missing = opening == RosterOpening::Missing || opening == RosterOpening::Unreadable;
     const QString shownPath = QDir::toNativeSeparators(design.RosterPath);
     switch (opening) {
-        case RosterOpening::NoRoster: return {};
+        case RosterOpening::NoRoster:
+            return {};
         case RosterOpening::Missing:
             return QStringLiteral("找不到方案的名单“%1”，已打开方案的其余部分。请用“导入EXCEL”重新选择名单。")
                 .arg(shownPath);
         case RosterOpening::Unreadable:
             return QStringLiteral("无法读取方案的名单“%1”：%2。已打开方案的其余部分。").arg(shownPath, reason);
-        case RosterOpening::Opened: break;
+        case RosterOpening::Opened:
+            break;
     }
     records_.externalData_ = true;
     records_.sourcesOffered_ = true;

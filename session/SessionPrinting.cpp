@@ -27,8 +27,8 @@ Session::Printed Session::PrintShownCertificate(QString& failure,
     const CertificateLayout& layout = CurrentLayout();
     emit CertificatePrinting(document, layout);
     const PrinterCalibrationStore calibrations(services_.TemplateDatabase);
-    const CertificateJob job =
-        PrintCertificate(*services_.Printer, renderer_, document, layout, calibrations.Lookup(askUncorrected), dialogParent_);
+    const CertificateJob job = PrintCertificate(*services_.Printer, renderer_, document, layout,
+                                                calibrations.Lookup(askUncorrected), dialogParent_);
     if (!job.Failure.isEmpty()) {
         failure = PrintFailureMessage(job.Failure);
         return Printed::Failed;

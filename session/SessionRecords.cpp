@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include "records/RecordDocuments.h"
 #include "records/Rebinding.h"
+#include "records/RecordDocuments.h"
 #include "session/MessageBoxes.h"
 #include "session/Session.h"
 

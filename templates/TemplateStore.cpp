@@ -1,13 +1,12 @@
 #include "templates/TemplateStore.h"
 
-#include <QStandardPaths>
-
-#include "templates/Database.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
 #include "files/SafeFile.h"
+#include "templates/Database.h"
 
 const std::array<QString, TemplateTextCount>& TemplateTextColumns() {
     static const std::array<QString, TemplateTextCount> columns = {

@@ -8,7 +8,6 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "certificate/Layout.h"
@@ -34,7 +33,8 @@ BatchPreviewWindow::BatchPreviewWindow(std::vector<int> records, PageOfRecord pa
     // writes nothing anywhere.
     printer_.setOutputFormat(QPrinter::PdfFormat);
     printer_.setFullPage(true);
-    const CertificateDocument first = records_.empty() ? CertificateDocument() : certificates_(records_.front()).Document;
+    const CertificateDocument first =
+        records_.empty() ? CertificateDocument() : certificates_(records_.front()).Document;
     if (eCertificate && first.PaperWidthMm > 0 && first.PaperHeightMm > 0)
         printer_.setPageLayout(QPageLayout(QPageSize(QSizeF(first.PaperWidthMm, first.PaperHeightMm),
                                                      QPageSize::Millimeter, QString(), QPageSize::ExactMatch),

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QPrinter>
-
 #include <functional>
 #include <memory>
 #include <vector>

@@ -9,7 +9,6 @@
 #include <QDialog>
 #include <QSet>
 #include <QString>
-
 #include <memory>
 #include <vector>
 
@@ -44,13 +43,13 @@ struct BatchPrintControls {
     // `选择框_文字超出时自动缩小`: a certificate whose texts pass an edge is set at the largest
     // type size at which they fit
     QCheckBox* ShrinkToFit = nullptr;
-    QLabel* Progress = nullptr;              // `标签_进度`
-    QProgressBar* ProgressBar = nullptr;     // `进度条_打印`
-    QPushButton* Preview = nullptr;          // `按钮_预览`
-    QPushButton* Start = nullptr;            // `按钮_开始打印`
-    QPushButton* Stop = nullptr;             // `按钮_停止`
-    QPushButton* Continue = nullptr;         // `按钮_继续`: "从第 k 条继续", after a stop or a failure
-    QPushButton* Close = nullptr;            // `按钮_关闭`
+    QLabel* Progress = nullptr;           // `标签_进度`
+    QProgressBar* ProgressBar = nullptr;  // `进度条_打印`
+    QPushButton* Preview = nullptr;       // `按钮_预览`
+    QPushButton* Start = nullptr;         // `按钮_开始打印`
+    QPushButton* Stop = nullptr;          // `按钮_停止`
+    QPushButton* Continue = nullptr;      // `按钮_继续`: "从第 k 条继续", after a stop or a failure
+    QPushButton* Close = nullptr;         // `按钮_关闭`
 };
 
 class BatchPrintWindow : public QDialog {

@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPushButton>
-
 #include <new>
 
 #include "certificate/CertificatePicture.h"
@@ -100,11 +99,10 @@ void CertificateCommands::ImportSeal() {
         session_.SetSealPicture({});
         return;
     }
-    const QString reason =
-        UsePictureFile(dialog.FileName, [this](const QByteArray& bytes) {
-            // An empty file is no picture; only no file at all means no seal.
-            return bytes.isEmpty() ? CertificatePicture(bytes).Problem() : session_.SetSealPicture(bytes);
-        });
+    const QString reason = UsePictureFile(dialog.FileName, [this](const QByteArray& bytes) {
+        // An empty file is no picture; only no file at all means no seal.
+        return bytes.isEmpty() ? CertificatePicture(bytes).Problem() : session_.SetSealPicture(bytes);
+    });
     if (!reason.isEmpty())
         window_.Services_().Messages->Information(
             &window_, QStringLiteral("无法使用图片“%1”：%2").arg(QFileInfo(dialog.FileName).fileName(), reason));

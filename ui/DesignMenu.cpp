@@ -38,14 +38,14 @@ void DesignMenu::ShowRecentDesigns() {
         QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(QDir::toNativeSeparators(path)));
         item->setObjectName(QStringLiteral("菜单项_最近的方案%1").arg(i + 1));
         // Queued: opening a design rebuilds this menu, the item included.
-        connect(item, &QAction::triggered, this, [this, path] { session_.OpenDesign(path); }, Qt::QueuedConnection);
+        connect(
+            item, &QAction::triggered, this, [this, path] { session_.OpenDesign(path); }, Qt::QueuedConnection);
     }
     menu->setEnabled(!recent.isEmpty());
 }
 
 void DesignMenu::OpenDesign() {
-    const QString path =
-        window_.Services_().Dialogs->ChooseFile(&window_, session_.DesignFolder(), DesignFileFilter());
+    const QString path = window_.Services_().Dialogs->ChooseFile(&window_, session_.DesignFolder(), DesignFileFilter());
     if (!path.isEmpty()) session_.OpenDesign(path);
 }
 

@@ -5,8 +5,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,21 +15,18 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
-
 #include <algorithm>
-
 #include <memory>
 
 #include "certificate/DateTexts.h"
 #include "certificate/DefaultBackground.h"
-#include "certificate/PaperSizes.h"
 #include "certificate/Numbers.h"
-#include "ui/CanvasWidget.h"
+#include "certificate/PaperSizes.h"
 #include "session/Clock.h"
+#include "ui/CanvasWidget.h"
 #include "ui/PopupComboBox.h"
 #include "ui/Skin.h"
 #include "ui/SpinButton.h"
@@ -113,7 +111,8 @@ public:
         if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         QAction* action = nullptr;
-        if (key->matches(QKeySequence::Undo)) action = undo_;
+        if (key->matches(QKeySequence::Undo))
+            action = undo_;
         else if (key->matches(QKeySequence::Redo) ||
                  key->keyCombination() == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))
             action = redo_;
@@ -187,11 +186,11 @@ void MainWindow::FitToScreen() {
     setMaximumSize(full);
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
-    const QMargins frame = isVisible() ? QMargins(geometry().left() - frameGeometry().left(),
-                                                  geometry().top() - frameGeometry().top(),
-                                                  frameGeometry().right() - geometry().right(),
-                                                  frameGeometry().bottom() - geometry().bottom())
-                                       : LikelyFrame;
+    const QMargins frame =
+        isVisible()
+            ? QMargins(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom())
+            : LikelyFrame;
     resize(FittedClientSize(full, frame, available));
     QPoint topLeft(50, 50);
     if (available.isValid()) {
@@ -298,14 +297,17 @@ void MainWindow::BuildSettingsPanel(QWidget* client) {
     controls_.ExternalData->setObjectName(QStringLiteral("单选框_外部"));
     controls_.ExternalData->setGeometry(90, 10, 69, 16);
 
-    controls_.ImportWorkbook = AddButton(panel, QStringLiteral("按钮_导入EXCLE"), QStringLiteral("导入EXCEL"), 4, 289, 64, 20);
-    controls_.PreviousRecord = AddButton(panel, QStringLiteral("按钮_上一条"), QStringLiteral("上一条"), 78, 289, 48, 20);
+    controls_.ImportWorkbook =
+        AddButton(panel, QStringLiteral("按钮_导入EXCLE"), QStringLiteral("导入EXCEL"), 4, 289, 64, 20);
+    controls_.PreviousRecord =
+        AddButton(panel, QStringLiteral("按钮_上一条"), QStringLiteral("上一条"), 78, 289, 48, 20);
     controls_.NextRecord = AddButton(panel, QStringLiteral("按钮_下一条"), QStringLiteral("下一条"), 127, 289, 48, 20);
     controls_.SaveTemplate =
         AddButton(panel, QStringLiteral("按钮_保存内容模板"), QStringLiteral("保存内容模板"), 4, 311, 80, 24);
     controls_.ChooseTemplate =
         AddButton(panel, QStringLiteral("按钮_选择内容模板"), QStringLiteral("选择内容模板"), 92, 311, 80, 24);
-    controls_.ImportSeal = AddButton(panel, QStringLiteral("按钮_导入印章"), QStringLiteral("导入印章"), 4, 336, 80, 24);
+    controls_.ImportSeal =
+        AddButton(panel, QStringLiteral("按钮_导入印章"), QStringLiteral("导入印章"), 4, 336, 80, 24);
     controls_.ImportSample =
         AddButton(panel, QStringLiteral("按钮_导入证书样图"), QStringLiteral("导入证书样图"), 92, 336, 80, 24);
     controls_.Print = AddButton(panel, QStringLiteral("按钮_打印证书"), QStringLiteral("打印当前证书"), 4, 361, 80, 24);
@@ -383,17 +385,20 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     const struct {
         int labelX, labelWidth, boxX, boxWidth;
         bool onClient;
-    } bodySources[] = {{29, 72, 103, 70, false}, {178, 74, 255, 78, true}, {342, 74, 420, 75, false},
-                       {500, 74, 577, 61, false}, {644, 74, 721, 64, false}};
+    } bodySources[] = {{29, 72, 103, 70, false},
+                       {178, 74, 255, 78, true},
+                       {342, 74, 420, 75, false},
+                       {500, 74, 577, 61, false},
+                       {644, 74, 721, 64, false}};
     std::array<PopupComboBox*, 5> bodySourceBoxes{};
     for (int i = 0; i < 5; ++i) {
         const auto& at = bodySources[i];
         AddLabel(panel, QStringLiteral("主体%1数据源").arg(i + 1), at.labelX, 118, at.labelWidth, 20);
         // The second piece's box lies on the client area itself, at the same place on screen.
-        bodySourceBoxes[i] = at.onClient ? AddSourceBox(client, QStringLiteral("组合框_主体%1数据源").arg(i + 1),
-                                                        at.boxX, 547, at.boxWidth)
-                                         : AddSourceBox(panel, QStringLiteral("组合框_主体%1数据源").arg(i + 1),
-                                                        at.boxX, 117, at.boxWidth);
+        bodySourceBoxes[i] =
+            at.onClient
+                ? AddSourceBox(client, QStringLiteral("组合框_主体%1数据源").arg(i + 1), at.boxX, 547, at.boxWidth)
+                : AddSourceBox(panel, QStringLiteral("组合框_主体%1数据源").arg(i + 1), at.boxX, 117, at.boxWidth);
     }
 
     controls_.KeepSignature = new QCheckBox(QStringLiteral("落款保持不变"), panel);
@@ -406,7 +411,7 @@ void MainWindow::BuildTextPanel(QWidget* client) {
     controls_.LineBreakRules->setChecked(Document().Settings.LineBreakRules);
 
     const std::array<PopupComboBox*, BindableFieldCount> sourceBoxes{
-        salutationSource, signatureSource, bodySourceBoxes[0], bodySourceBoxes[1],
+        salutationSource,   signatureSource,    bodySourceBoxes[0], bodySourceBoxes[1],
         bodySourceBoxes[2], bodySourceBoxes[3], bodySourceBoxes[4]};
     for (int field = 0; field < BindableFieldCount; ++field) {
         const auto which = static_cast<BindableField>(field);
@@ -439,7 +444,8 @@ void MainWindow::ConnectCertificateHandlers() {
     connect(controls_.Typeface, &QComboBox::activated, this, [this, &model](int index) {
         model.Edit({{CertificateModel::Typeface, controls_.Typeface->itemText(index)}}, QStringLiteral("选择字体"));
     });
-    connect(controls_.KeepSignature, &QCheckBox::toggled, this, [&model](bool kept) { model.WriteSignatureKept(kept); });
+    connect(controls_.KeepSignature, &QCheckBox::toggled, this,
+            [&model](bool kept) { model.WriteSignatureKept(kept); });
     connect(controls_.LineBreakRules, &QCheckBox::toggled, this, [&model](bool on) {
         model.Edit({{CertificateModel::LineBreakRules, on ? QStringLiteral("1") : QStringLiteral("0")}},
                    on ? QStringLiteral("打开标点避头尾") : QStringLiteral("关闭标点避头尾"));
@@ -561,8 +567,9 @@ void MainWindow::ShowDateMenu(const QPoint& at) {
     menu->addSeparator();
     for (const QString& text : DateTexts::All(Today())) {
         QAction* choice = menu->addAction(text);
-        connect(choice, &QAction::triggered, this,
-                [this, text] { Model().Edit({{CertificateModel::Date, text}}, QStringLiteral("选择落款日期")); });
+        connect(choice, &QAction::triggered, this, [this, text] {
+            Model().Edit({{CertificateModel::Date, text}}, QStringLiteral("选择落款日期"));
+        });
     }
     menu->exec(controls_.Date->mapToGlobal(at));
 }
@@ -571,8 +578,7 @@ void MainWindow::RenderOn(CanvasWidget& widget, const CertificateLayout& layout)
     const CertificateDocument& document = Document();
     Canvas& canvas = widget.Surface();
     // The preview shows the certificate picture; the print canvas has none, as the stock has.
-    const PageBackground background =
-        &widget == certificateCanvas_ ? PageBackground::Whole : PageBackground::None;
+    const PageBackground background = &widget == certificateCanvas_ ? PageBackground::Whole : PageBackground::None;
     canvas.ClearCanvas();
     canvas.SetTypeSize(document.Settings.TypeSize);
     canvas.Paint([&](QPainter& painter) {

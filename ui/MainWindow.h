@@ -6,15 +6,14 @@
 
 #include <QDate>
 #include <QMainWindow>
-
 #include <array>
 #include <functional>
 
 #include "certificate/CertificateModel.h"
 #include "certificate/CertificateRenderer.h"
 #include "certificate/Layout.h"
-#include "ui/FileDialogs.h"
 #include "session/Session.h"
+#include "ui/FileDialogs.h"
 #include "ui/Services.h"
 
 class CanvasWidget;
@@ -42,8 +41,8 @@ struct NumberSetting {
 
 struct MainWindowControls {
     PopupComboBox* Typeface = nullptr;
-    NumberSetting ContentWidth, TypeSize, TopOffset, LeftOffset, SignatureDown, SignatureAcross, SealDown,
-        SealAcross, SealDiameter;
+    NumberSetting ContentWidth, TypeSize, TopOffset, LeftOffset, SignatureDown, SignatureAcross, SealDown, SealAcross,
+        SealDiameter;
     QRadioButton* NoDataSource = nullptr;
     QRadioButton* ExternalData = nullptr;
     QPushButton* ImportWorkbook = nullptr;
@@ -71,8 +70,8 @@ struct MainWindowControls {
     QAction* SaveDesign = nullptr;    // 保存方案, Ctrl+S
     QAction* SaveDesignAs = nullptr;  // 方案另存为…, Ctrl+Shift+S
     QMenu* RecentDesigns = nullptr;   // 最近的方案: an item per design, newest first
-    QAction* Undo = nullptr;  // 撤销, Ctrl+Z
-    QAction* Redo = nullptr;  // 重做, Ctrl+Shift+Z
+    QAction* Undo = nullptr;          // 撤销, Ctrl+Z
+    QAction* Redo = nullptr;          // 重做, Ctrl+Shift+Z
     QAction* Calibrate = nullptr;
     QAction* BatchPrint = nullptr;  // 批量打印…, enabled once a workbook is imported
     QAction* Exit = nullptr;

@@ -7,10 +7,10 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -22,9 +22,9 @@
 #include "printing/CertificateJob.h"
 #include "printing/PrintAlignmentPage.h"
 #include "printing/PrinterServices.h"
-#include "templates/TemplateStore.h"
 #include "session/Clock.h"
 #include "session/Session.h"
+#include "templates/TemplateStore.h"
 #include "ui/MessageBoxes.h"
 
 namespace {
@@ -54,8 +54,10 @@ protected:
     void fixup(QString&) const override {}
     // The spin box would put the last good value back on leaving the box or on Enter.
     void focusOutEvent(QFocusEvent* event) override {
-        if (hasAcceptableInput()) QDoubleSpinBox::focusOutEvent(event);
-        else QWidget::focusOutEvent(event);
+        if (hasAcceptableInput())
+            QDoubleSpinBox::focusOutEvent(event);
+        else
+            QWidget::focusOutEvent(event);
     }
     void keyPressEvent(QKeyEvent* event) override {
         if (!hasAcceptableInput() && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
@@ -174,7 +176,8 @@ PrinterCalibrationWindow::PrinterCalibrationWindow(Session& session, const Servi
     // page's millimetre is the stock's once the scale is measured / nominal.
     auto* measuredWidth = AddNumberBox(correction, QStringLiteral("数值框_实测宽度"), 0, 10000, QStringLiteral(" mm"));
     auto* measuredHeight = AddNumberBox(correction, QStringLiteral("数值框_实测高度"), 0, 10000, QStringLiteral(" mm"));
-    for (QDoubleSpinBox* measured : {measuredWidth, measuredHeight}) measured->setSpecialValueText(QStringLiteral("未量"));
+    for (QDoubleSpinBox* measured : {measuredWidth, measuredHeight})
+        measured->setSpecialValueText(QStringLiteral("未量"));
     measuredWidth->setToolTip(QStringLiteral("在校准页的标尺上量得的证书纸宽度；填入后算出横向比例"));
     measuredHeight->setToolTip(QStringLiteral("在校准页的标尺上量得的证书纸高度；填入后算出纵向比例"));
     numbers->addRow(QStringLiteral("实测宽度"), measuredWidth);
@@ -283,9 +286,10 @@ void PrinterCalibrationWindow::ShowPrinter(const QString& name) {
     // Defaults shown in place of values that could not be read are said to be defaults.
     const bool unreadable = entered == entered_.cend() && stored.Found == StoredCalibration::State::Unreadable;
     controls_.ReadProblem->setText(
-        unreadable ? QStringLiteral("打印机“%1”保存的校正读不出（%2），这里显示的是默认值。按“确定”将保存这里显示的值。")
-                         .arg(name, stored.Problem)
-                   : QString());
+        unreadable
+            ? QStringLiteral("打印机“%1”保存的校正读不出（%2），这里显示的是默认值。按“确定”将保存这里显示的值。")
+                  .arg(name, stored.Problem)
+            : QString());
     controls_.ReadProblem->setVisible(unreadable);
 }
 
@@ -311,10 +315,9 @@ void PrinterCalibrationWindow::SaveAndClose() {
         QString why;
         const PrinterCalibrationStore::SaveResult saved = store_.Save(entered.key(), entered.value(), &why);
         if (saved == PrinterCalibrationStore::SaveResult::Saved) continue;
-        services_.Messages->Information(
-            this, QStringLiteral("打印校准无法保存：%1（%2）。打印机“%3”的新校正没有保存，"
-                                 "打印时仍按以前保存的校正，从未保存过的不作校正。")
-                      .arg(why, store_.DatabasePath(), entered.key()));
+        services_.Messages->Information(this, QStringLiteral("打印校准无法保存：%1（%2）。打印机“%3”的新校正没有保存，"
+                                                             "打印时仍按以前保存的校正，从未保存过的不作校正。")
+                                                  .arg(why, store_.DatabasePath(), entered.key()));
         return;
     }
     accept();

@@ -27,8 +27,7 @@ public:
         // even pages) whatever the dialog's options say; a job has its one page, so they go
         // off again after every change of printer (this runs after the dialog's own handler).
         KeepOnePage();
-        if (printers)
-            connect(printers, &QComboBox::currentIndexChanged, this, [this] { KeepOnePage(); });
+        if (printers) connect(printers, &QComboBox::currentIndexChanged, this, [this] { KeepOnePage(); });
         auto* fileName = findChild<QLineEdit*>(QStringLiteral("filename"));
         if (file_.isEmpty() || !printers || !fileName || printers->count() == 0) return;
         printers->setCurrentIndex(printers->count() - 1);
@@ -66,7 +65,8 @@ bool QtPrintJobWindows::AskPrintDialog(QPrinter& printer, const QString& file, Q
 
 void QtPrintJobWindows::ShowProgress(const QString& jobName, QWidget* parent, std::function<void()> cancel) {
     CloseProgress();
-    progress_ = new QProgressDialog(QStringLiteral("正在打印“%1”……").arg(jobName), QStringLiteral("取消"), 0, 0, parent);
+    progress_ =
+        new QProgressDialog(QStringLiteral("正在打印“%1”……").arg(jobName), QStringLiteral("取消"), 0, 0, parent);
     progress_->setObjectName(QStringLiteral("打印进度"));
     progress_->setWindowTitle(QStringLiteral("打印"));
     progress_->setWindowModality(Qt::ApplicationModal);

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-
 #include <algorithm>
 
 #include "ui/ExcelImportWindow.h"
@@ -34,8 +33,7 @@ public:
 };
 }  // namespace
 
-RecordControls::RecordControls(MainWindow& window)
-    : QObject(&window), window_(window), session_(window.Session_()) {
+RecordControls::RecordControls(MainWindow& window) : QObject(&window), window_(window), session_(window.Session_()) {
     const MainWindowControls& controls = window.Controls();
     for (const DataFieldControls& field : controls.DataFields) {
         const BindableField which = field.Field;

@@ -17,7 +17,7 @@ struct Services {
     PrinterServices* Printer = nullptr;
     Clock* Today = nullptr;
     HelpViewer* Help = nullptr;
-    QString RunDirectory;  // the executable's folder, no trailing separator
+    QString RunDirectory;      // the executable's folder, no trailing separator
     QString TemplateDatabase;  // the template database file this user reads and writes
 
     // What the session takes of them.

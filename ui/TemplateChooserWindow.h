@@ -5,9 +5,9 @@
 #include <QDialog>
 
 #include "session/Session.h"
-#include "ui/Services.h"
 #include "templates/Database.h"
 #include "templates/TemplateStore.h"
+#include "ui/Services.h"
 
 class MainWindow;
 class QLineEdit;

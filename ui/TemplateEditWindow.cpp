@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "ui/MessageBoxes.h"
-#include "ui/TextBox.h"
 #include "ui/TemplateMessages.h"
 #include "ui/TemplateWindowControls.h"
+#include "ui/TextBox.h"
 
 namespace {
 // In the order of TemplateTexts.
@@ -86,8 +86,8 @@ void TemplateEditWindow::SaveTemplateChanges() {
     if (result == TemplateChange::Failed) {
         // Nothing was stored (the file cannot be written, a text is too long): the edits stay
         // in the boxes and the window stays ready to save them.
-        services_.Messages->Information(this,
-                                        SaveFailedMessage(FailureOf(connection_, records_), services_.TemplateDatabase));
+        services_.Messages->Information(
+            this, SaveFailedMessage(FailureOf(connection_, records_), services_.TemplateDatabase));
         return;
     }
     // A template deleted meanwhile is no failure of this save; there is simply nothing to change.

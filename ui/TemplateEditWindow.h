@@ -4,10 +4,9 @@
 #include <QDialog>
 #include <functional>
 
-#include "templates/TemplateStore.h"
-#include "ui/Services.h"
 #include "templates/Database.h"
 #include "templates/TemplateStore.h"
+#include "ui/Services.h"
 
 class QLineEdit;
 class QPushButton;

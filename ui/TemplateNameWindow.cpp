@@ -3,11 +3,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/MessageBoxes.h"
 #include "templates/TemplateStore.h"
+#include "ui/MessageBoxes.h"
 #include "ui/TemplateMessages.h"
 #include "ui/TemplateWindowControls.h"
-
 
 TemplateNameWindow::TemplateNameWindow(Session& session, const Services& services, QWidget* parent)
     : QDialog(parent), session_(session), services_(services) {

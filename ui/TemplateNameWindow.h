@@ -4,8 +4,8 @@
 #include <QDialog>
 
 #include "session/Session.h"
-#include "ui/Services.h"
 #include "templates/Database.h"
+#include "ui/Services.h"
 
 class MainWindow;
 class QLineEdit;

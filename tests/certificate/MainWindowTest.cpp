@@ -2,25 +2,23 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QTimer>
-#include <QPainter>
-
+#include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QCheckBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
-
 #include <tuple>
 
-#include "ui/SpinButton.h"
-#include "ui/CanvasWidget.h"
 #include "tests/support/TestProgram.h"
+#include "ui/CanvasWidget.h"
+#include "ui/SpinButton.h"
 
 namespace {
 void Press(TestProgram& program, const char16_t* spinName, int direction) {
@@ -249,7 +247,8 @@ TEST(MainWindow, LineBreakRulesAreASettingOfTheDocumentAndOneUndoStep) {
     EXPECT_TRUE(program.Document().Settings.LineBreakRules);
     // 21 cells a line: the comma after twenty characters would start the second line.
     program.Box(u"编辑框_主体1")->setText(QString(20, QChar(u'中')) + QStringLiteral("，"));
-    for (const char16_t* piece : {u"编辑框_主体2", u"编辑框_主体3", u"编辑框_主体4", u"编辑框_主体5"}) program.Box(piece)->clear();
+    for (const char16_t* piece : {u"编辑框_主体2", u"编辑框_主体3", u"编辑框_主体4", u"编辑框_主体5"})
+        program.Box(piece)->clear();
     const QImage hanging = program.Window().CertificateCanvas()->Surface().Image();
     // The comma hangs past the last cell of the first line (x 54 + 21 × 23 = 537).
     EXPECT_GT(DarkPixels(hanging, QRect(537, 179, 22, 32)), 0);

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "pictures/Pictures.h"
-#include "ui/CertificateCommands.h"
-#include "ui/CanvasWidget.h"
 #include "tests/support/TestProgram.h"
+#include "ui/CanvasWidget.h"
+#include "ui/CertificateCommands.h"
 
 namespace {
 QString SavePicture(const QTemporaryDir& dir, const QString& name, const QImage& image, const char* format) {

@@ -5,15 +5,15 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QTemporaryDir>
-#include <QToolButton>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
+#include "tests/support/TestProgram.h"
 #include "ui/CanvasWidget.h"
 #include "ui/SpinButton.h"
-#include "tests/support/TestProgram.h"
 
 namespace {
 // What an undo must bring back: the boxes' texts and the seal.

@@ -96,8 +96,8 @@ TEST(EvenSpacing, GlyphsWiderThanTheirRoomAreCondensedNeverOverlapping) {
         {"proportional digits", QStringLiteral("DejaVu Sans"), 18, QStringLiteral("2014　"), QStringLiteral("　　年"),
          77, 123, QStringLiteral("2014")},
         // At size 40 a Chinese character (53 pixels) is wider than its cell (45).
-        {"large Chinese characters", QStringLiteral("宋体"), 40, QStringLiteral("国　"), QStringLiteral("　国"), 99, 144,
-         QStringLiteral("国")},
+        {"large Chinese characters", QStringLiteral("宋体"), 40, QStringLiteral("国　"), QStringLiteral("　国"), 99,
+         144, QStringLiteral("国")},
     };
     for (const auto& c : cases) {
         // The case shows the fault: at its natural width the text would not fit.

@@ -26,8 +26,12 @@ QByteArray RedDiscPng(int size) {
     return bytes;
 }
 
-bool IsRed(QRgb c) { return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90; }
-bool IsDark(QRgb c) { return qGray(c) < 90; }
+bool IsRed(QRgb c) {
+    return qRed(c) > 170 && qGreen(c) < 90 && qBlue(c) < 90;
+}
+bool IsDark(QRgb c) {
+    return qGray(c) < 90;
+}
 
 QRect BoundsOf(const QImage& image, QRect within, bool (*test)(QRgb)) {
     QRect bounds;

@@ -1,6 +1,8 @@
 // Writing a file whole or not at all: real files, a full file system of the test's own, links in
 // the target's place, and real second processes killed in the middle of their writing.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,11 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <cerrno>
 #include <cstring>
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include "certificate/CertificateDocument.h"
 #include "files/SafeFile.h"
@@ -73,13 +72,20 @@ TEST_P(WritingFiles, TheTargetHoldsTheOldFileOrTheWholeNewOne) {
     const QString pointedTo = outside.filePath(QStringLiteral("别人的文件.pdf"));
     ASSERT_TRUE(Write(pointedTo, "someone else's"));
     switch (c.Before) {
-        case TargetBefore::None: break;
-        case TargetBefore::File: ASSERT_TRUE(Write(target, "old")); break;
-        case TargetBefore::LinkOutside: ASSERT_TRUE(QFile::link(pointedTo, target)); break;
+        case TargetBefore::None:
+            break;
+        case TargetBefore::File:
+            ASSERT_TRUE(Write(target, "old"));
+            break;
+        case TargetBefore::LinkOutside:
+            ASSERT_TRUE(QFile::link(pointedTo, target));
+            break;
         case TargetBefore::DanglingLink:
             ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("无.pdf")), target));
             break;
-        case TargetBefore::Folder: ASSERT_TRUE(QDir().mkdir(target)); break;
+        case TargetBefore::Folder:
+            ASSERT_TRUE(QDir().mkdir(target));
+            break;
     }
 
     SafeFile file(target);
@@ -152,7 +158,8 @@ public:
         QFile filler(FilePath(QStringLiteral("filler")));
         if (!filler.open(QIODevice::WriteOnly)) return;
         const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {}
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
         filler.close();
         filler.resize(std::max<qint64>(0, filler.size() - spare));
     }
@@ -179,9 +186,11 @@ TEST(WritingFile, AnOldPdfStaysWhenTheDiskFillsUpWhileItIsReplaced) {
     order.PdfFile = pdf;
     order.ReplaceExisting = true;
     order.JobName = QStringLiteral("运动会");
-    BatchRun run(order, [](int) { return PlanOf(PupilCertificate()); }, nullptr);
+    BatchRun run(
+        order, [](int) { return PlanOf(PupilCertificate()); }, nullptr);
     ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened) << run.Failure().toStdString();
-    while (!run.Done() && run.PrintNext()) {}
+    while (!run.Done() && run.PrintNext()) {
+    }
     EXPECT_FALSE(run.Close());
     EXPECT_EQ(run.FailedStep(), BatchRun::Step::Finishing);
     EXPECT_TRUE(run.Failure().contains(QStringLiteral("原有的文件没有改动"))) << run.Failure().toStdString();
@@ -230,9 +239,11 @@ TEST(WritingFilesChild, WritesUntilKilled) {
         order.Destination = BatchDestination::PdfPerRecord;
         for (int record : order.Records) order.PdfFiles << folder + QStringLiteral("/学生%1.pdf").arg(record);
     }
-    BatchRun run(order, [](int) { return PlanOf(PupilCertificate()); }, nullptr);
+    BatchRun run(
+        order, [](int) { return PlanOf(PupilCertificate()); }, nullptr);
     ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened);
-    while (run.PrintNext()) {}
+    while (run.PrintNext()) {
+    }
 }
 
 class KilledWriter {

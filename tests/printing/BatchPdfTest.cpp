@@ -258,7 +258,8 @@ TEST_F(BatchPdf, ALinkNamedLikeARecordsFileIsRefusedNamingIt) {
     ASSERT_FALSE(program.Messages.Shown.isEmpty());
     EXPECT_TRUE(program.Messages.Shown.last().startsWith(QStringLiteral("“%1”是一个链接").arg(link)))
         << program.Messages.Shown.last().toStdString();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("李四.pdf")});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("李四.pdf")});
     QFile file(theirs);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("an important file"));

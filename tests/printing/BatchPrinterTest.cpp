@@ -32,7 +32,8 @@ protected:
         program->Printer.Selected = Laser;
         program->Session_().SetSealPicture(MakeSealPng(120));
         const QString path = folder.filePath(QStringLiteral("名单.xlsx"));
-        ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名")}, {{QStringLiteral("王一")}, {QStringLiteral("李二")}})));
+        ASSERT_TRUE(WriteTestXlsx(
+            path, SheetOf({QStringLiteral("姓名")}, {{QStringLiteral("王一")}, {QStringLiteral("李二")}})));
         ImportThroughWindow(program->Window(), program->Dialogs, path);
         ChooseColumn(program->Window(), SalutationNameField, 1);
         program->Messages.Shown.clear();

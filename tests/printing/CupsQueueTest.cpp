@@ -2,21 +2,22 @@
 // names it in TESSALY_CUPS_QUEUE; run on their own, these tests start cupsd and add the queue
 // themselves through the same script, and stop the cupsd they started.
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDoubleSpinBox>
 #include <QDateTime>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
-#include <QPrintDialog>
-#include <QPrintEngine>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -26,11 +27,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
-
-#include <cups/cups.h>
-#include <pwd.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -38,15 +35,15 @@
 #include <thread>
 #include <vector>
 
-#include "ui/BatchPrintWindow.h"
-#include "ui/MainWindow.h"
-#include "ui/CanvasWidget.h"
 #include "certificate/CertificateDocument.h"
 #include "printing/PrintAlignmentPage.h"
 #include "printing/PrinterCalibrationStore.h"
 #include "tests/printing/PageMeasure.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/Workbooks.h"
+#include "ui/BatchPrintWindow.h"
+#include "ui/CanvasWidget.h"
+#include "ui/MainWindow.h"
 
 namespace {
 struct QueuedJob {
@@ -62,7 +59,8 @@ std::vector<QueuedJob> JobsOf(const QString& queue) {
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ALL);
     std::vector<QueuedJob> result;
     for (int i = 0; i < count; ++i)
-        result.push_back({jobs[i].id, QString::fromUtf8(jobs[i].title), QString::fromUtf8(jobs[i].user), jobs[i].state});
+        result.push_back(
+            {jobs[i].id, QString::fromUtf8(jobs[i].title), QString::fromUtf8(jobs[i].user), jobs[i].state});
     cupsFreeJobs(count, jobs);
     return result;
 }
@@ -143,9 +141,10 @@ protected:
         if (ok && !answer.isEmpty()) {
             queue_ = answer;
         } else {
-            problem_ = QStringLiteral("No print queue to print to: TESSALY_CUPS_QUEUE is unset and "
-                                      "scripts/cups-for-tests.sh could not start cupsd with a CUPS-PDF queue (%1). "
-                                      "Run the tests through scripts/test.sh, as root or with sudo.")
+            problem_ = QStringLiteral(
+                           "No print queue to print to: TESSALY_CUPS_QUEUE is unset and "
+                           "scripts/cups-for-tests.sh could not start cupsd with a CUPS-PDF queue (%1). "
+                           "Run the tests through scripts/test.sh, as root or with sudo.")
                            .arg(answer);
         }
     }
@@ -231,9 +230,9 @@ TEST_F(CupsQueue, CertificateArrivesAsOneJobNamedAndComesOutAsAPdfPage) {
     // back from a PDF file of the Qt printer in QtPrinterPdf.ThePageHoldsTextNotAPicture.)
     const PdfContents pdf = InspectPdf(output);
     ASSERT_TRUE(pdf.Read);
-    EXPECT_TRUE(std::any_of(pdf.EmbeddedFonts.begin(), pdf.EmbeddedFonts.end(),
-                            [](const QString& name) { return name.contains(QStringLiteral("CJK")); }))
-        << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(std::any_of(pdf.EmbeddedFonts.begin(), pdf.EmbeddedFonts.end(), [](const QString& name) {
+        return name.contains(QStringLiteral("CJK"));
+    })) << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(pdf.ImagePixelsPerInch.size(), 1u);
     for (const double ppi : pdf.ImagePixelsPerInch) EXPECT_GE(ppi, 200);
 
@@ -486,7 +485,8 @@ TEST_F(CupsQueue, AClassOfThirtyArrivesAsOneJobOfThirtyPages) {
     EXPECT_EQ(PagesOfFinishedJob(queue_, jobId, &title), 30);
     EXPECT_EQ(title, QStringLiteral("运动会获奖名单 1-30"));
     EXPECT_EQ(run.program.Messages.Shown,
-              QStringList{QStringLiteral("批量打印完成：30 张证书（第 1-30 条）已送往打印机（打印作业“运动会获奖名单 1-30”，每张 1 份）。")});
+              QStringList{QStringLiteral(
+                  "批量打印完成：30 张证书（第 1-30 条）已送往打印机（打印作业“运动会获奖名单 1-30”，每张 1 份）。")});
 }
 
 TEST_F(CupsQueue, StopAfterThreePagesLeavesAJobOfThreeAndOffersTheFourth) {
@@ -589,10 +589,12 @@ TEST_F(CupsQueue, AQueueRefusingJobsIsSaidWithCupssReasonAndHoldsNothing) {
         BatchPrintWindow window(run.program.Session_(), run.program.Window().Services_(), &run.program.Window());
         window.show();
         QTest::mouseClick(FindControl<QPushButton>(window, QStringLiteral("按钮_开始打印")), Qt::LeftButton);
-        EXPECT_EQ(run.program.Messages.Shown,
-                  QStringList{QStringLiteral("结束打印作业时出错（作业中的证书都没有打印）：打印失败：") + reason +
-                              QStringLiteral("\n本次没有打印任何证书。\n还有 30 张没有打印。点“从第 1 条继续”可接着打印。")});
-        EXPECT_EQ(FindControl<QPushButton>(window, QStringLiteral("按钮_继续"))->text(), QStringLiteral("从第 1 条继续"));
+        EXPECT_EQ(
+            run.program.Messages.Shown,
+            QStringList{QStringLiteral("结束打印作业时出错（作业中的证书都没有打印）：打印失败：") + reason +
+                        QStringLiteral("\n本次没有打印任何证书。\n还有 30 张没有打印。点“从第 1 条继续”可接着打印。")});
+        EXPECT_EQ(FindControl<QPushButton>(window, QStringLiteral("按钮_继续"))->text(),
+                  QStringLiteral("从第 1 条继续"));
     }
     EXPECT_TRUE(JobsOf(refusing.Name()).empty());
 }
@@ -746,8 +748,9 @@ TEST_F(CupsQueue, AlignmentPageFrameLiesInsideAPrintersMargins) {
     printer.SetPrinterName(margins.Name());
     printer.SetDialogSkipped(true);
     LabelOutputWithJobId(printer);
-    const CertificateJob job = PrintAlignmentPage(printer, DefaultCertificateDocument(), QDate(2026, 12, 13),
-                                                  [](const QString&) { return NoCalibration; }, nullptr);
+    const CertificateJob job = PrintAlignmentPage(
+        printer, DefaultCertificateDocument(), QDate(2026, 12, 13), [](const QString&) { return NoCalibration; },
+        nullptr);
     ASSERT_EQ(job.Result, JobStart::Opened);
     ASSERT_EQ(job.Failure, QString());
     ASSERT_EQ(job.PrinterName, margins.Name());

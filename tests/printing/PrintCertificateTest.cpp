@@ -5,10 +5,10 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "ui/SpinButton.h"
-#include "ui/CanvasWidget.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/TestProgram.h"
+#include "ui/CanvasWidget.h"
+#include "ui/SpinButton.h"
 
 namespace {
 using Arguments = std::vector<long long>;
@@ -61,10 +61,10 @@ TEST(PrintCurrentCertificate, WorkedExampleOnA254DpiPrinter) {
 
     const auto& calls = program.Printer.Calls;
     const std::vector<QString> operations = Operations(program.Printer);
-    const std::vector<QString> expectedStart{
-        QStringLiteral("StartPrintJob"),     QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
-        QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"), QStringLiteral("PagePainter"),
-        QStringLiteral("DrawImage"),         QStringLiteral("DrawText")};
+    const std::vector<QString> expectedStart{QStringLiteral("StartPrintJob"),     QStringLiteral("ConvertPrintUnits"),
+                                             QStringLiteral("ConvertPrintUnits"), QStringLiteral("ConvertPrintUnits"),
+                                             QStringLiteral("ConvertPrintUnits"), QStringLiteral("PagePainter"),
+                                             QStringLiteral("DrawImage"),         QStringLiteral("DrawText")};
     ASSERT_GT(operations.size(), expectedStart.size());
     ASSERT_EQ(std::vector<QString>(operations.begin(), operations.begin() + 8), expectedStart);
     EXPECT_EQ(operations.back(), QStringLiteral("EndPrintJob"));
@@ -147,7 +147,7 @@ TEST(PrintCurrentCertificate, SizesThatCannotMakeAPageAreRefusedBeforeAnyDialog)
         const char* width;
         const char* height;
     };
-    const Case refused[] = {{"10", "170"}, {"0", "170"}, {"", "170"},   {"宽", "170"}, {"-245", "170"},
+    const Case refused[] = {{"10", "170"}, {"0", "170"}, {"", "170"},    {"宽", "170"}, {"-245", "170"},
                             {"245", "15"}, {"245", "0"}, {"245", "abc"}, {"245", "-1"}, {"0", "0"}};
     for (const Case& c : refused) {
         TestProgram program;

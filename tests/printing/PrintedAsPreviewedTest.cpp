@@ -11,8 +11,8 @@
 
 #include "certificate/CertificateModel.h"
 #include "printing/BatchRun.h"
-#include "ui/CanvasWidget.h"
 #include "tests/printing/PrintingFixtures.h"
+#include "ui/CanvasWidget.h"
 
 namespace {
 constexpr int RasterDpi = 150;
@@ -26,13 +26,15 @@ const QRectF CanvasOnPage(21, 60, 2350, 1550);
 QRectF PreviewOnPage(const QRectF& canvas) {
     const double across = CanvasOnPage.width() / 600.0;
     const double down = CanvasOnPage.height() / 400.0;
-    return PageUnitsToPixels(QRectF(CanvasOnPage.left() + canvas.left() * across,
-                                    CanvasOnPage.top() + canvas.top() * down, canvas.width() * across,
-                                    canvas.height() * down),
-                             RasterDpi);
+    return PageUnitsToPixels(
+        QRectF(CanvasOnPage.left() + canvas.left() * across, CanvasOnPage.top() + canvas.top() * down,
+               canvas.width() * across, canvas.height() * down),
+        RasterDpi);
 }
 
-bool IsInk(QRgb pixel) { return qGray(pixel) < 200; }
+bool IsInk(QRgb pixel) {
+    return qGray(pixel) < 200;
+}
 
 class PrintedAsPreviewed : public testing::Test {
 protected:
@@ -161,7 +163,8 @@ TEST_F(PrintedAsPreviewed, AnECertificateCarriesThePictureFileAtItsOwnResolution
     order.PdfFile = pdf_;
     order.JobName = QStringLiteral("电子证书");
     order.PaperPictureInPdf = true;
-    BatchRun run(order, [&](int) { return PlanOf(document); }, nullptr);
+    BatchRun run(
+        order, [&](int) { return PlanOf(document); }, nullptr);
     ASSERT_EQ(run.Open(nullptr), BatchRun::Opening::Opened);
     ASSERT_TRUE(run.PrintNext());
     ASSERT_TRUE(run.Close());

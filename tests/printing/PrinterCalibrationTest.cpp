@@ -1,6 +1,7 @@
 // 打印校准…: a correction per printer, kept in the template database file, applied to every page
 // printed on that printer; and certificates larger than the paper refused before anything prints.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QComboBox>
@@ -18,15 +19,13 @@
 #include <QTest>
 #include <QThread>
 
-#include <sqlite3.h>
-
 #include "printing/PrinterCalibrationStore.h"
 #include "templates/Database.h"
 #include "templates/TemplateStore.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support-lean/ReadOnlyFile.h"
-#include "tests/support/TestProgram.h"
 #include "tests/support-session/XlsxWriter.h"
+#include "tests/support/TestProgram.h"
 #include "ui/PrinterCalibrationWindow.h"
 
 namespace {
@@ -487,7 +486,8 @@ const UnreadableCase UnreadableCases[] = {
      u"create table 打印校准 (打印机 text primary key, 横向偏移, 纵向偏移, 横向比例, 纵向比例); insert into 打印校准 "
      u"values ('办公室激光', 'abc', 0, 1000, 1000)",
      u"保存的值不是"},
-    {"a table of another shape", u"create table 打印校准 (打印机 text, 偏移 integer); insert into 打印校准 values ('办公室激光', 5)",
+    {"a table of another shape",
+     u"create table 打印校准 (打印机 text, 偏移 integer); insert into 打印校准 values ('办公室激光', 5)",
      u"打印校准表的结构与本程序的不同"},
 };
 }  // namespace
@@ -506,7 +506,8 @@ TEST(PrinterCalibration, AnUnreadableCorrectionStopsThePrintWithAQuestion) {
         program->Click(u"按钮_打印证书");
         ASSERT_EQ(program->Messages.Shown.size(), 1);
         const QString question = program->Messages.Shown[0];
-        EXPECT_TRUE(question.startsWith(QStringLiteral("打印机“办公室激光”的打印校正读不出："))) << question.toStdString();
+        EXPECT_TRUE(question.startsWith(QStringLiteral("打印机“办公室激光”的打印校正读不出：")))
+            << question.toStdString();
         EXPECT_TRUE(question.contains(QString::fromUtf16(c.Problem))) << question.toStdString();
         EXPECT_TRUE(question.contains(QStringLiteral("不校准继续打印"))) << question.toStdString();
         EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawImage")).empty()) << "取消 prints nothing";
@@ -546,7 +547,8 @@ TEST(PrinterCalibration, ACorrectionHeldByAnotherProgramStopsThePrintWithAQuesti
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TESSALY_HOLD_CALIBRATION"), run.DatabasePath());
     other.setProcessEnvironment(environment);
-    other.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=CalibrationHeldChild.HoldsTheFile")});
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CalibrationHeldChild.HoldsTheFile")});
     bool held = false;
     while (!held && other.waitForReadyRead(10000)) held = other.readAllStandardOutput().contains("held");
     ASSERT_TRUE(held);
@@ -559,7 +561,8 @@ TEST(PrinterCalibration, ACorrectionHeldByAnotherProgramStopsThePrintWithAQuesti
     other.waitForFinished(10000);
 
     ASSERT_EQ(program->Messages.Shown.size(), 1);
-    EXPECT_TRUE(program->Messages.Shown[0].startsWith(QStringLiteral("打印机“办公室激光”的打印校正读不出：模板数据库文件正被其他程序占用")))
+    EXPECT_TRUE(program->Messages.Shown[0].startsWith(
+        QStringLiteral("打印机“办公室激光”的打印校正读不出：模板数据库文件正被其他程序占用")))
         << program->Messages.Shown[0].toStdString();
     EXPECT_TRUE(program->Printer.CallsNamed(QStringLiteral("DrawImage")).empty()) << "取消 prints nothing";
     // Let go, the same print is corrected again.
@@ -618,9 +621,21 @@ TEST(PrinterCalibration, ANumberTheWindowCannotTakeIsRefusedNeverChanged) {
         const char16_t* Message;  // empty: taken
         PrinterCalibration Saved;
     } cases[] = {
-        {u"数值框_横向偏移", "35", u"35", u"横向偏移填的“35”不能用：可填 -30.0 至 30.0 mm，最多一位小数。请改正后再试。", {}},
-        {u"数值框_横向比例", "94.5", u"94.5", u"横向比例填的“94.5”不能用：可填 95.0 至 105.0 %，最多一位小数。请改正后再试。", {}},
-        {u"数值框_纵向偏移", "-1.25", u"-1.25", u"纵向偏移填的“-1.25”不能用：可填 -30.0 至 30.0 mm，最多一位小数。请改正后再试。", {}},
+        {u"数值框_横向偏移",
+         "35",
+         u"35",
+         u"横向偏移填的“35”不能用：可填 -30.0 至 30.0 mm，最多一位小数。请改正后再试。",
+         {}},
+        {u"数值框_横向比例",
+         "94.5",
+         u"94.5",
+         u"横向比例填的“94.5”不能用：可填 95.0 至 105.0 %，最多一位小数。请改正后再试。",
+         {}},
+        {u"数值框_纵向偏移",
+         "-1.25",
+         u"-1.25",
+         u"纵向偏移填的“-1.25”不能用：可填 -30.0 至 30.0 mm，最多一位小数。请改正后再试。",
+         {}},
         {u"数值框_纵向偏移", "-12.5", u"-12.5", u"", {0, -125, 1000, 1000}},
         {u"数值框_纵向比例", "104.9", u"104.9", u"", {0, 0, 1000, 1049}},
     };

@@ -8,14 +8,13 @@
 #include <QRectF>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 #include "app/Program.h"
 #include "printing/QtPrinterServices.h"
-#include "ui/QtPrintJobWindows.h"
 #include "tests/support/Fakes.h"
 #include "tests/support/TestProgram.h"
+#include "ui/QtPrintJobWindows.h"
 
 // A seal as the program expects one: a red disc filling a square of pure white.
 inline constexpr QRgb SealRed = 0xFFDC0000;  // RGB(220, 0, 0)
@@ -30,8 +29,12 @@ inline QString EndJob(PrinterServices& printer) {
     return failure;
 }
 
-inline bool IsRed(QRgb pixel) { return qRed(pixel) > 170 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
-inline bool IsBlack(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+inline bool IsRed(QRgb pixel) {
+    return qRed(pixel) > 170 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
+inline bool IsBlack(QRgb pixel) {
+    return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
 
 // A run directory of a test's own holding a copy of the delivered template database, so that
 // what a test saves there (a printer's correction) never reaches the built run directory.
@@ -68,7 +71,7 @@ struct QtPrintingProgram {
 struct PdfContents {
     bool Read = false;
     QStringList EmbeddedFonts;  // names of the fonts stored in the file
-    QString Text;  // in compatibility form (see InspectPdf)
+    QString Text;               // in compatibility form (see InspectPdf)
     // Whether the text holds `text`, compared in the same form.
     bool HasText(const QString& text) const { return Text.contains(text.normalized(QString::NormalizationForm_KC)); }
     std::vector<double> ImagePixelsPerInch;  // the smaller of x and y, one entry per image (masks aside)

@@ -1,38 +1,34 @@
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
-#include "files/SafeFile.h"
-
-#include <algorithm>
-
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QPainter>
 #include <QTimer>
-
-#include <cups/cups.h>
-
+#include <algorithm>
 #include <cmath>
 
-#include "ui/MainWindow.h"
-#include "ui/CanvasWidget.h"
 #include "certificate/CertificatePicture.h"
 #include "certificate/CertificateRenderer.h"
+#include "files/SafeFile.h"
 #include "printing/OutputNames.h"
 #include "printing/QtPrinterServices.h"
-#include "ui/QtPrintJobWindows.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/Workbooks.h"
+#include "ui/CanvasWidget.h"
+#include "ui/MainWindow.h"
+#include "ui/QtPrintJobWindows.h"
 
 namespace {
 constexpr int RasterDpi = 300;
@@ -161,7 +157,7 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
     const QRectF blackBounds = BoundsOf(page, page.rect(), IsBlack);
     // One canvas pixel is 0.39 mm on this page, so its anti-aliased edge may add that much.
     ExpectEdgesNear(blackBounds, expectedText, Tolerance + CanvasToRaster({1, 0}).x() - CanvasToRaster({0, 0}).x(),
-               "texts");
+                    "texts");
 
     // Inside the seal's disc, which is red throughout, nothing white covers the red, and the
     // texts lie over it: a dark pixel there can only be text drawn after the seal.
@@ -172,9 +168,12 @@ TEST_F(QtPrinterPdf, PrintsSealAndTextsWhereTheGeometrySays) {
         for (int x = static_cast<int>(sealPixels.left()); x <= sealPixels.right(); ++x) {
             if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > radius) continue;
             const QRgb pixel = page.pixel(x, y);
-            if (IsRed(pixel)) ++red;
-            else if (qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230) ++white;
-            else if (qGray(pixel) < 60) ++textOverSeal;
+            if (IsRed(pixel))
+                ++red;
+            else if (qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230)
+                ++white;
+            else if (qGray(pixel) < 60)
+                ++textOverSeal;
         }
     EXPECT_GT(red, 10000);
     EXPECT_EQ(white, 0);
@@ -197,9 +196,9 @@ TEST_F(QtPrinterPdf, ThePageHoldsTextNotAPicture) {
         program.Click(u"按钮_打印证书");
         const PdfContents pdf = InspectPdf(pdf_);
         ASSERT_TRUE(pdf.Read) << "poppler's tools could not read " << pdf_.toStdString();
-        EXPECT_TRUE(std::any_of(pdf.EmbeddedFonts.begin(), pdf.EmbeddedFonts.end(),
-                                [](const QString& name) { return name.contains(QStringLiteral("CJK")); }))
-            << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(std::any_of(pdf.EmbeddedFonts.begin(), pdf.EmbeddedFonts.end(), [](const QString& name) {
+            return name.contains(QStringLiteral("CJK"));
+        })) << pdf.EmbeddedFonts.join(QStringLiteral(", ")).toStdString();
         for (const char16_t* text : {u"张三同学：", u"你在2014届校运会中荣获男子跳绳第一名，特发此证，以资鼓励。",
                                      u"某县某镇初级中学", u"2026年12月12日"})
             EXPECT_TRUE(pdf.HasText(QString::fromUtf16(text))) << pdf.Text.toStdString();
@@ -261,8 +260,8 @@ TEST_F(QtPrinterPdf, PaperKindsAndCustomSize) {
         QSizeF millimetres;  // the page as it comes out, orientation applied
     };
     const Case cases[] = {
-        {1, 1, 0, 0, {420, 297}},        {2, 0, 0, 0, {210, 297}},      {3, 1, 0, 0, {210, 148}},
-        {4, 0, 0, 0, {257, 364}},        {5, 1, 0, 0, {257, 182}},      {-1, 0, 2450, 1700, {245, 170}},
+        {1, 1, 0, 0, {420, 297}},        {2, 0, 0, 0, {210, 297}},       {3, 1, 0, 0, {210, 148}},
+        {4, 0, 0, 0, {257, 364}},        {5, 1, 0, 0, {257, 182}},       {-1, 0, 2450, 1700, {245, 170}},
         {-1, 1, 1700, 2450, {245, 170}}, {2, 1, 2450, 1700, {297, 210}},
     };
     for (const Case& c : cases) {
@@ -289,10 +288,10 @@ TEST_F(QtPrinterPdf, ConvertsWithThePrintersResolutionOnlyWhileAJobIsOpen) {
     ASSERT_TRUE(printer.StartPrintJob(nullptr, true, 2, 1, 0, 0));
     struct Case {
         int value, mode, expected;
-    } const cases[] = {{254, 1, 1200}, {254, 2, 1200}, {1200, 3, 254}, {1200, 4, 254},
-                       {334, 1, 1578}, {600, 3, 127},  {54, 3, 11},    {-254, 1, -1200},
-                       {254, 0, 0},    {254, 5, 0}};
-    for (const Case& c : cases) EXPECT_EQ(printer.ConvertPrintUnits(c.value, c.mode), c.expected) << c.value << "/" << c.mode;
+    } const cases[] = {{254, 1, 1200}, {254, 2, 1200}, {1200, 3, 254},   {1200, 4, 254}, {334, 1, 1578},
+                       {600, 3, 127},  {54, 3, 11},    {-254, 1, -1200}, {254, 0, 0},    {254, 5, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(printer.ConvertPrintUnits(c.value, c.mode), c.expected) << c.value << "/" << c.mode;
     EXPECT_EQ(EndJob(printer), QString());
     EXPECT_EQ(printer.ConvertPrintUnits(254, 1), 0);
 }
@@ -427,8 +426,9 @@ namespace {
 // Three records imported with the names bound.
 void ImportThreeNames(QtPrintingProgram& program, const QString& folder) {
     const QString path = folder + QStringLiteral("/名单.xlsx");
-    ASSERT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名")}, {{QStringLiteral("王一")}, {QStringLiteral("李二")},
-                                                                        {QStringLiteral("赵三")}})));
+    ASSERT_TRUE(
+        WriteTestXlsx(path, SheetOf({QStringLiteral("姓名")},
+                                    {{QStringLiteral("王一")}, {QStringLiteral("李二")}, {QStringLiteral("赵三")}})));
     ImportThroughWindow(program.Window(), program.Dialogs, path);
     ChooseColumn(program.Window(), SalutationNameField, 1);
 }
@@ -460,7 +460,8 @@ TEST_F(QtPrinterPdf, AutoBatchDialogsGoOnWithTheFileAndNumberIt) {
     EXPECT_EQ(seen[1].FileName, scratch_.filePath(QStringLiteral("证书-2.pdf")));
     EXPECT_TRUE(seen[2].ToFile);
     EXPECT_EQ(seen[2].FileName, scratch_.filePath(QStringLiteral("证书-3.pdf")));
-    const QStringList files{first, scratch_.filePath(QStringLiteral("证书-2.pdf")), scratch_.filePath(QStringLiteral("证书-3.pdf"))};
+    const QStringList files{first, scratch_.filePath(QStringLiteral("证书-2.pdf")),
+                            scratch_.filePath(QStringLiteral("证书-3.pdf"))};
     const QStringList names{QStringLiteral("王一同学："), QStringLiteral("李二同学："), QStringLiteral("赵三同学：")};
     for (int i = 0; i < 3; ++i) {
         const PdfContents pdf = InspectPdf(files[i]);

@@ -22,11 +22,11 @@
 #include "printing/PdfTextLayer.h"
 #include "printing/PrintAlignmentPage.h"
 #include "printing/PrintCertificate.h"
+#include "printing/QtPrinterServices.h"
 #include "tests/printing/PrintingFixtures.h"
 #include "tests/support/Workbooks.h"
 #include "ui/BatchPrintWindow.h"
 #include "ui/MainWindow.h"
-#include "printing/QtPrinterServices.h"
 
 namespace {
 QString Run(const QString& tool, const QStringList& arguments, int* exitCode = nullptr) {

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <deque>
 #include <functional>
 
@@ -34,9 +33,9 @@ struct ThreeRecords {
         program->Printer.Printers = {Laser};
         program->Printer.Selected = Laser;
         const QString path = folder.filePath(QStringLiteral("名单.xlsx"));
-        EXPECT_TRUE(WriteTestXlsx(path, SheetOf({QStringLiteral("姓名")}, {{QStringLiteral("王一")},
-                                                                            {QStringLiteral("李二")},
-                                                                            {QStringLiteral("赵三")}})));
+        EXPECT_TRUE(WriteTestXlsx(
+            path, SheetOf({QStringLiteral("姓名")},
+                          {{QStringLiteral("王一")}, {QStringLiteral("李二")}, {QStringLiteral("赵三")}})));
         ImportThroughWindow(program->Window(), program->Dialogs, path);
         ChooseColumn(program->Window(), SalutationNameField, 1);
         program->Messages.Shown.clear();
@@ -71,7 +70,11 @@ TEST(UndeliveredJob, IsSaidWithItsReasonWhereverItWasPrintedFrom) {
         int jobs;  // jobs started
     };
     const Case cases[] = {
-        {"打印证书", [](TestProgram& p) { p.Click(u"按钮_打印证书"); }, {Refused}, {QStringLiteral("打印失败：") + Refused}, 1},
+        {"打印证书",
+         [](TestProgram& p) { p.Click(u"按钮_打印证书"); },
+         {Refused},
+         {QStringLiteral("打印失败：") + Refused},
+         1},
         {"打印校准页",
          [](TestProgram& p) {
              WhenModalOpens([](QWidget* modal) {

@@ -5,9 +5,9 @@
 #include <QTemporaryDir>
 
 #include "records/Records.h"
-#include "ui/GuardedApplication.h"
-#include "tests/support/TestProgram.h"
 #include "tests/support-session/XlsxWriter.h"
+#include "tests/support/TestProgram.h"
+#include "ui/GuardedApplication.h"
 
 namespace {
 // Opens a workbook the way an import does, so that there is a connection to release.

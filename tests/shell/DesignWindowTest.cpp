@@ -4,8 +4,8 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QDir>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,8 +60,8 @@ void Open(TestProgram& program, const QString& path) {
 
 // A roster with two columns, bound to the salutation and the first body piece.
 QString MakeRoster(const QString& path) {
-    EXPECT_TRUE(WriteTestXlsx(path, SheetOf({T(u"姓名"), T(u"奖项")},
-                                            {{T(u"张三"), T(u"三好学生")}, {T(u"李四"), T(u"优秀干部")}})));
+    EXPECT_TRUE(WriteTestXlsx(
+        path, SheetOf({T(u"姓名"), T(u"奖项")}, {{T(u"张三"), T(u"三好学生")}, {T(u"李四"), T(u"优秀干部")}})));
     return path;
 }
 }  // namespace
@@ -166,7 +166,8 @@ TEST(Designs, AMissingRosterIsToldAndTheRestOpened) {
     auto next = ProgramIn(dir);
     Open(*next, path);
     ASSERT_EQ(next->Messages.Shown.size(), 1);
-    EXPECT_TRUE(next->Messages.Shown[0].startsWith(QStringLiteral("找不到方案的名单"))) << next->Messages.Shown[0].toStdString();
+    EXPECT_TRUE(next->Messages.Shown[0].startsWith(QStringLiteral("找不到方案的名单")))
+        << next->Messages.Shown[0].toStdString();
     EXPECT_TRUE(next->Messages.Shown[0].contains(QStringLiteral("名单.xlsx")));
     EXPECT_EQ(next->Box(u"编辑框_署名")->text(), QStringLiteral("实验小学"));
     EXPECT_FALSE(next->Window().Controls().BatchPrint->isEnabled());
@@ -193,7 +194,8 @@ TEST(Designs, AFileThatCannotBeOpenedIsToldAndChangesNothing) {
     const CertificateDocument before = program->Document();
     Open(*program, path);
     ASSERT_EQ(program->Messages.Shown.size(), 1);
-    EXPECT_TRUE(program->Messages.Shown[0].contains(QStringLiteral("已损坏"))) << program->Messages.Shown[0].toStdString();
+    EXPECT_TRUE(program->Messages.Shown[0].contains(QStringLiteral("已损坏")))
+        << program->Messages.Shown[0].toStdString();
     EXPECT_EQ(program->Document().Settings.SignatureText, before.Settings.SignatureText);
     EXPECT_EQ(program->Window().windowTitle(), Title);
     EXPECT_TRUE(Action(*program, u"菜单项_撤销")->isEnabled());

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
-
 #include <map>
 
 #include "tests/support/TestProgram.h"
@@ -29,8 +28,8 @@ QString ReadHelpFile(const QString& name) {
 std::map<QString, QString> ChapterNames() {
     std::map<QString, QString> names;
     const QString tree = ReadHelpFile(QStringLiteral("contents.hhc"));
-    static const QRegularExpression entry(QStringLiteral(
-        R"re(<param name="Name" value="([^"]*)">\s*<param name="Local" value="([^"#]*)">)re"));
+    static const QRegularExpression entry(
+        QStringLiteral(R"re(<param name="Name" value="([^"]*)">\s*<param name="Local" value="([^"#]*)">)re"));
     for (auto match = entry.globalMatch(tree); match.hasNext();) {
         const auto m = match.next();
         names.emplace(m.captured(2), m.captured(1));
@@ -43,7 +42,8 @@ TEST(HelpAgreesWithProgram, ChapterLinksNameTheChaptersAsTheTreeDoes) {
     const std::map<QString, QString> names = ChapterNames();
     ASSERT_EQ(names.count(QStringLiteral("batch.html")), 1u);
     EXPECT_EQ(names.at(QStringLiteral("batch.html")), QStringLiteral("六、批量打印"));
-    static const QRegularExpression link(QStringLiteral(R"re((上一章|下一章)：<a href="([a-z]+\.html)">([^<]*)</a>)re"));
+    static const QRegularExpression link(
+        QStringLiteral(R"re((上一章|下一章)：<a href="([a-z]+\.html)">([^<]*)</a>)re"));
     int links = 0;
     for (const QString& page : QDir(HelpFolder).entryList({QStringLiteral("*.html")})) {
         for (auto match = link.globalMatch(ReadHelpFile(page)); match.hasNext();) {

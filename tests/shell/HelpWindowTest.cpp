@@ -3,6 +3,7 @@
 // reported inside the window.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
@@ -12,17 +13,15 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTreeWidget>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "HelpFixtures.h"
-#include "ui/HelpWindow.h"
-#include "ui/QtHelpViewer.h"
-#include "ui/MainWindow.h"
 #include "tests/support/TestProgram.h"
-
-#include <QAction>
-#include <functional>
-#include <utility>
+#include "ui/HelpWindow.h"
+#include "ui/MainWindow.h"
+#include "ui/QtHelpViewer.h"
 
 namespace {
 
@@ -274,10 +273,10 @@ TEST(EscapeKey, ClosesTheHelpAboutAndTemplateWindows) {
     EXPECT_FALSE(help.isVisible());
 
     TestProgram program;
-    for (const auto& [open, name] : {std::pair<std::function<void()>, const char*>{
-                                         [&] { program.Window().Controls().About->trigger(); }, "about"},
-                                     {[&] { program.Click(u"按钮_保存内容模板"); }, "template name"},
-                                     {[&] { program.Click(u"按钮_选择内容模板"); }, "template chooser"}}) {
+    for (const auto& [open, name] :
+         {std::pair<std::function<void()>, const char*>{[&] { program.Window().Controls().About->trigger(); }, "about"},
+          {[&] { program.Click(u"按钮_保存内容模板"); }, "template name"},
+          {[&] { program.Click(u"按钮_选择内容模板"); }, "template chooser"}}) {
         bool closed = false;
         WhenModalOpens([&](QWidget* modal) {
             QTest::keyClick(modal, Qt::Key_Escape);

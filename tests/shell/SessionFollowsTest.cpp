@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <random>
 
 #include "certificate/DateTexts.h"
@@ -69,7 +68,7 @@ TEST(SessionFollows, UndoAfterStepsNeverPutsAnotherRecordsNameOnTheCertificate) 
     auto program = BoundProgram(dir);
     program->Dialogs.Next.push_back(dir.filePath(QStringLiteral("运动会.tessaly")));
     Action(*program, u"菜单项_方案另存为")->trigger();
-    program->Box(u"编辑框_署名")->setText(QStringLiteral("实验小学"));  // not bound
+    program->Box(u"编辑框_署名")->setText(QStringLiteral("实验小学"));     // not bound
     program->Box(u"编辑框_抬头1")->setText(QStringLiteral("改过的名字"));  // bound
     program->Click(u"按钮_下一条");
     program->Click(u"按钮_下一条");
@@ -149,7 +148,8 @@ TEST(SessionFollows, ARosterImportedFromItsNewPlaceIsBoundByTheDesignsHeadings) 
     const QString design = dir.filePath(QStringLiteral("运动会.tessaly"));
     {
         auto program = ProgramIn(dir);
-        ImportThroughWindow(program->Window(), program->Dialogs, MakeRoster(dir.filePath(QStringLiteral("旧/名单.xlsx"))));
+        ImportThroughWindow(program->Window(), program->Dialogs,
+                            MakeRoster(dir.filePath(QStringLiteral("旧/名单.xlsx"))));
         ChooseColumn(program->Window(), SalutationNameField, 1);
         ChooseColumn(program->Window(), Body3Field, 2);
         program->Dialogs.Next.push_back(design);
@@ -177,13 +177,14 @@ TEST(SessionFollows, ADateOfTheSavingDayOpensAsTodayAndATypedOneStays) {
     QTemporaryDir dir;
     struct Case {
         const char* what;
-        std::function<QString(QDate)> typed;  // the date box's text on the saving day
+        std::function<QString(QDate)> typed;   // the date box's text on the saving day
         std::function<QString(QDate)> opened;  // what it is on the opening day
     };
     const QDate saving(2026, 12, 12);
     const QDate opening(2027, 1, 5);
     const std::vector<Case> cases{
-        {"in figures", [](QDate d) { return DateTexts::InFigures(d); }, [](QDate d) { return DateTexts::InFigures(d); }},
+        {"in figures", [](QDate d) { return DateTexts::InFigures(d); },
+         [](QDate d) { return DateTexts::InFigures(d); }},
         {"in Chinese numerals", [](QDate d) { return DateTexts::InChineseNumerals(d); },
          [](QDate d) { return DateTexts::InChineseNumerals(d); }},
         {"typed by hand", [](QDate) { return T(u"2026年6月1日"); }, [](QDate) { return T(u"2026年6月1日"); }},
@@ -247,9 +248,16 @@ TEST(SessionFollows, RandomEditsStepsUndoAndRedoEndWithPreviewPrintAndBatchAgree
                     if (program->Session_().Records().State().CurrentRecord != before) typedIntoBound = false;
                     break;
                 }
-                case 4: program->Session_().GoToRecord(1 + pick(5)); typedIntoBound = false; break;
-                case 5: program->Window().Controls().Undo->trigger(); break;
-                case 6: program->Window().Controls().Redo->trigger(); break;
+                case 4:
+                    program->Session_().GoToRecord(1 + pick(5));
+                    typedIntoBound = false;
+                    break;
+                case 5:
+                    program->Window().Controls().Undo->trigger();
+                    break;
+                case 6:
+                    program->Window().Controls().Redo->trigger();
+                    break;
                 case 7:
                     if (pick(2)) {
                         TemplateTexts texts;
@@ -257,7 +265,8 @@ TEST(SessionFollows, RandomEditsStepsUndoAndRedoEndWithPreviewPrintAndBatchAgree
                         program->Session_().ApplyTemplate(texts);
                         typedIntoBound = true;  // a template writes the bound body pieces too
                     } else {
-                        ImportThroughWindow(program->Window(), program->Dialogs, dir.filePath(QStringLiteral("名单.xlsx")));
+                        ImportThroughWindow(program->Window(), program->Dialogs,
+                                            dir.filePath(QStringLiteral("名单.xlsx")));
                         typedIntoBound = false;
                     }
                     break;

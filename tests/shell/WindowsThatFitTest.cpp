@@ -21,10 +21,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ui/HelpWindow.h"
-#include "ui/WindowPlacement.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/Workbooks.h"
+#include "ui/HelpWindow.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 // In the process started with a small screen: what it is to find, from the environment.

@@ -8,8 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "tests/support/TestProgram.h"
 #include "tests/support-session/XlsxWriter.h"
+#include "tests/support/TestProgram.h"
 
 namespace {
 class BatchPrint : public ::testing::Test {
@@ -70,8 +70,8 @@ TEST_F(BatchPrint, OneCertificatePerRecordWithItsOwnValues) {
     EXPECT_EQ(Jobs(), 4);
     EXPECT_EQ(printedNames, (QStringList{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("赵三"),
                                          QStringLiteral("钱四")}));
-    EXPECT_EQ(printedBodies4, (QStringList{QStringLiteral("项目1"), QStringLiteral("项目2"),
-                                           QStringLiteral("项目3"), QStringLiteral("项目4")}));
+    EXPECT_EQ(printedBodies4, (QStringList{QStringLiteral("项目1"), QStringLiteral("项目2"), QStringLiteral("项目3"),
+                                           QStringLiteral("项目4")}));
     EXPECT_EQ(printedSignatures, QStringList(4, signature));
     EXPECT_TRUE(program.Messages.Shown.isEmpty());
     // The fields show the last record; stepping goes on from the record held before the batch.

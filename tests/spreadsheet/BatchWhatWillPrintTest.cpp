@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ui/BatchPrintWindow.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/Workbooks.h"
+#include "ui/BatchPrintWindow.h"
 
 namespace {
 class BatchWhatWillPrint : public ::testing::Test {
@@ -59,9 +59,8 @@ TEST_F(BatchWhatWillPrint, NoBoundColumnIsSaidBeforeThirtyIdenticalCertificates)
         window.show();
         Click(window, u"按钮_开始打印");
         ASSERT_FALSE(program.Messages.Shown.isEmpty());
-        EXPECT_EQ(program.Messages.Shown.front(),
-                  QStringLiteral("打印前检查：没有绑定数据列：每张证书内容相同\n\n"
-                                 "仍要打印吗？（按“确定”打印，按“取消”回去修改。）"));
+        EXPECT_EQ(program.Messages.Shown.front(), QStringLiteral("打印前检查：没有绑定数据列：每张证书内容相同\n\n"
+                                                                 "仍要打印吗？（按“确定”打印，按“取消”回去修改。）"));
         EXPECT_EQ(program.Printer.PageTexts().size(), goOn ? 30u : 0u);
     }
 }
@@ -90,8 +89,8 @@ TEST_F(BatchWhatWillPrint, RowsWithAllBoundCellsEmptyAreSkippedAndListed) {
     EXPECT_EQ(program.Messages.Shown.front(),
               QStringLiteral("打印前检查：跳过 2 条绑定的单元格全为空的行：第 2,4 条\n\n"
                              "仍要打印吗？（按“确定”打印，按“取消”回去修改。）"));
-    EXPECT_EQ(PrintedSalutations(),
-              (QStringList{QStringLiteral("学生1同学："), QStringLiteral("学生3同学："), QStringLiteral("学生5同学：")}));
+    EXPECT_EQ(PrintedSalutations(), (QStringList{QStringLiteral("学生1同学："), QStringLiteral("学生3同学："),
+                                                 QStringLiteral("学生5同学：")}));
 
     // Switched off, every chosen row prints, the empty ones with the fixed wording only.
     program.Printer.Calls.clear();
@@ -133,13 +132,13 @@ TEST_F(BatchWhatWillPrint, APdfRunIsAnExport) {
     Click(window, u"单选框_合并PDF");
     FindControl<QLineEdit>(window, QStringLiteral("编辑框_PDF文件"))->setText(pdf);
     QStringList progress;
-    QObject::connect(&window, &BatchPrintWindow::CertificatePrinted, [&] {
-        progress << FindControl<QLabel>(window, QStringLiteral("标签_进度"))->text();
-    });
+    QObject::connect(&window, &BatchPrintWindow::CertificatePrinted,
+                     [&] { progress << FindControl<QLabel>(window, QStringLiteral("标签_进度"))->text(); });
     Click(window, u"按钮_开始打印");
     EXPECT_EQ(progress, (QStringList{QStringLiteral("正在导出第 1 / 2 张：第 1 条 学生1"),
                                      QStringLiteral("正在导出第 2 / 2 张：第 2 条 学生2")}));
-    EXPECT_EQ(FindControl<QLabel>(window, QStringLiteral("标签_进度"))->text(), QStringLiteral("已完成：导出了 2 张。"));
+    EXPECT_EQ(FindControl<QLabel>(window, QStringLiteral("标签_进度"))->text(),
+              QStringLiteral("已完成：导出了 2 张。"));
     EXPECT_EQ(program.Messages.Shown,
               QStringList{QStringLiteral("批量导出完成：2 张证书（第 1-2 条）已保存在“%1”。").arg(pdf)});
 }

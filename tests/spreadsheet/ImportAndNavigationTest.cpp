@@ -9,22 +9,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "tests/support-session/XlsxWriter.h"
+#include "tests/support/TestProgram.h"
 #include "ui/MainWindow.h"
 #include "ui/PopupComboBox.h"
-#include "tests/support/TestProgram.h"
-#include "tests/support-session/XlsxWriter.h"
 
 namespace {
 // Header in row 1 and four records in rows 2 to 5 (used range A1:C5).
 TestSheet FourRecords() {
     TestSheet sheet;
-    sheet.Cells = {{QStringLiteral("a1"), QStringLiteral("姓名")},   {QStringLiteral("b1"), QStringLiteral("学校")},
-                   {QStringLiteral("c1"), QStringLiteral("名次")},   {QStringLiteral("a2"), QStringLiteral("王一")},
-                   {QStringLiteral("b2"), QStringLiteral("一中")},   {QStringLiteral("c2"), QStringLiteral("第1名")},
-                   {QStringLiteral("a3"), QStringLiteral("李二")},   {QStringLiteral("b3"), QStringLiteral("二中")},
-                   {QStringLiteral("c3"), QStringLiteral("第2名")},  {QStringLiteral("a4"), QStringLiteral("赵三")},
-                   {QStringLiteral("b4"), QStringLiteral("三中")},   {QStringLiteral("c4"), QStringLiteral("第3名")},
-                   {QStringLiteral("a5"), QStringLiteral("钱四")},   {QStringLiteral("b5"), QStringLiteral("四中")},
+    sheet.Cells = {{QStringLiteral("a1"), QStringLiteral("姓名")},  {QStringLiteral("b1"), QStringLiteral("学校")},
+                   {QStringLiteral("c1"), QStringLiteral("名次")},  {QStringLiteral("a2"), QStringLiteral("王一")},
+                   {QStringLiteral("b2"), QStringLiteral("一中")},  {QStringLiteral("c2"), QStringLiteral("第1名")},
+                   {QStringLiteral("a3"), QStringLiteral("李二")},  {QStringLiteral("b3"), QStringLiteral("二中")},
+                   {QStringLiteral("c3"), QStringLiteral("第2名")}, {QStringLiteral("a4"), QStringLiteral("赵三")},
+                   {QStringLiteral("b4"), QStringLiteral("三中")},  {QStringLiteral("c4"), QStringLiteral("第3名")},
+                   {QStringLiteral("a5"), QStringLiteral("钱四")},  {QStringLiteral("b5"), QStringLiteral("四中")},
                    {QStringLiteral("c5"), QStringLiteral("第4名")}};
     return sheet;
 }
@@ -74,18 +74,22 @@ TEST_F(Spreadsheet, ImportReadsTheHeaderRowAndEnablesTheSourceBoxes) {
     EXPECT_EQ(data.ColumnNames, (QStringList{QStringLiteral("姓名"), QStringLiteral("学校"), QStringLiteral("名次")}));
     EXPECT_EQ(data.RowCount, 5);
     EXPECT_EQ(data.ColumnCount, 3);
-    for (const char16_t* name : {u"组合框_抬头数据源", u"组合框_落款数据源", u"组合框_主体1数据源", u"组合框_主体2数据源",
-                                 u"组合框_主体3数据源", u"组合框_主体4数据源", u"组合框_主体5数据源"})
+    for (const char16_t* name :
+         {u"组合框_抬头数据源", u"组合框_落款数据源", u"组合框_主体1数据源", u"组合框_主体2数据源",
+          u"组合框_主体3数据源", u"组合框_主体4数据源", u"组合框_主体5数据源"})
         EXPECT_TRUE(FindControl<QWidget>(program.Window(), QString::fromUtf16(name))->isEnabled());
     EXPECT_FALSE(program.Button(u"按钮_下一条")->isEnabled());
-    EXPECT_EQ(program.Dialogs.Filters.value(0), QStringLiteral("表格文件(*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt)|*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt"));
+    EXPECT_EQ(program.Dialogs.Filters.value(0),
+              QStringLiteral("表格文件(*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt)|*.xlsx;*.xlsm;*.xls;*.ods;*.csv;*.txt"));
 
     // A second import replaces the names; an empty header cell keeps its position.
     TestSheet other;
-    other.Cells = {{QStringLiteral("a1"), QStringLiteral("甲")}, {QStringLiteral("c1"), QStringLiteral("丙")},
+    other.Cells = {{QStringLiteral("a1"), QStringLiteral("甲")},
+                   {QStringLiteral("c1"), QStringLiteral("丙")},
                    {QStringLiteral("a2"), QStringLiteral("x")}};
     Import(Write(other, QStringLiteral("其他.xlsx")), QStringLiteral("1"));
-    EXPECT_EQ(program.Session_().Records().State().Data.ColumnNames, (QStringList{QStringLiteral("甲"), QString(), QStringLiteral("丙")}));
+    EXPECT_EQ(program.Session_().Records().State().Data.ColumnNames,
+              (QStringList{QStringLiteral("甲"), QString(), QStringLiteral("丙")}));
 }
 
 TEST_F(Spreadsheet, TheImportWindowChecksItsBoxes) {
@@ -109,8 +113,8 @@ TEST_F(Spreadsheet, TheImportWindowChecksItsBoxes) {
         window->close();  // the close box stores nothing
     });
     program.Click(u"按钮_导入EXCLE");
-    EXPECT_EQ(program.Messages.Shown,
-              (QStringList{QStringLiteral("请选择需要导入的EXCEL表格！"), QStringLiteral("请填写EXCEL表格列号所在行号！")}));
+    EXPECT_EQ(program.Messages.Shown, (QStringList{QStringLiteral("请选择需要导入的EXCEL表格！"),
+                                                   QStringLiteral("请填写EXCEL表格列号所在行号！")}));
     EXPECT_TRUE(program.Session_().Records().State().Data.WorkbookPath.isEmpty());
 }
 

@@ -27,7 +27,8 @@ TEST(ImportFormats, CsvAndOdsRostersImportLikeWorkbooks) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // 姓名,学号 / 张三,007 in GBK, as Chinese Excel exports it.
-    const QString gbk = WriteFile(dir, T(u"名单.csv"), QByteArray("\xD0\xD5\xC3\xFB,\xD1\xA7\xBA\xC5\r\n\xD5\xC5\xC8\xFD,007\r\n"));
+    const QString gbk =
+        WriteFile(dir, T(u"名单.csv"), QByteArray("\xD0\xD5\xC3\xFB,\xD1\xA7\xBA\xC5\r\n\xD5\xC5\xC8\xFD,007\r\n"));
     const QString ods = QStringLiteral(TESSALY_SOURCE_DIR "/tests/workbook/fixtures/gnumeric/gnumeric-award-list.ods");
     const struct {
         QString path;
@@ -36,8 +37,8 @@ TEST(ImportFormats, CsvAndOdsRostersImportLikeWorkbooks) {
     } cases[] = {
         {gbk, {T(u"姓名"), T(u"学号")}, 2},
         {ods,
-         {T(u"姓名"), T(u"出生日期"), T(u"颁奖日期"), T(u"成绩"), T(u"学号"), T(u"得分"), T(u"月日"), T(u"名次"), T(u"时间"),
-          T(u"比例"), T(u"金额"), T(u"日期时间")},
+         {T(u"姓名"), T(u"出生日期"), T(u"颁奖日期"), T(u"成绩"), T(u"学号"), T(u"得分"), T(u"月日"), T(u"名次"),
+          T(u"时间"), T(u"比例"), T(u"金额"), T(u"日期时间")},
          5},
     };
     for (const auto& c : cases) {
@@ -57,11 +58,12 @@ TEST(ImportFormats, CsvAndOdsRostersImportLikeWorkbooks) {
 TEST(ImportFormats, AWpsSpreadsheetIsRefusedWithWhatToDo) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString et = WriteFile(dir, T(u"名单.et"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4096, '\0'));
+    const QString et =
+        WriteFile(dir, T(u"名单.et"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4096, '\0'));
     TestProgram program;
     ImportThroughWindow(program.Window(), program.Dialogs, et);
     ASSERT_EQ(program.Messages.Shown.size(), 1);
-    EXPECT_EQ(program.Messages.Shown[0],
-              T(u"无法导入表格文件“名单.et”：不能直接读取WPS表格格式（.et）的文件，请在WPS表格中把它另存为.xlsx格式后再导入"));
+    EXPECT_EQ(program.Messages.Shown[0], T(u"无法导入表格文件“名单.et”：不能直接读取WPS表格格式（."
+                                           u"et）的文件，请在WPS表格中把它另存为.xlsx格式后再导入"));
     EXPECT_TRUE(program.Session_().Records().State().Data.ColumnNames.isEmpty());
 }

@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "ui/MainWindow.h"
 #include "tests/support/TestProgram.h"
 #include "tests/support/Workbooks.h"
+#include "ui/MainWindow.h"
 
 namespace {
 const char* const WorkbookVariable = "TESSALY_LOW_MEMORY_WORKBOOK";
@@ -92,7 +92,8 @@ TEST(ImportUnderAMemoryLimit, TakesTheRosterOrSaysSoAndGoesOn) {
     const ImportRun smallRun = ImportWithin(1024 * MiB, small);
     ASSERT_TRUE(smallRun.Ended);
     ASSERT_EQ(smallRun.ExitCode, 0) << smallRun.Output.toStdString();
-    EXPECT_EQ(smallRun.Result, QStringLiteral("records=40 wording=kept messages=EXCEL导入完成")) << smallRun.Output.toStdString();
+    EXPECT_EQ(smallRun.Result, QStringLiteral("records=40 wording=kept messages=EXCEL导入完成"))
+        << smallRun.Output.toStdString();
 
     // From where the program runs at all up to where the whole school fits, every run takes the
     // roster or says the memory ran out, and keeps the wording.
@@ -109,7 +110,8 @@ TEST(ImportUnderAMemoryLimit, TakesTheRosterOrSaysSoAndGoesOn) {
         } else {
             EXPECT_TRUE(run.Result.startsWith(QStringLiteral("records=0 wording=kept messages=")) &&
                         run.Result.contains(QStringLiteral("内存不足")))
-                << run.Result.toStdString() << "\n" << run.Output.toStdString();
+                << run.Result.toStdString() << "\n"
+                << run.Output.toStdString();
             ++refused;
         }
     }

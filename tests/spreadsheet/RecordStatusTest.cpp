@@ -19,8 +19,8 @@
 #include "tests/support/Workbooks.h"
 
 namespace {
-const QStringList Pupils{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("王磊"),
-                         QStringLiteral("赵四"), QStringLiteral("钱五")};
+const QStringList Pupils{QStringLiteral("王一"), QStringLiteral("李二"), QStringLiteral("王磊"), QStringLiteral("赵四"),
+                         QStringLiteral("钱五")};
 
 class RecordStatus : public ::testing::Test {
 protected:

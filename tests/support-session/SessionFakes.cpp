@@ -4,7 +4,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTextItem>
-
 #include <climits>
 #include <cmath>
 
@@ -33,7 +32,8 @@ SaveAnswer ScriptedMessageBoxes::AskToSave(QWidget*, const QString& text) {
 
 bool RecordingPrinter::StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
                                      int customHeight) {
-    Calls.push_back({QStringLiteral("StartPrintJob"), {showDialog ? 1 : 0, paperKind, orientation, customWidth, customHeight}, {}});
+    Calls.push_back(
+        {QStringLiteral("StartPrintJob"), {showDialog ? 1 : 0, paperKind, orientation, customWidth, customHeight}, {}});
     if (OnStartPrintJob) OnStartPrintJob();
     return AnswerDialog();
 }
@@ -73,19 +73,29 @@ protected:
     int metric(PaintDeviceMetric metric) const override {
         const int dpi = engine_.printer_.DotsPerInch;
         switch (metric) {
-            case PdmWidth: return 2970 * dpi / 254;  // A4 landscape
-            case PdmHeight: return 2100 * dpi / 254;
-            case PdmWidthMM: return 297;
-            case PdmHeightMM: return 210;
+            case PdmWidth:
+                return 2970 * dpi / 254;  // A4 landscape
+            case PdmHeight:
+                return 2100 * dpi / 254;
+            case PdmWidthMM:
+                return 297;
+            case PdmHeightMM:
+                return 210;
             case PdmDpiX:
             case PdmDpiY:
             case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY: return dpi;
-            case PdmNumColors: return INT_MAX;
-            case PdmDepth: return 32;
-            case PdmDevicePixelRatio: return 1;
-            case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
-            default: return 0;
+            case PdmPhysicalDpiY:
+                return dpi;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDepth:
+                return 32;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+            default:
+                return 0;
         }
     }
 
@@ -97,24 +107,22 @@ private:
         bool end() override { return true; }
         void updateState(const QPaintEngineState&) override {}
         Type type() const override { return QPaintEngine::User; }
-        void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF&) override {
-            Image(r, pixmap.toImage());
-        }
+        void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF&) override { Image(r, pixmap.toImage()); }
         void drawImage(const QRectF& r, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override {
             Image(r, image);
         }
         void drawTextItem(const QPointF& p, const QTextItem& item) override {
             const QPointF at = ToPage().map(p);
-            printer_.Calls.push_back({QStringLiteral("DrawText"), {std::lround(at.x()), std::lround(at.y())}, {},
-                                      {item.text()}});
+            printer_.Calls.push_back(
+                {QStringLiteral("DrawText"), {std::lround(at.x()), std::lround(at.y())}, {}, {item.text()}});
         }
         void drawLines(const QLineF* lines, int count) override {
             for (int i = 0; i < count; ++i) {
                 const QLineF line = ToPage().map(lines[i]);
-                printer_.Calls.push_back({QStringLiteral("DrawLine"),
-                                          {std::lround(line.x1()), std::lround(line.y1()), std::lround(line.x2()),
-                                           std::lround(line.y2())},
-                                          {}});
+                printer_.Calls.push_back(
+                    {QStringLiteral("DrawLine"),
+                     {std::lround(line.x1()), std::lround(line.y1()), std::lround(line.x2()), std::lround(line.y2())},
+                     {}});
             }
         }
         void drawPath(const QPainterPath&) override {}
@@ -130,10 +138,10 @@ private:
         }
         void Image(const QRectF& r, const QImage& image) {
             const QRectF at = ToPage().mapRect(r);
-            printer_.Calls.push_back({QStringLiteral("DrawImage"),
-                                      {std::lround(at.left()), std::lround(at.top()), std::lround(at.width()),
-                                       std::lround(at.height())},
-                                      image});
+            printer_.Calls.push_back(
+                {QStringLiteral("DrawImage"),
+                 {std::lround(at.left()), std::lround(at.top()), std::lround(at.width()), std::lround(at.height())},
+                 image});
         }
     };
     mutable Engine engine_;
@@ -165,8 +173,10 @@ QPainter* RecordingPrinter::PagePainter() {
 std::vector<QStringList> RecordingPrinter::PageTexts() const {
     std::vector<QStringList> pages;
     for (const Call& call : Calls) {
-        if (call.Operation == QStringLiteral("PagePainter")) pages.emplace_back();
-        else if (call.Operation == QStringLiteral("DrawText") && !pages.empty()) pages.back() << call.Texts;
+        if (call.Operation == QStringLiteral("PagePainter"))
+            pages.emplace_back();
+        else if (call.Operation == QStringLiteral("DrawText") && !pages.empty())
+            pages.back() << call.Texts;
     }
     return pages;
 }
@@ -184,9 +194,10 @@ bool RecordingPrinter::EndPrintJob(QString& failure) {
     return failure.isEmpty();
 }
 
-bool RecordingPrinter::StartBatchJob(QWidget*, const QString& jobName, int paperKind, int orientation,
-                                     int customWidth, int customHeight, int& copies) {
-    Calls.push_back({QStringLiteral("StartBatchJob"), {paperKind, orientation, customWidth, customHeight}, {}, {jobName}});
+bool RecordingPrinter::StartBatchJob(QWidget*, const QString& jobName, int paperKind, int orientation, int customWidth,
+                                     int customHeight, int& copies) {
+    Calls.push_back(
+        {QStringLiteral("StartBatchJob"), {paperKind, orientation, customWidth, customHeight}, {}, {jobName}});
     const bool accept = AnswerDialog();
     copies = accept ? BatchCopies : 1;
     return accept;
@@ -238,4 +249,3 @@ void RecordingPrinter::AbortPrintJob() {
     JobOpen = false;
     EndPage();
 }
-

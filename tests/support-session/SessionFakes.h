@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -63,13 +62,13 @@ public:
     bool JobOpen = false;
     std::function<void()> OnStartPrintJob;  // runs at each job's start, e.g. to look at the fields
 
-    QStringList Printers;           // the system's printers; none by default
-    QString Selected;               // the printer the next dialog starts with ("": a PDF file)
+    QStringList Printers;               // the system's printers; none by default
+    QString Selected;                   // the printer the next dialog starts with ("": a PDF file)
     std::deque<QString> DialogChoices;  // printers chosen in the dialogs in turn; Selected when empty
-    QList<QSizeF> PrinterPapers;    // the papers of the printer; unknown by default
-    QSizeF ChosenPaper;             // the paper chosen in the dialog; unknown by default
-    QString JobPrinter;             // the open job's printer
-    QStringList Questions;          // PrinterName, PaperSizesOfPrinter … in order
+    QList<QSizeF> PrinterPapers;        // the papers of the printer; unknown by default
+    QSizeF ChosenPaper;                 // the paper chosen in the dialog; unknown by default
+    QString JobPrinter;                 // the open job's printer
+    QStringList Questions;              // PrinterName, PaperSizesOfPrinter … in order
     bool StartPrintJob(QWidget*, bool showDialog, int paperKind, int orientation, int customWidth,
                        int customHeight) override;
     int ConvertPrintUnits(int value, int mode) override;

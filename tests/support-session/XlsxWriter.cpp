@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
-
 #include <vector>
 
 namespace {

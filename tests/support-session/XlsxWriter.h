@@ -2,7 +2,6 @@
 // Writes small .xlsx workbooks for tests: one sheet of inline strings, each cell at its address.
 
 #include <QString>
-
 #include <map>
 #include <utility>
 

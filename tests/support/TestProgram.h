@@ -3,12 +3,11 @@
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <memory>
 
 #include "app/Program.h"
-#include "ui/MainWindow.h"
 #include "tests/support/Fakes.h"
+#include "ui/MainWindow.h"
 
 class QLineEdit;
 class QPushButton;

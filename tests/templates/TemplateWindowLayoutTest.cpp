@@ -9,11 +9,11 @@
 #include <QPushButton>
 
 #include "TemplateDatabaseFile.h"
+#include "tests/support/Fakes.h"
 #include "ui/MainWindow.h"
 #include "ui/TemplateChooserWindow.h"
 #include "ui/TemplateEditWindow.h"
 #include "ui/TemplateNameWindow.h"
-#include "tests/support/Fakes.h"
 
 namespace {
 struct Control {

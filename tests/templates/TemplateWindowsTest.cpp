@@ -1,31 +1,29 @@
 // The three template windows, driven through the real MainWindow and its two buttons.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QProcess>
-#include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-#include <QElapsedTimer>
 #include <QThread>
-
-#include <sqlite3.h>
-
+#include <QTimer>
 #include <cstdio>
 
-#include "ui/CanvasWidget.h"
 #include "TemplateDatabaseFile.h"
 #include "certificate/Canvas.h"
-#include "ui/TextBox.h"
 #include "templates/Database.h"
-#include "ui/TemplateEditWindow.h"
 #include "tests/support/TestProgram.h"
+#include "ui/CanvasWidget.h"
+#include "ui/TemplateEditWindow.h"
+#include "ui/TextBox.h"
 
 namespace {
 QString Text(const char16_t* text) {
@@ -499,10 +497,10 @@ class SmallFileSystem {
 public:
     explicit SmallFileSystem(int kibibytes) {
         if (geteuid() != 0 || !folder_.isValid()) return;
-        mounted_ = QProcess::execute(QStringLiteral("mount"),
-                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                      QStringLiteral("size=%1k").arg(kibibytes), QStringLiteral("tmpfs"),
-                                      folder_.path()}) == 0;
+        mounted_ =
+            QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                        QStringLiteral("-o"), QStringLiteral("size=%1k").arg(kibibytes),
+                                                        QStringLiteral("tmpfs"), folder_.path()}) == 0;
     }
     ~SmallFileSystem() {
         if (mounted_) QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), folder_.path()});

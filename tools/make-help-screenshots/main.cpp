@@ -22,13 +22,13 @@
 
 #include "app/Application.h"
 #include "app/Program.h"
-#include "ui/Services.h"
-#include "ui/MainWindow.h"
 #include "session/Clock.h"
+#include "tools/workbook-writers/XlsxWriter.h"
 #include "ui/FileDialogs.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBoxes.h"
 #include "ui/PopupComboBox.h"
-#include "tools/workbook-writers/XlsxWriter.h"
+#include "ui/Services.h"
 
 namespace {
 
@@ -135,9 +135,8 @@ bool CopyFolder(const QString& from, const QString& to) {
 // A class list for 批量打印…: names and events of a sports day.
 bool WriteClassList(const QString& path) {
     using namespace WorkbookWriters;
-    const char* rows[][2] = {{"姓名", "项目"},           {"王一", "男子跳绳"},   {"李二", "女子跳远"},
-                             {"赵三", "男子一百米"},     {"钱四", "女子八百米"}, {"孙五", "男子铅球"},
-                             {"周六", "女子跳高"}};
+    const char* rows[][2] = {{"姓名", "项目"},       {"王一", "男子跳绳"}, {"李二", "女子跳远"}, {"赵三", "男子一百米"},
+                             {"钱四", "女子八百米"}, {"孙五", "男子铅球"}, {"周六", "女子跳高"}};
     std::string sheetData;
     for (int r = 0; r < 7; ++r) {
         const std::string row = std::to_string(r + 1);
