@@ -24,8 +24,11 @@ constexpr std::int64_t DesignJsonLimit = std::int64_t{4} << 20;
 constexpr std::int64_t PictureLimit = std::int64_t{128} << 20;
 constexpr std::int64_t ArchiveLimit = 2 * PictureLimit + DesignJsonLimit;
 
-const char* const BindingKeys[BindableFieldCount] = {"salutationName", "signature", "body1", "body2",
-                                                     "body3",          "body4",     "body5"};
+// A binding's key under roster.bindings: its field's key, a body piece as body1 … body5.
+QString BindingKey(int field) {
+    const FieldRow& row = FieldRowOf(FieldOfBindable(static_cast<BindableField>(field)));
+    return row.BodyIndex >= 0 ? QStringLiteral("body%1").arg(row.BodyIndex + 1) : QString::fromLatin1(row.DesignKey);
+}
 
 QString Key(const char* key) {
     return QString::fromLatin1(key);
@@ -96,7 +99,7 @@ QJsonDocument DesignJson(const QString& path, const Design& design, QString& sea
         roster[QStringLiteral("headerRow")] = design.HeaderRowText;
         QJsonObject bindings;
         for (int field = 0; field < BindableFieldCount; ++field)
-            if (!design.BoundHeadings[field].isEmpty()) bindings[Key(BindingKeys[field])] = design.BoundHeadings[field];
+            if (!design.BoundHeadings[field].isEmpty()) bindings[BindingKey(field)] = design.BoundHeadings[field];
         roster[QStringLiteral("bindings")] = bindings;
         root[QStringLiteral("roster")] = roster;
     }
@@ -281,7 +284,7 @@ bool ReadDesign(const QString& path, Design& design, QString& failure) {
         read.HeaderRowText = TextOf(roster.value(QStringLiteral("headerRow")), QString());
         const QJsonObject bindings = roster.value(QStringLiteral("bindings")).toObject();
         for (int field = 0; field < BindableFieldCount; ++field)
-            read.BoundHeadings[field] = bindings.value(Key(BindingKeys[field])).toString();
+            read.BoundHeadings[field] = bindings.value(BindingKey(field)).toString();
     }
     design = std::move(read);
     return true;
