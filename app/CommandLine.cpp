@@ -1,8 +1,11 @@
 #include "app/CommandLine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <sys/stat.h>
 
 #include "certificate/PrintGeometry.h"
 #include "designs/DesignFile.h"
@@ -41,6 +44,28 @@ CommandLine::Mode ModeOf(const QString& option) {
     if (option == QStringLiteral("--pdf")) return CommandLine::Mode::Pdf;
     if (option == QStringLiteral("--pdf-dir")) return CommandLine::Mode::PdfDir;
     return CommandLine::Mode::Printer;
+}
+
+// Whether two names are one file (the same device and inode): a name compared as text misses a
+// link, a second hard link or another spelling of the same path.
+bool SameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return !a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The input an output would replace, as the user is told of it; empty when it replaces none.
+QString InputReplacedBy(const QString& output, const QString& design, const QString& roster) {
+    if (SameFile(output, design)) return QStringLiteral("方案“%1”").arg(QDir::toNativeSeparators(design));
+    if (SameFile(output, roster)) return QStringLiteral("名单“%1”").arg(QDir::toNativeSeparators(roster));
+    return {};
+}
+
+QString ReplacesInputMessage(const QString& output, const QString& input) {
+    return QStringLiteral("输出文件“%1”就是%2，写出去会把它替换掉：请另选输出的位置或名称")
+        .arg(QDir::toNativeSeparators(output), input);
 }
 
 bool IsOutputOption(const QString& option) {
@@ -190,6 +215,13 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
     // The design's roster, or the one given, bound by the design's headings as an import binds.
     const QString rosterPath =
         command.Roster.isEmpty() ? design.RosterPath : QFileInfo(command.Roster).absoluteFilePath();
+    // No output may take the place of the run's own input, whatever it is called.
+    if (command.Run == CommandLine::Mode::Pdf) {
+        QString output = command.Output;
+        if (!output.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) output += QStringLiteral(".pdf");
+        if (const QString input = InputReplacedBy(output, command.Design, rosterPath); !input.isEmpty())
+            return fail(ReplacesInputMessage(output, input), ExitBadUsage);
+    }
     const QString headerRow = command.Roster.isEmpty()      ? design.HeaderRowText
                               : command.HeaderRow.isEmpty() ? design.HeaderRowText
                                                             : NormaliseHeaderRowText(command.HeaderRow);
@@ -265,8 +297,12 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
             QStringList stems;
             for (int record : chosen) stems << FileNameStem(RecordCellText(records, record, column));
             const QDir dir(command.Output);
-            for (const QString& name : UniqueFileNames(stems, chosen, QStringLiteral(".pdf")))
+            for (const QString& name : UniqueFileNames(stems, chosen, QStringLiteral(".pdf"))) {
                 order.PdfFiles << dir.absoluteFilePath(name);
+                if (const QString input = InputReplacedBy(order.PdfFiles.back(), command.Design, rosterPath);
+                    !input.isEmpty())
+                    return fail(ReplacesInputMessage(order.PdfFiles.back(), input), ExitBadUsage);
+            }
             // A run again into the same folder makes the same files anew, as --pdf does.
             order.ReplaceExisting = true;
             break;

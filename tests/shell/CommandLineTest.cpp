@@ -2,6 +2,8 @@
 // with no window, their progress on standard error and their exit status.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <QCoreApplication>
@@ -406,4 +408,45 @@ TEST(CommandLine, PrintsOneJobToTheQueue) {
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(RunLines(QString::fromUtf8(process.readAllStandardError())), QStringList{T(u"完成：共 2 张证书")});
     EXPECT_EQ(jobsOfUser(), 1);
+}
+
+// An output that is the run's own input - the design, or the roster, under whatever name - is
+// refused before anything is written, and the input stays byte for byte.
+TEST(CommandLine, AnOutputThatIsTheRunsOwnInputIsRefused) {
+    DesignWithRoster design(ThreePupils);
+    const QString designAsPdf = design.Dir.filePath(QStringLiteral("方案.pdf"));
+    ASSERT_TRUE(QFile::copy(design.Path, designAsPdf));
+    const QString folder = design.Dir.filePath(QStringLiteral("证书"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A design named like a pupil's file in the folder the files go to.
+    const QString pupilsName = folder + QStringLiteral("/张三.pdf");
+    ASSERT_TRUE(QFile::copy(design.Path, pupilsName));
+    // Another name of the same file: a hard link.
+    const QString linked = design.Dir.filePath(QStringLiteral("另一个名字.pdf"));
+    const QString rosterAsPdf = design.Dir.filePath(QStringLiteral("名单.pdf"));
+    ASSERT_TRUE(QFile::copy(design.Roster, rosterAsPdf));
+    ASSERT_TRUE(::link(QFile::encodeName(designAsPdf).constData(), QFile::encodeName(linked).constData()) == 0);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString input;
+    } cases[] = {
+        {"the design named as the PDF", {QStringLiteral("--pdf"), designAsPdf, designAsPdf}, designAsPdf},
+        {"the design under another name", {QStringLiteral("--pdf"), linked, designAsPdf}, designAsPdf},
+        {"the roster as the PDF",
+         {QStringLiteral("--pdf"), rosterAsPdf, QStringLiteral("--roster"), rosterAsPdf, design.Path},
+         rosterAsPdf},
+        {"the design among a folder's files",
+         {QStringLiteral("--pdf-dir"), folder, QStringLiteral("--name-column"), T(u"姓名"), QStringLiteral("--roster"),
+          design.Roster, pupilsName},
+         pupilsName},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = Bytes(c.input);
+        const Outcome outcome = RunTessaly(c.arguments);
+        EXPECT_EQ(outcome.Status, 2) << c.name << ": " << outcome.Error.toStdString();
+        EXPECT_TRUE(outcome.Error.contains(T(u"写出去会把它替换掉"))) << c.name << ": " << outcome.Error.toStdString();
+        EXPECT_EQ(Bytes(c.input), before) << c.name;
+    }
+    EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("张三.pdf")});
 }
