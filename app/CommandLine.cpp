@@ -94,6 +94,7 @@ QString CommandLineHelp() {
         "  --background             在 PDF 中把证书样图放在文字下面\n"
         "  --name-column 列         与 --pdf-dir 一起：列号（1 起）或列名\n"
         "  --no-shrink              文字超出时不自动缩小（默认和批量打印窗口一样，缩小到放得下）\n"
+        "  --keep-empty             绑定的单元格全为空的行也输出（默认和批量打印窗口一样，跳过这些行）\n"
         "  --help                   显示本说明\n"
         "  --version                显示版本\n"
         "\n"
@@ -132,7 +133,8 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& command, QStrin
         }
         given << argument;
         if (argument == QStringLiteral("--help") || argument == QStringLiteral("--version") ||
-            argument == QStringLiteral("--background") || argument == QStringLiteral("--no-shrink")) {
+            argument == QStringLiteral("--background") || argument == QStringLiteral("--no-shrink") ||
+            argument == QStringLiteral("--keep-empty")) {
             if (valueAttached) {
                 error = QStringLiteral("选项 %1 不带值").arg(argument);
                 return false;
@@ -170,6 +172,7 @@ bool ParseCommandLine(const QStringList& arguments, CommandLine& command, QStrin
     }
     command.Background = given.contains(QStringLiteral("--background"));
     command.ShrinkToFit = !given.contains(QStringLiteral("--no-shrink"));
+    command.KeepEmpty = given.contains(QStringLiteral("--keep-empty"));
     if (designs.size() > 1) {
         error = QStringLiteral("只能给一个方案文件");
         return false;
@@ -263,6 +266,22 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
             const RecordList list = ParseRecordList(command.Records, count);
             if (!list.Ok()) return fail(QStringLiteral("--records：%1").arg(list.Error), ExitBadUsage);
             chosen = list.Records;
+        }
+        // As the batch window does: a row whose bound cells are all empty (blank lines, a footer
+        // note in a column no field takes) is no pupil's certificate.
+        if (!command.KeepEmpty) {
+            std::vector<int> kept;
+            std::vector<int> skipped;
+            for (int record : chosen) (BoundCellsAllEmpty(records, record) ? skipped : kept).push_back(record);
+            if (kept.empty())
+                return fail(QStringLiteral("选中的 %1 行中，绑定的单元格全是空的，没有要输出的证书（要输出它们请加 --keep-empty）")
+                                .arg(skipped.size()));
+            if (!skipped.empty())
+                progress << QStringLiteral("跳过 %1 条绑定的单元格全为空的行：第 %2 条（要输出它们请加 --keep-empty）")
+                                .arg(skipped.size())
+                                .arg(RecordListText(skipped))
+                         << Qt::endl;
+            chosen = std::move(kept);
         }
     }
 

@@ -18,6 +18,7 @@ struct CommandLine {
     QString HeaderRow;        // --header-row, with --roster; empty: the design's
     bool Background = false;  // --background
     bool ShrinkToFit = true;  // not --no-shrink: as the batch window's 文字超出时自动缩小
+    bool KeepEmpty = false;   // --keep-empty: records whose bound cells are all empty print too
 };
 
 // Exit statuses of a run.

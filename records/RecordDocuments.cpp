@@ -35,6 +35,17 @@ std::vector<BindableField> EmptyBoundFields(const RecordsState& records, int rec
     return empty;
 }
 
+bool BoundCellsAllEmpty(const RecordsState& records, int record) {
+    bool anyBound = false;
+    for (const FieldDataSource& source : records.Fields) {
+        if (!source.IsBound) continue;
+        anyBound = true;
+        const qsizetype index = record - 1;
+        if (index >= 0 && index < source.Values.size() && !source.Values[index].trimmed().isEmpty()) return false;
+    }
+    return anyBound;
+}
+
 QString RecordCellText(const RecordsState& records, int record, int column) {
     if (!records.Sheet || record < 1 || column < 1) return {};
     const qint64 row = Numbers::IntegerValue(records.Data.HeaderRowText) + static_cast<qint64>(record);

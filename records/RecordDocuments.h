@@ -24,6 +24,11 @@ CertificateDocument DocumentForRecord(const CertificateDocument& document, const
 // The bound fields whose text for record i would be empty (blanks only counts as empty).
 std::vector<BindableField> EmptyBoundFields(const RecordsState& records, int record, bool signatureKept);
 
+// Whether every bound cell of record i is empty (blanks only count as empty): a blank line or a
+// class list's trailing rows, which would print a certificate of the fixed wording alone. False
+// when no field is bound.
+bool BoundCellsAllEmpty(const RecordsState& records, int record);
+
 // The text a cell of record i shows in the given column (1-based); empty when the workbook is no
 // longer held or the cell lies outside the sheet.
 QString RecordCellText(const RecordsState& records, int record, int column);

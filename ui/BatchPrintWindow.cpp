@@ -58,19 +58,6 @@ bool AnyFieldBound(const RecordsState& records) {
     return false;
 }
 
-// A row with nothing in any bound cell (a blank line, a class list's trailing rows) would print a
-// certificate with only the fixed wording.
-bool BoundCellsAllEmpty(const RecordsState& records, int record) {
-    bool anyBound = false;
-    for (const FieldDataSource& source : records.Fields) {
-        if (!source.IsBound) continue;
-        anyBound = true;
-        const qsizetype index = record - 1;
-        if (index >= 0 && index < source.Values.size() && !source.Values[index].trimmed().isEmpty()) return false;
-    }
-    return anyBound;
-}
-
 QString RecordsText(const std::vector<int>& records, int from, int to) {
     return QStringLiteral("第 %1 条")
         .arg(RecordListText(std::vector<int>(records.begin() + from, records.begin() + to)));

@@ -450,3 +450,29 @@ TEST(CommandLine, AnOutputThatIsTheRunsOwnInputIsRefused) {
     }
     EXPECT_EQ(FilesIn(folder), QStringList{QStringLiteral("张三.pdf")});
 }
+
+// Blank rows and a footer note in a column no field takes are no pupils: the command line skips
+// them as the batch window does, says so, and prints them only when told to.
+TEST(CommandLine, RowsWhoseBoundCellsAreAllEmptyAreSkippedUnlessKept) {
+    std::vector<QStringList> rows = ThreePupils;
+    for (int blank = 0; blank < 200; ++blank) rows.push_back({QString(), QString(), QString()});
+    rows.push_back({T(u"制表：王老师"), QString(), QString()});
+    DesignWithRoster design(rows);
+    const QString skipped = design.Dir.filePath(QStringLiteral("跳过.pdf"));
+    Outcome outcome = RunTessaly({QStringLiteral("--pdf"), skipped, design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    EXPECT_EQ(PageCount(skipped), 3);
+    EXPECT_TRUE(outcome.Error.contains(T(u"跳过 201 条绑定的单元格全为空的行：第 4-204 条"))) << outcome.Error.toStdString();
+
+    const QString kept = design.Dir.filePath(QStringLiteral("全部.pdf"));
+    outcome = RunTessaly({QStringLiteral("--pdf"), kept, QStringLiteral("--keep-empty"), design.Path});
+    ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
+    EXPECT_EQ(PageCount(kept), 204);
+
+    // Only empty rows chosen: nothing to print, said, nothing written.
+    const QString none = design.Dir.filePath(QStringLiteral("无.pdf"));
+    outcome = RunTessaly({QStringLiteral("--pdf"), none, QStringLiteral("--records"), QStringLiteral("10-12"), design.Path});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_TRUE(outcome.Error.contains(T(u"没有要输出的证书"))) << outcome.Error.toStdString();
+    EXPECT_FALSE(QFile::exists(none));
+}
