@@ -202,6 +202,7 @@ void MainWindow::FitToScreen() {
 }
 
 MainWindow::~MainWindow() {
+    if (session_.DialogParent() == this) session_.SetDialogParent(nullptr);
     if (!destroyingAnnounced_) {
         destroyingAnnounced_ = true;
         emit AboutToBeDestroyed();
