@@ -65,7 +65,10 @@ QString FileNameStem(const QString& text) {
     // One form for characters that can be written two ways, as most systems store them.
     stem = stem.normalized(QString::NormalizationForm_C);
     // Blanks and dots at either end are dropped by some systems or hide the file on others.
-    static const QRegularExpression ends(QStringLiteral("^[\\s.]+|[\\s.]+$"));
+    // Every Unicode blank counts, the no-break and the ideographic space among them: a name of
+    // them alone would give a file that looks unnamed.
+    static const QRegularExpression ends(QStringLiteral("^[\\s.]+|[\\s.]+$"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
     stem.remove(ends);
     if (stem.size() > 80) {
         stem.truncate(80);

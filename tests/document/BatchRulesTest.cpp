@@ -116,7 +116,12 @@ TEST(BatchRules, FileNameStem) {
                  {u"\u2066李四\u2069\uFEFF", u"李四"},
                  {u"soft\u00ADhyphen", u"softhyphen"},
                  // One composed form.
-                 {u"Jose\u0301", u"Jos\u00E9"}};
+                 {u"Jose\u0301", u"Jos\u00E9"},
+                 // No-break and ideographic spaces are blanks too: a name of them alone is blank.
+                 {u"\u00A0\u00A0", u""},
+                 {u"\u3000\u3000", u""},
+                 {u"\u3000王五\u00A0", u"王五"},
+                 {u"欧阳\u3000娜娜", u"欧阳\u3000娜娜"}};
     for (const auto& c : cases) EXPECT_EQ(FileNameStem(Text(c.cell)), Text(c.stem)) << Text(c.cell).toStdString();
     EXPECT_EQ(FileNameStem(QString(100, QChar(u'长'))), QString(80, QChar(u'长')));
 }
