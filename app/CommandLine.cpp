@@ -306,8 +306,6 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
         }
         case CommandLine::Mode::PdfDir: {
             order.Destination = BatchDestination::PdfPerRecord;
-            if (!QDir().mkpath(command.Output))
-                return fail(QStringLiteral("无法建立文件夹“%1”").arg(QDir::toNativeSeparators(command.Output)));
             bool numbered = false;
             int column = command.NameColumn.toInt(&numbered);
             if (!numbered) column = ColumnOfHeading(records.Data.ColumnNames, command.NameColumn);
@@ -322,6 +320,10 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
                     !input.isEmpty())
                     return fail(ReplacesInputMessage(order.PdfFiles.back(), input), ExitBadUsage);
             }
+            // The folder is made only once the run is known to be able to fill it: a usage
+            // error leaves nothing behind.
+            if (!QDir().mkpath(command.Output))
+                return fail(QStringLiteral("无法建立文件夹“%1”").arg(QDir::toNativeSeparators(command.Output)));
             // A run again into the same folder makes the same files anew, as --pdf does.
             order.ReplaceExisting = true;
             break;

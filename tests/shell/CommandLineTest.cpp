@@ -204,6 +204,9 @@ TEST(CommandLine, BadUsagesAndFailuresAndTheirExitStatus) {
         {"record out of range", {pdf, out, QStringLiteral("--records"), QStringLiteral("2-9"), design.Path}, 2, u"--records"},
         {"no such column", {QStringLiteral("--pdf-dir"), design.Dir.path(), QStringLiteral("--name-column"),
                             QStringLiteral("学号"), design.Path}, 2, u"学号"},
+        {"no such column, new folder", {QStringLiteral("--pdf-dir"), design.Dir.filePath(QStringLiteral("新文件夹")),
+                                        QStringLiteral("--name-column"), QStringLiteral("学号"), design.Path},
+         2, u"学号"},
         {"design missing", {pdf, out, design.Dir.filePath(QStringLiteral("无.tessaly"))}, 1, u"不存在"},
         {"design damaged", {pdf, out, damaged}, 1, u"已损坏"},
         {"roster missing", {pdf, out, QStringLiteral("--roster"), design.Dir.filePath(QStringLiteral("无.xlsx")), design.Path},
@@ -216,6 +219,8 @@ TEST(CommandLine, BadUsagesAndFailuresAndTheirExitStatus) {
         EXPECT_TRUE(outcome.Error.contains(T(c.told))) << c.name << ": " << outcome.Error.toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.name;
     }
+    // A usage error leaves no folder behind.
+    EXPECT_FALSE(QFileInfo::exists(design.Dir.filePath(QStringLiteral("新文件夹"))));
 }
 
 namespace {
