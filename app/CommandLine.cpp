@@ -1,11 +1,11 @@
 #include "app/CommandLine.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
-
-#include <sys/stat.h>
 
 #include "certificate/PrintGeometry.h"
 #include "designs/DesignFile.h"
@@ -274,7 +274,8 @@ int RunCommandLine(const CommandLine& command, const QString& runDirectory, QTex
             std::vector<int> skipped;
             for (int record : chosen) (BoundCellsAllEmpty(records, record) ? skipped : kept).push_back(record);
             if (kept.empty())
-                return fail(QStringLiteral("选中的 %1 行中，绑定的单元格全是空的，没有要输出的证书（要输出它们请加 --keep-empty）")
+                return fail(QStringLiteral(
+                                "选中的 %1 行中，绑定的单元格全是空的，没有要输出的证书（要输出它们请加 --keep-empty）")
                                 .arg(skipped.size()));
             if (!skipped.empty())
                 progress << QStringLiteral("跳过 %1 条绑定的单元格全为空的行：第 %2 条（要输出它们请加 --keep-empty）")

@@ -4,12 +4,16 @@
 
 #include "records/Rebinding.h"
 
-CertificateDocument DocumentOfDesign(const Design& design) {
-    CertificateModel model;
+void WriteDesignInto(CertificateModel& model, const Design& design) {
     model.Write(DesignTexts(design));
     model.WritePicture(CertificateModel::SealPicture, design.Seal);
     model.WritePicture(CertificateModel::BackgroundPicture, design.Background);
     model.WriteSignatureKept(design.SignatureKept);
+}
+
+CertificateDocument DocumentOfDesign(const Design& design) {
+    CertificateModel model;
+    WriteDesignInto(model, design);
     return model.Document();
 }
 
@@ -25,17 +29,7 @@ RosterOpening OpenRoster(const QString& rosterPath, const QString& headerRowText
     if (!QFileInfo(rosterPath).isFile()) return RosterOpening::Missing;
     if (!OpenWorkbook(records, reason)) return RosterOpening::Unreadable;
     ReadTableShape(records);
-    for (int field = 0; field < BindableFieldCount; ++field) {
-        const QString& heading = headings[field];
-        if (heading.isEmpty()) continue;
-        const int column = ColumnOfHeading(records.Data.ColumnNames, heading);
-        if (column == 0) {
-            if (!notFound.contains(heading)) notFound << heading;
-            continue;
-        }
-        records.Fields[field].IsBound = 1;
-        records.Fields[field].ColumnNumber = column;
-    }
+    notFound = BindByHeadings(records.Fields, records.Data.ColumnNames, headings);
     ReadBoundColumns(records);
     return RosterOpening::Opened;
 }

@@ -8,6 +8,8 @@
 
 #include "designs/Design.h"
 
+// Writes the design's texts, pictures and 落款保持不变 into the model, as the program's writes.
+void WriteDesignInto(CertificateModel& model, const Design& design);
 // The design's certificate: its texts, pictures and 落款保持不变 in a document.
 CertificateDocument DocumentOfDesign(const Design& design);
 

@@ -89,7 +89,8 @@ QStringList UniqueFileNames(const QStringList& stems, const std::vector<int>& re
         if (stem.isEmpty())
             stem = QStringLiteral("第%1条").arg(i < static_cast<qsizetype>(records.size()) ? records[i] : i + 1);
         QString name = stem;
-        for (int n = 2; taken.contains(ComparisonKey(name + suffix)); ++n) name = QStringLiteral("%1-%2").arg(stem).arg(n);
+        for (int n = 2; taken.contains(ComparisonKey(name + suffix)); ++n)
+            name = QStringLiteral("%1-%2").arg(stem).arg(n);
         taken.insert(ComparisonKey(name + suffix));
         names << name + suffix;
     }

@@ -8,6 +8,23 @@ int ColumnOfHeading(const QStringList& names, const QString& heading) {
     return 0;
 }
 
+QStringList BindByHeadings(std::array<FieldDataSource, BindableFieldCount>& fields, const QStringList& names,
+                           const std::array<QString, BindableFieldCount>& headings) {
+    QStringList notFound;
+    for (int field = 0; field < BindableFieldCount; ++field) {
+        const QString& heading = headings[field];
+        if (heading.isEmpty()) continue;
+        const int column = ColumnOfHeading(names, heading);
+        if (column == 0) {
+            if (!notFound.contains(heading)) notFound << heading;
+            continue;
+        }
+        fields[field].IsBound = 1;
+        fields[field].ColumnNumber = column;
+    }
+    return notFound;
+}
+
 QStringList RebindByHeading(std::array<FieldDataSource, BindableFieldCount>& fields, const QStringList& previous,
                             const QStringList& current) {
     QStringList missing;

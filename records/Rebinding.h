@@ -6,7 +6,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <array>
 
 #include "records/Records.h"
@@ -15,6 +14,12 @@
 // left out; 0 when there is none. A blank heading names no column: blank header cells say
 // nothing about what their columns hold.
 int ColumnOfHeading(const QStringList& names, const QString& heading);
+
+// Binds each field whose heading is given to the first column of `names` with that heading.
+// Fields whose heading is empty are left as they are; the headings not found are returned, each
+// once, in field order, and their fields left as they are.
+QStringList BindByHeadings(std::array<FieldDataSource, BindableFieldCount>& fields, const QStringList& names,
+                           const std::array<QString, BindableFieldCount>& headings);
 
 // Moves every bound field to the column of `current` that has the heading its column had in
 // `previous` (the header names of the import it was bound in). A field whose heading is not found

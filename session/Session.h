@@ -147,6 +147,8 @@ private:
     enum class Printed { Yes, Refused, Failed };
     Printed PrintShownCertificate(QString& failure, const std::function<bool(const QString&)>& askUncorrected);
     void Inform(const QString& text);
+    // Asked when a printer's stored correction cannot be read: whether to print without it.
+    std::function<bool(const QString&)> AskPrintingUncorrected(QWidget* parent) const;
     void ShowFirstRecord();
     void ResetRecords();
     void Remember(const QString& path);

@@ -109,13 +109,9 @@ bool Session::OpenDesign(const QString& path) {
     // The work is replaced whole: texts, pictures, roster and bindings. The undo steps of the
     // earlier work go with it.
     ResetRecords();
-    CertificateModel::FieldTexts texts = DesignTexts(design);
-    for (auto& [field, text] : texts)
-        if (field == CertificateModel::Date) text = DateWhenOpened(design, Today());
-    certificate_.Write(texts);
-    certificate_.WritePicture(CertificateModel::SealPicture, design.Seal);
-    certificate_.WritePicture(CertificateModel::BackgroundPicture, design.Background);
-    certificate_.WriteSignatureKept(design.SignatureKept);
+    Design opened = design;
+    opened.Texts[CertificateModel::Date] = DateWhenOpened(design, Today());
+    WriteDesignInto(certificate_, opened);
 
     bool missing = false;
     const QString rosterMessage = OpenRosterOf(design, missing);
@@ -138,10 +134,7 @@ bool Session::OpenDesign(const QString& path) {
 
 void Session::TakeWork(const Design& design, RecordsState records) {
     ResetRecords();
-    certificate_.Write(DesignTexts(design));
-    certificate_.WritePicture(CertificateModel::SealPicture, design.Seal);
-    certificate_.WritePicture(CertificateModel::BackgroundPicture, design.Background);
-    certificate_.WriteSignatureKept(design.SignatureKept);
+    WriteDesignInto(certificate_, design);
     certificate_.ClearHistory();
     records_.state_ = std::move(records);
     records_.Notify();

@@ -15,6 +15,12 @@
 #include "session/MessageBoxes.h"
 #include "session/Session.h"
 
+std::function<bool(const QString&)> Session::AskPrintingUncorrected(QWidget* parent) const {
+    // Without message boxes (a run of the command line) nothing prints uncorrected.
+    if (!services_.Messages) return [](const QString&) { return false; };
+    return AskAboutUnreadableCalibration(*services_.Messages, parent);
+}
+
 Session::Printed Session::PrintShownCertificate(QString& failure,
                                                 const std::function<bool(const QString&)>& askUncorrected) {
     const CertificateDocument& document = Document();
@@ -60,9 +66,7 @@ bool Session::PrintCurrentCertificate() {
         if (!messages->Question(dialogParent_, question)) return false;
     }
     QString failure;
-    const auto ask = messages ? AskAboutUnreadableCalibration(*messages, dialogParent_)
-                              : std::function<bool(const QString&)>([](const QString&) { return false; });
-    const Printed printed = PrintShownCertificate(failure, ask);
+    const Printed printed = PrintShownCertificate(failure, AskPrintingUncorrected(dialogParent_));
     if (printed == Printed::Failed) Inform(failure);
     return printed == Printed::Yes;
 }
@@ -79,9 +83,7 @@ void Session::PrintAllRecords() {
     // A correction that cannot be read is asked about once for the whole batch; 取消 ends it.
     std::optional<bool> printUncorrected;
     const auto ask = [&](const QString& message) {
-        if (!printUncorrected)
-            printUncorrected =
-                services_.Messages && AskAboutUnreadableCalibration(*services_.Messages, dialogParent_)(message);
+        if (!printUncorrected) printUncorrected = AskPrintingUncorrected(dialogParent_)(message);
         return *printUncorrected;
     };
     for (int record = 1; record <= lastRecord; ++record) {
@@ -117,10 +119,9 @@ std::shared_ptr<BatchPages> Session::BatchPagesOfWork(bool shrinkToFit) const {
 }
 
 std::unique_ptr<BatchRun> Session::MakeBatchRun(const BatchOrder& order, std::shared_ptr<BatchPages> pages) {
-    const auto ask = services_.Messages ? AskAboutUnreadableCalibration(*services_.Messages, dialogParent_)
-                                        : std::function<bool(const QString&)>([](const QString&) { return false; });
-    return std::make_unique<BatchRun>(order, PagesOf(std::move(pages)), services_.Printer,
-                                      PrinterCalibrationStore(services_.TemplateDatabase).Lookup(ask));
+    return std::make_unique<BatchRun>(
+        order, PagesOf(std::move(pages)), services_.Printer,
+        PrinterCalibrationStore(services_.TemplateDatabase).Lookup(AskPrintingUncorrected(dialogParent_)));
 }
 
 void Session::PrintAlignmentPage(const QString& printer, const PrinterCalibration& shown, QWidget* dialogParent) {
@@ -134,9 +135,8 @@ void Session::PrintAlignmentPage(const QString& printer, const PrinterCalibratio
         inform(InvalidCertificateSizeMessage());
         return;
     }
-    const auto ask = messages ? AskAboutUnreadableCalibration(*messages, dialogParent)
-                              : std::function<bool(const QString&)>([](const QString&) { return false; });
-    const CalibrationLookup stored = PrinterCalibrationStore(services_.TemplateDatabase).Lookup(ask);
+    const CalibrationLookup stored =
+        PrinterCalibrationStore(services_.TemplateDatabase).Lookup(AskPrintingUncorrected(dialogParent));
     const CalibrationLookup calibrations = [printer, shown, stored](const QString& name) {
         return name == printer ? std::optional<PrinterCalibration>(shown) : stored(name);
     };

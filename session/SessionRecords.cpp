@@ -70,19 +70,8 @@ void Session::ImportRoster(const QString& workbookPath, const QString& headerRow
     QStringList missing;
     if (designs_.RosterMissing) {
         // The design was opened without its roster: its fields wait, by heading, for this one.
-        std::array<FieldDataSource, BindableFieldCount> fields{};
-        for (int field = 0; field < BindableFieldCount; ++field) {
-            const QString& heading = designs_.Saved.BoundHeadings[field];
-            if (heading.isEmpty()) continue;
-            const int column = ColumnOfHeading(data.ColumnNames, heading);
-            if (column == 0) {
-                if (!missing.contains(heading)) missing << heading;
-                continue;
-            }
-            fields[field].IsBound = 1;
-            fields[field].ColumnNumber = column;
-        }
-        records.Fields = fields;
+        records.Fields = {};
+        missing = BindByHeadings(records.Fields, data.ColumnNames, designs_.Saved.BoundHeadings);
         designs_.RosterMissing = false;
     } else {
         missing = RebindByHeading(records.Fields, earlier.ColumnNames, data.ColumnNames);

@@ -94,9 +94,6 @@ public:
     CanvasWidget* CertificateCanvas() const { return certificateCanvas_; }
     CanvasWidget* PrintCanvas() const { return printCanvas_; }
 
-    // The box that shows a text field of the model; null for the fields shown otherwise.
-    QLineEdit* BoxOf(CertificateModel::Field field) const { return views_[field]; }
-
     // The two open-file dialog components, `通用对话框1` (seals) and `通用对话框2` (samples).
     OpenFileDialog& SealDialog() { return sealDialog_; }
     OpenFileDialog& SampleDialog() { return sampleDialog_; }

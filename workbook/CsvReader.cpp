@@ -1,14 +1,9 @@
 // Delimited text (.csv / .txt) as one sheet: every field exactly as written, no number or date
 // guessed. The file is read, decoded and split a chunk at a time: only its cells are held.
 
-#include "workbook/SheetBuilder.h"
-#include "workbook/WorkbookFormats.h"
-
-
-#include <QBuffer>
-
 #include <iconv.h>
 
+#include <QBuffer>
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -16,6 +11,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "workbook/SheetBuilder.h"
+#include "workbook/WorkbookFormats.h"
 
 namespace {
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Gb18030 };
@@ -90,7 +88,9 @@ public:
         char16_t* const begin = buffer_.data();
         char16_t* out = begin;
         switch (encoding_) {
-            case Encoding::Utf8: taken = DecodeUtf8(p, size, last, out); break;
+            case Encoding::Utf8:
+                taken = DecodeUtf8(p, size, last, out);
+                break;
             case Encoding::Utf16LE:
             case Encoding::Utf16BE: {
                 const bool little = encoding_ == Encoding::Utf16LE;
@@ -143,12 +143,12 @@ private:
             } else if (lead >= 0xE0 && lead <= 0xEF) {
                 length = 3;
                 code = lead & 0x0F;
-                if (lead == 0xE0) low = 0xA0;  // overlong
+                if (lead == 0xE0) low = 0xA0;   // overlong
                 if (lead == 0xED) high = 0x9F;  // a surrogate
             } else if (lead >= 0xF0 && lead <= 0xF4) {
                 length = 4;
                 code = lead & 0x07;
-                if (lead == 0xF0) low = 0x90;  // overlong
+                if (lead == 0xF0) low = 0x90;   // overlong
                 if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
             }
             bool valid = length > 0;
@@ -229,8 +229,8 @@ char16_t DetectSeparator(QStringView head, bool headIsWhole) {
         }
     }
     // A last line without its line end counts when it is the whole file's last.
-    if (lines < MaxLines && i == head.size() && headIsWhole && !quoted && i > 0 &&
-        head[i - 1] != u'\n' && head[i - 1] != u'\r')
+    if (lines < MaxLines && i == head.size() && headIsWhole && !quoted && i > 0 && head[i - 1] != u'\n' &&
+        head[i - 1] != u'\r')
         ++lines;
     const int measured = std::max(lines, 1);
     int best = -1, bestCount = 0;
@@ -473,7 +473,8 @@ WorkbookLoad ReadDelimitedText(QIODevice& device, const WorkbookLimits& limits, 
     // otherwise the Chinese Windows code page (GB18030 reads GBK and GB2312 alike).
     if (const std::optional<Encoding> utf16 = Utf16WithoutMark(head, peeked))
         return *ReadAs(device, *utf16, 0, false, limits, name);
-    if (std::optional<WorkbookLoad> load = ReadAs(device, Encoding::Utf8, 0, true, limits, name)) return std::move(*load);
+    if (std::optional<WorkbookLoad> load = ReadAs(device, Encoding::Utf8, 0, true, limits, name))
+        return std::move(*load);
     return *ReadAs(device, Encoding::Gb18030, 0, false, limits, name);
 }
 

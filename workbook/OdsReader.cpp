@@ -7,15 +7,15 @@
 // the position, and repeats that hold something are checked against the cell limit before any is
 // stored.
 
-#include "workbook/NumberFormat.h"
-#include "workbook/SheetBuilder.h"
-#include "workbook/WorkbookFormats.h"
-#include "workbook/ZipArchive.h"
-
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "workbook/NumberFormat.h"
+#include "workbook/SheetBuilder.h"
+#include "workbook/WorkbookFormats.h"
+#include "workbook/ZipArchive.h"
 
 namespace {
 constexpr std::size_t MaxXmlToken = 16u << 20;
@@ -53,9 +53,12 @@ std::string PlainValue(const XmlPullReader& reader, std::string& scratch) {
         long long parts[3] = {0, 0, 0};
         long long number = 0;
         for (const char c : scratch) {
-            if (c >= '0' && c <= '9') number = std::min(number * 10 + (c - '0'), 1'000'000'000LL);
-            else if (c == 'H') parts[0] = number, number = 0;
-            else if (c == 'M') parts[1] = number, number = 0;
+            if (c >= '0' && c <= '9')
+                number = std::min(number * 10 + (c - '0'), 1'000'000'000LL);
+            else if (c == 'H')
+                parts[0] = number, number = 0;
+            else if (c == 'M')
+                parts[1] = number, number = 0;
             else if (c == 'S' || c == '.') {
                 if (c == '.' || parts[2] == 0) parts[2] = number;
                 number = 0;
@@ -208,16 +211,20 @@ WorkbookFailure OdsReader::ReadContent(XmlPullReader& reader) {
                     column_ = 1;
                     runs_.clear();
                     rowCells_ = 0;
-                } else if (rowDepth >= 0 && depth == rowDepth + 1 && (name == "table-cell" || name == "covered-table-cell")) {
+                } else if (rowDepth >= 0 && depth == rowDepth + 1 &&
+                           (name == "table-cell" || name == "covered-table-cell")) {
                     cellDepth = depth;
-                    if (const WorkbookFailure f = StartCell(reader, name == "covered-table-cell"); f != WorkbookFailure::None)
+                    if (const WorkbookFailure f = StartCell(reader, name == "covered-table-cell");
+                        f != WorkbookFailure::None)
                         return f;
                 }
                 break;
             }
             case XmlPullReader::Event::EndElement:
-                if (depth == skipDepth) skipDepth = -1;
-                else if (depth == paragraphDepth) paragraphDepth = -1;
+                if (depth == skipDepth)
+                    skipDepth = -1;
+                else if (depth == paragraphDepth)
+                    paragraphDepth = -1;
                 else if (depth == cellDepth) {
                     cellDepth = -1;
                     if (const WorkbookFailure f = FinishCell(); f != WorkbookFailure::None) return f;

@@ -1,10 +1,7 @@
 // The program run from a script: whole runs of a design's records to PDF files or a print queue,
 // with no window, their progress on standard error and their exit status.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
-
-#include <algorithm>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 
 #include "app/CommandLine.h"
 #include "designs/DesignFile.h"
@@ -69,7 +67,8 @@ int PageCount(const QString& pdf) {
 // The words of each page, blanks left out (the body is set in a grid of cells).
 QStringList PageTexts(const QString& pdf) {
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     text.waitForFinished(30000);
     QStringList pages = QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.back().trimmed().isEmpty()) pages.removeLast();
@@ -118,14 +117,16 @@ TEST(CommandLine, APdfOfAllRecordsOrOfTheListedOnes) {
     EXPECT_EQ(PageCount(all), 3);
     QStringList pages = PageTexts(all);
     ASSERT_EQ(pages.size(), 3);
-    EXPECT_TRUE(pages[0].contains(T(u"张三")) && pages[0].contains(T(u"三好学生")) && pages[0].contains(T(u"实验小学")));
+    EXPECT_TRUE(pages[0].contains(T(u"张三")) && pages[0].contains(T(u"三好学生")) &&
+                pages[0].contains(T(u"实验小学")));
     EXPECT_TRUE(pages[1].contains(T(u"李四")) && pages[1].contains(T(u"优秀干部")));
     EXPECT_TRUE(pages[2].contains(T(u"进步之星")));
     EXPECT_EQ(RunLines(outcome.Error), QStringList{T(u"完成：共 3 张证书")});
     EXPECT_TRUE(outcome.Out.isEmpty());
 
     const QString listed = design.Dir.filePath(QStringLiteral("部分.pdf"));
-    outcome = RunTessaly({QStringLiteral("--records"), QStringLiteral("3,1"), QStringLiteral("--pdf"), listed, design.Path});
+    outcome =
+        RunTessaly({QStringLiteral("--records"), QStringLiteral("3,1"), QStringLiteral("--pdf"), listed, design.Path});
     ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
     pages = PageTexts(listed);
     ASSERT_EQ(pages.size(), 2);
@@ -145,7 +146,8 @@ TEST(CommandLine, APdfPerRecordNamedFromAColumnAsTheBatchWindowNamesThem) {
     EXPECT_EQ(PageCount(QDir(folder).filePath(T(u"李四.pdf"))), 1);
     // By number as well.
     const QString byClass = design.Dir.filePath(QStringLiteral("按班级"));
-    ASSERT_EQ(RunTessaly({QStringLiteral("--pdf-dir=") + byClass, QStringLiteral("--name-column=1"), design.Path}).Status, 0);
+    ASSERT_EQ(
+        RunTessaly({QStringLiteral("--pdf-dir=") + byClass, QStringLiteral("--name-column=1"), design.Path}).Status, 0);
     EXPECT_EQ(QDir(byClass).entryList(QDir::Files, QDir::Name),
               (QStringList{T(u"一班-2.pdf"), T(u"一班.pdf"), T(u"二班.pdf")}));
 }
@@ -198,20 +200,36 @@ TEST(CommandLine, BadUsagesAndFailuresAndTheirExitStatus) {
         {"value missing", {design.Path, pdf}, 2, u"选项 --pdf 缺少值"},
         {"two outputs", {pdf, out, QStringLiteral("--printer"), QStringLiteral("q"), design.Path}, 2, u"只能选一个"},
         {"dir without column", {QStringLiteral("--pdf-dir"), design.Dir.path(), design.Path}, 2, u"--name-column"},
-        {"header row alone", {pdf, out, QStringLiteral("--header-row"), QStringLiteral("2"), design.Path}, 2, u"--roster"},
+        {"header row alone",
+         {pdf, out, QStringLiteral("--header-row"), QStringLiteral("2"), design.Path},
+         2,
+         u"--roster"},
         {"option without run", {QStringLiteral("--records"), QStringLiteral("1"), design.Path}, 2, u"--records"},
         {"two designs", {pdf, out, design.Path, design.Path}, 2, u"只能给一个方案"},
-        {"record out of range", {pdf, out, QStringLiteral("--records"), QStringLiteral("2-9"), design.Path}, 2, u"--records"},
-        {"no such column", {QStringLiteral("--pdf-dir"), design.Dir.path(), QStringLiteral("--name-column"),
-                            QStringLiteral("学号"), design.Path}, 2, u"学号"},
-        {"no such column, new folder", {QStringLiteral("--pdf-dir"), design.Dir.filePath(QStringLiteral("新文件夹")),
-                                        QStringLiteral("--name-column"), QStringLiteral("学号"), design.Path},
-         2, u"学号"},
+        {"record out of range",
+         {pdf, out, QStringLiteral("--records"), QStringLiteral("2-9"), design.Path},
+         2,
+         u"--records"},
+        {"no such column",
+         {QStringLiteral("--pdf-dir"), design.Dir.path(), QStringLiteral("--name-column"), QStringLiteral("学号"),
+          design.Path},
+         2,
+         u"学号"},
+        {"no such column, new folder",
+         {QStringLiteral("--pdf-dir"), design.Dir.filePath(QStringLiteral("新文件夹")), QStringLiteral("--name-column"),
+          QStringLiteral("学号"), design.Path},
+         2,
+         u"学号"},
         {"design missing", {pdf, out, design.Dir.filePath(QStringLiteral("无.tessaly"))}, 1, u"不存在"},
         {"design damaged", {pdf, out, damaged}, 1, u"已损坏"},
-        {"roster missing", {pdf, out, QStringLiteral("--roster"), design.Dir.filePath(QStringLiteral("无.xlsx")), design.Path},
-         1, u"找不到名单"},
-        {"no such printer", {QStringLiteral("--printer"), QStringLiteral("NoSuchQueue"), design.Path}, 1, u"NoSuchQueue"},
+        {"roster missing",
+         {pdf, out, QStringLiteral("--roster"), design.Dir.filePath(QStringLiteral("无.xlsx")), design.Path},
+         1,
+         u"找不到名单"},
+        {"no such printer",
+         {QStringLiteral("--printer"), QStringLiteral("NoSuchQueue"), design.Path},
+         1,
+         u"NoSuchQueue"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = RunTessaly(c.arguments);
@@ -265,7 +283,8 @@ TEST(CommandLine, TheNamedFileIsReplacedWholeAndALinkIsNeverWrittenThrough) {
     const QString folder = design.Dir.filePath(QStringLiteral("证书"));
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QFile::link(theirs, QDir(folder).filePath(T(u"李四.pdf"))));
-    outcome = RunTessaly({QStringLiteral("--pdf-dir"), folder, QStringLiteral("--name-column"), T(u"姓名"), design.Path});
+    outcome =
+        RunTessaly({QStringLiteral("--pdf-dir"), folder, QStringLiteral("--name-column"), T(u"姓名"), design.Path});
     EXPECT_EQ(outcome.Status, 1);
     EXPECT_TRUE(outcome.Error.contains(T(u"是一个链接"))) << outcome.Error.toStdString();
     EXPECT_EQ(Bytes(theirs), QByteArray("someone else's file"));
@@ -292,8 +311,9 @@ TEST(CommandLine, AKilledRunLeavesTheOldFileAndTheNextRunClearsItsLeftover) {
     bool killed = false;
     for (int waited = 0; waited < 12000 && run.state() == QProcess::Running; ++waited) {
         const QStringList files = FilesIn(design.Dir.path());
-        const auto part = std::find_if(files.cbegin(), files.cend(),
-                                       [](const QString& name) { return name.startsWith(QStringLiteral(".tessaly-")); });
+        const auto part = std::find_if(files.cbegin(), files.cend(), [](const QString& name) {
+            return name.startsWith(QStringLiteral(".tessaly-"));
+        });
         if (part != files.cend() && QFileInfo(design.Dir.filePath(*part)).size() > 300 * 1024) {
             run.kill();  // SIGKILL
             killed = run.waitForFinished(10000);
@@ -334,17 +354,17 @@ TEST(CommandLine, ParsesTheFormsItTakes) {
     EXPECT_EQ(command.Design, QStringLiteral("a.tessaly"));
     ASSERT_TRUE(ParseCommandLine({}, command, error));
     EXPECT_TRUE(command.Design.isEmpty());
-    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--printer=办公室"), QStringLiteral("--records"), QStringLiteral("1-5,8"),
-                                  QStringLiteral("--"), QStringLiteral("--odd name.tessaly")},
+    ASSERT_TRUE(ParseCommandLine({QStringLiteral("--printer=办公室"), QStringLiteral("--records"),
+                                  QStringLiteral("1-5,8"), QStringLiteral("--"), QStringLiteral("--odd name.tessaly")},
                                  command, error))
         << error.toStdString();
     EXPECT_EQ(command.Run, CommandLine::Mode::Printer);
     EXPECT_EQ(command.Output, QStringLiteral("办公室"));
     EXPECT_EQ(command.Records, QStringLiteral("1-5,8"));
     EXPECT_EQ(command.Design, QStringLiteral("--odd name.tessaly"));
-    EXPECT_FALSE(ParseCommandLine({QStringLiteral("--printer"), QStringLiteral("q"), QStringLiteral("--background"),
-                                   QStringLiteral("a.tessaly")},
-                                  command, error));
+    EXPECT_FALSE(ParseCommandLine(
+        {QStringLiteral("--printer"), QStringLiteral("q"), QStringLiteral("--background"), QStringLiteral("a.tessaly")},
+        command, error));
     // Texts past an edge are set smaller unless told not to, as in the batch window.
     ASSERT_TRUE(ParseCommandLine({QStringLiteral("--pdf"), QStringLiteral("o.pdf"), QStringLiteral("a.tessaly")},
                                  command, error));
@@ -397,7 +417,8 @@ TEST(CommandLine, PrintsOneJobToTheQueue) {
     const QString user = QStringLiteral("tessaly-cli-%1").arg(QCoreApplication::applicationPid());
     auto jobsOfUser = [&] {
         QProcess jobs;
-        jobs.start(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue});
+        jobs.start(QStringLiteral("lpstat"),
+                   {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o"), queue});
         jobs.waitForFinished(10000);
         return static_cast<int>(QString::fromUtf8(jobs.readAllStandardOutput()).count(user));
     };
@@ -407,8 +428,9 @@ TEST(CommandLine, PrintsOneJobToTheQueue) {
     environment.insert(QStringLiteral("CUPS_USER"), user);
     environment.remove(QStringLiteral("DISPLAY"));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(TESSALY_RUN_DIR "/tessaly"),
-                  {QStringLiteral("--printer"), queue, QStringLiteral("--records"), QStringLiteral("1-2"), design.Path});
+    process.start(
+        QStringLiteral(TESSALY_RUN_DIR "/tessaly"),
+        {QStringLiteral("--printer"), queue, QStringLiteral("--records"), QStringLiteral("1-2"), design.Path});
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     EXPECT_EQ(RunLines(QString::fromUtf8(process.readAllStandardError())), QStringList{T(u"完成：共 2 张证书")});
@@ -467,7 +489,8 @@ TEST(CommandLine, RowsWhoseBoundCellsAreAllEmptyAreSkippedUnlessKept) {
     Outcome outcome = RunTessaly({QStringLiteral("--pdf"), skipped, design.Path});
     ASSERT_EQ(outcome.Status, 0) << outcome.Error.toStdString();
     EXPECT_EQ(PageCount(skipped), 3);
-    EXPECT_TRUE(outcome.Error.contains(T(u"跳过 201 条绑定的单元格全为空的行：第 4-204 条"))) << outcome.Error.toStdString();
+    EXPECT_TRUE(outcome.Error.contains(T(u"跳过 201 条绑定的单元格全为空的行：第 4-204 条")))
+        << outcome.Error.toStdString();
 
     const QString kept = design.Dir.filePath(QStringLiteral("全部.pdf"));
     outcome = RunTessaly({QStringLiteral("--pdf"), kept, QStringLiteral("--keep-empty"), design.Path});
@@ -476,7 +499,8 @@ TEST(CommandLine, RowsWhoseBoundCellsAreAllEmptyAreSkippedUnlessKept) {
 
     // Only empty rows chosen: nothing to print, said, nothing written.
     const QString none = design.Dir.filePath(QStringLiteral("无.pdf"));
-    outcome = RunTessaly({QStringLiteral("--pdf"), none, QStringLiteral("--records"), QStringLiteral("10-12"), design.Path});
+    outcome =
+        RunTessaly({QStringLiteral("--pdf"), none, QStringLiteral("--records"), QStringLiteral("10-12"), design.Path});
     EXPECT_EQ(outcome.Status, 1);
     EXPECT_TRUE(outcome.Error.contains(T(u"没有要输出的证书"))) << outcome.Error.toStdString();
     EXPECT_FALSE(QFile::exists(none));

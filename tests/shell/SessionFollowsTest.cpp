@@ -216,17 +216,18 @@ QString PdfPageText(const QString& pdf, int page) {
 }
 }  // namespace
 
-// Random runs of typing, steps, 转到, templates, imports, undo and redo (fixed seeds): at the end,
-// for every record, the boxes, the status bar, the printed page and the batch PDF's page agree.
-TEST(SessionFollows, RandomEditsStepsUndoAndRedoEndWithPreviewPrintAndBatchAgreeing) {
+// A clerk's busy morning, played out in a few repeatable mixes of typing, steps, 转到, templates,
+// imports, undo and redo: at the end, for every record, the boxes, the status bar, the printed page
+// and the batch PDF's page agree.
+TEST(SessionFollows, MixedEditsStepsUndoAndRedoEndWithPreviewPrintAndBatchAgreeing) {
     const char16_t* const boxes[] = {u"编辑框_抬头1", u"编辑框_抬头2", u"编辑框_署名", u"编辑框_主体1",
                                      u"编辑框_主体3", u"编辑框_主体4", u"编辑框_日期"};
     const QStringList words{T(u"甲"), T(u"乙班"), T(u"丙丁戊"), T(u"第一"), T(u"ABC"), QString()};
-    for (const unsigned seed : {1u, 7u, 42u, 2026u}) {
-        SCOPED_TRACE(seed);
+    for (const unsigned mix : {1u, 7u, 42u, 2026u}) {
+        SCOPED_TRACE(mix);
         QTemporaryDir dir;
         auto program = BoundProgram(dir);
-        std::mt19937 random(seed);
+        std::mt19937 random(mix);
         auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
         // Typed (or a template written) into a bound box since the record was last shown: that
         // box may differ from it.

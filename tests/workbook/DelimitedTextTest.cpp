@@ -3,17 +3,15 @@
 // in each encoding are in the corpus test (fixtures/csv).
 
 #include <gtest/gtest.h>
-
-#include "tests/workbook/TestWorkbooks.h"
+#include <iconv.h>
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <iconv.h>
-
 #include <algorithm>
+
+#include "tests/workbook/TestWorkbooks.h"
 
 namespace {
 WorkbookLoad LoadAs(const QString& name, const std::string& bytes, const WorkbookLimits& limits = {}) {
@@ -43,12 +41,14 @@ std::string Convert(const char* to, const char* from, const char* data, std::siz
 }
 
 std::string ToGb18030(const QString& text) {
-    return Convert("GB18030", "UTF-16LE", reinterpret_cast<const char*>(text.utf16()), static_cast<std::size_t>(text.size()) * 2);
+    return Convert("GB18030", "UTF-16LE", reinterpret_cast<const char*>(text.utf16()),
+                   static_cast<std::size_t>(text.size()) * 2);
 }
 
 QString FromGb18030(const std::string& bytes) {
     const std::string units = Convert("UTF-16LE", "GB18030", bytes.data(), bytes.size());
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.data()), static_cast<qsizetype>(units.size() / 2));
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.data()),
+                              static_cast<qsizetype>(units.size() / 2));
 }
 
 WorkbookLoad LoadCsv(const std::string& bytes, const WorkbookLimits& limits = {}) {
@@ -63,12 +63,16 @@ TEST(DelimitedText, FieldsAreShownExactlyAsWritten) {
         std::string usedRange;
         std::vector<std::pair<const char*, const char16_t*>> cells;  // address, text
     } cases[] = {
-        {"numbers and dates are not guessed", "学号,成绩,日期,公式\n000123,1.50,2024/3/5,=1+1\n", "a1:d2",
+        {"numbers and dates are not guessed",
+         "学号,成绩,日期,公式\n000123,1.50,2024/3/5,=1+1\n",
+         "a1:d2",
          {{"a2", u"000123"}, {"b2", u"1.50"}, {"c2", u"2024/3/5"}, {"d2", u"=1+1"}}},
         {"blanks around a field stay", " 张三 ,\t李四\n", "a1:b1", {{"a1", u" 张三 "}, {"b1", u"\t李四"}}},
         {"doubled quotes", "\"他说\"\"好\"\"\",x\n", "a1:b1", {{"a1", u"他说\"好\""}, {"b1", u"x"}}},
         {"a separator inside quotes", "\"朗诵, 一等奖\",x\n", "a1:b1", {{"a1", u"朗诵, 一等奖"}}},
-        {"line breaks inside quotes are one LF each", "\"一\r\n二\n三\r四\",x\r\ny,z", "a1:b2",
+        {"line breaks inside quotes are one LF each",
+         "\"一\r\n二\n三\r四\",x\r\ny,z",
+         "a1:b2",
          {{"a1", u"一\n二\n三\n四"}, {"b1", u"x"}, {"a2", u"y"}, {"b2", u"z"}}},
         {"CR LF, LF and lone CR end lines", "a\r\nb\nc\rd", "a1:a4", {{"a3", u"c"}, {"a4", u"d"}}},
         {"a quote inside an unquoted field is a character", "ab\"c,d\n", "a1:b1", {{"a1", u"ab\"c"}}},
@@ -174,7 +178,8 @@ TEST(DelimitedText, OneFileIsReadInOneEncoding) {
     // A GBK roster whose first megabyte is ASCII: its Chinese comes long after the first bytes
     // read, and every row is still read as GBK, the first ones included.
     std::string gbk;
-    for (int row = 1; row <= 60'000; ++row) gbk += "2014" + std::to_string(row) + ",class-" + std::to_string(row % 9) + "\n";
+    for (int row = 1; row <= 60'000; ++row)
+        gbk += "2014" + std::to_string(row) + ",class-" + std::to_string(row % 9) + "\n";
     gbk += "\xD5\xC5\xC8\xFD,\xD2\xBB\xB0\xE0\n";  // 张三,一班
     const WorkbookLoad load = LoadCsv(gbk);
     ASSERT_TRUE(load.sheet);
@@ -185,7 +190,8 @@ TEST(DelimitedText, OneFileIsReadInOneEncoding) {
     // What is not strict UTF-8 makes the file GB18030. Each of these is GB18030 text and UTF-8
     // but for one fault: overlong forms, an encoded surrogate, a code past U+10FFFF, a sequence
     // cut off by the file's end.
-    for (const std::string field : {"\xE0\x9F\xBF\x41", "\xF0\x8F\xBF\xBF", "\xED\xB0\xBF\x41", "\xF4\x90\xBF\xBF", "\xE5\xA7"}) {
+    for (const std::string field :
+         {"\xE0\x9F\xBF\x41", "\xF0\x8F\xBF\xBF", "\xED\xB0\xBF\x41", "\xF4\x90\xBF\xBF", "\xE5\xA7"}) {
         const WorkbookLoad read = LoadCsv("x," + field);
         ASSERT_TRUE(read.sheet);
         const QString expected = FromGb18030(field);
@@ -224,7 +230,8 @@ TEST(DelimitedText, TheLimitsOfTheOtherFormatsHold) {
     const WorkbookLoad tooLong = LoadCsv(std::string(1048576, '\n') + "x");
     EXPECT_EQ(tooLong.failure, WorkbookFailure::TooLarge);
     EXPECT_EQ(tooLong.reason, QStringLiteral("CSV文本文件超过表格程序最多的 1048576 行，无法读取"));
-    const WorkbookLoad lastRow = LoadCsv(std::string(1048575, '\n') + "x" + std::string(1000, '\n') + std::string(40000, ','));
+    const WorkbookLoad lastRow =
+        LoadCsv(std::string(1048575, '\n') + "x" + std::string(1000, '\n') + std::string(40000, ','));
     ASSERT_TRUE(lastRow.sheet);
     EXPECT_EQ(UsedRange(*lastRow.sheet), "a1048576:a1048576");
 }

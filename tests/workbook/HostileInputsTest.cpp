@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <random>
+
 #include "tests/workbook/TestWorkbooks.h"
 #include "tools/workbook-writers/XlsxWriter.h"
-
-#include <QTemporaryDir>
-
-#include <random>
 
 using namespace WorkbookWriters;
 
@@ -69,7 +68,8 @@ TEST(HostileInputs, DamagedPackagesAreReportedDamaged) {
         {"truncated to the first header", good.substr(0, 40)},
         {"no sheets", BuildXlsx(noSheets)},
         {"sheet part missing", BuildZip(entries)},
-        {"unclosed cell", XlsxWithSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData></worksheet>")},
+        {"unclosed cell",
+         XlsxWithSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData></worksheet>")},
         {"mismatched tags", XlsxWithSheet("<worksheet><sheetData><row><c><v>1</c></v></row></sheetData></worksheet>")},
         {"ends inside a tag", XlsxWithSheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1")},
         {"unquoted attribute", XlsxWithSheet("<worksheet><sheetData><row r=1/></sheetData></worksheet>")},
@@ -78,12 +78,15 @@ TEST(HostileInputs, DamagedPackagesAreReportedDamaged) {
         {"entity bomb", XlsxWithSheet("<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
                                       "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>&b;</t></is></c></row>"
                                       "</sheetData></worksheet>")},
-        {"nested too deeply", XlsxWithSheet(std::string(300 * 3, ' ').replace(0, 0, [] {
-             std::string s;
-             for (int i = 0; i < 300; ++i) s += "<a>";
-             return s;
-         }()))},
-        {"workbook part not xml", [] {
+        {"nested too deeply", XlsxWithSheet(std::string(300 * 3, ' ')
+                                                .replace(0, 0,
+                                                         [] {
+                                                             std::string s;
+                                                             for (int i = 0; i < 300; ++i) s += "<a>";
+                                                             return s;
+                                                         }()))},
+        {"workbook part not xml",
+         [] {
              XlsxBook b;
              b.sheets.push_back({"S", WorksheetXml(""), "", ""});
              b.extra.push_back({"xl/workbook.xml", "<workbook><sheets><sheet name=\"S\" r:id=\"rIdSheet1\""});
@@ -145,7 +148,9 @@ TEST(HostileInputs, InflatedBytesAreCappedWhateverTheArchiveDeclares) {
 struct EntryHeaders {
     std::size_t local = std::string::npos, central = std::string::npos;
     std::size_t DataStart(const std::string& zip) const {
-        auto u16 = [&](std::size_t at) { return static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8; };
+        auto u16 = [&](std::size_t at) {
+            return static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8;
+        };
         return local + 30 + static_cast<std::size_t>(u16(local + 26)) + static_cast<std::size_t>(u16(local + 28));
     }
 };
@@ -165,13 +170,15 @@ void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
 
 std::uint32_t Get32(const std::string& bytes, std::size_t at) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
     return value;
 }
 
 TEST(HostileInputs, APartThatDoesNotInflateToWhatTheArchiveDeclaresIsDamaged) {
     std::string cells;
-    for (int r = 1; r <= 200; ++r) cells += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r * 37) + "</v></c></row>";
+    for (int r = 1; r <= 200; ++r)
+        cells += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r * 37) + "</v></c></row>";
     XlsxBook book;
     book.sheets.push_back({"S", WorksheetXml(cells), "", ""});
     const std::string sheetPart = "xl/worksheets/sheet1.xml";
@@ -289,8 +296,9 @@ TEST(HostileInputs, ASheetFarPastTheCellLimitIsRefusedFromItsFirstRows) {
 
     // 30,000 cells at the top and one stray cell in the last row and column: the dimension spans
     // the whole sheet, but the part is small for it, and the sheet loads.
-    const std::string sparse = XlsxWithSheet(WorksheetXml(
-        rows(3'000, 10) + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>", "<dimension ref=\"A1:XFD1048576\"/>"));
+    const std::string sparse =
+        XlsxWithSheet(WorksheetXml(rows(3'000, 10) + "<row r=\"1048576\"><c r=\"XFD1048576\"><v>1</v></c></row>",
+                                   "<dimension ref=\"A1:XFD1048576\"/>"));
     const WorkbookLoad loaded = LoadBytes(sparse, limits);
     ASSERT_TRUE(loaded.sheet) << loaded.reason.toStdString();
     EXPECT_EQ(loaded.sheet->cells().size(), 30'001u);

@@ -5,19 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/workbook/TestWorkbooks.h"
-#include "workbook/CellAddress.h"
-#include "tools/workbook-writers/ZipWriter.h"
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <climits>
 #include <map>
 #include <set>
+
+#include "tests/workbook/TestWorkbooks.h"
+#include "tools/workbook-writers/ZipWriter.h"
+#include "workbook/CellAddress.h"
 
 using namespace WorkbookWriters;
 
@@ -30,19 +29,23 @@ std::string Content(const std::string& firstTable, const std::string& tableName 
            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
            "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\" "
            "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" office:version=\"1.2\">"
-           "<office:automatic-styles>" + automaticStyles + "</office:automatic-styles><office:body><office:spreadsheet>"
+           "<office:automatic-styles>" +
+           automaticStyles +
+           "</office:automatic-styles><office:body><office:spreadsheet>"
            "<table:named-expressions/>"
-           "<table:table table:name=\"" + tableName + "\"><table:table-column table:number-columns-repeated=\"16384\"/>" +
-           firstTable +
+           "<table:table table:name=\"" +
+           tableName + "\"><table:table-column table:number-columns-repeated=\"16384\"/>" + firstTable +
            "</table:table><table:table table:name=\"第二\"><table:table-row><table:table-cell "
            "office:value-type=\"string\"><text:p>不读</text:p></table:table-cell></table:table-row></table:table>"
            "</office:spreadsheet></office:body></office:document-content>";
 }
 
 std::string Ods(const std::string& content) {
-    return BuildZip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true, ""},
-                     {"content.xml", content, false, ""},
-                     {"META-INF/manifest.xml", "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"/>", false, ""}});
+    return BuildZip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", true, ""},
+         {"content.xml", content, false, ""},
+         {"META-INF/manifest.xml",
+          "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\"/>", false, ""}});
 }
 
 std::string OdsOf(const std::string& rows) {
@@ -68,13 +71,13 @@ TEST(OdsReader, CellsShowTheTextOfTheirParagraphs) {
     const std::string rows =
         Row(TextCell("姓名") + TextCell("学号") + TextCell("出生日期") + TextCell("比例") + TextCell("通过")) +
         // What Calc writes for values under data styles: the value, and the text it shows.
-        Row(TextCell("张三") +
-            Cell("<text:p>000123</text:p>", " office:value-type=\"float\" office:value=\"123\"") +
+        Row(TextCell("张三") + Cell("<text:p>000123</text:p>", " office:value-type=\"float\" office:value=\"123\"") +
             Cell("<text:p>2024年3月5日</text:p>", " office:value-type=\"date\" office:date-value=\"2024-03-05\"") +
             Cell("<text:p>12.50%</text:p>", " office:value-type=\"percentage\" office:value=\"0.125\"") +
             Cell("<text:p>TRUE</text:p>", " office:value-type=\"boolean\" office:boolean-value=\"true\"")) +
         Row(Cell("<text:p>1 1/2</text:p>", " office:value-type=\"float\" office:value=\"1.5\"") +
-            Cell("<text:p>¥1,234.50</text:p>", " office:value-type=\"currency\" office:currency=\"CNY\" office:value=\"1234.5\"") +
+            Cell("<text:p>¥1,234.50</text:p>",
+                 " office:value-type=\"currency\" office:currency=\"CNY\" office:value=\"1234.5\"") +
             Cell("<text:p>09:30:00</text:p>", " office:value-type=\"time\" office:time-value=\"PT09H30M00S\"")) +
         // Spaces, tabs and line breaks as the format writes them; paragraphs joined by a line break;
         // a comment's paragraphs are not the cell's.
@@ -97,10 +100,24 @@ TEST(OdsReader, CellsShowTheTextOfTheirParagraphs) {
     EXPECT_EQ(sheet.name(), QStringLiteral("名单"));
     EXPECT_EQ(UsedRange(sheet), "a1:f5");
     const std::pair<const char*, const char16_t*> expected[] = {
-        {"a1", u"姓名"}, {"b2", u"000123"}, {"c2", u"2024年3月5日"}, {"d2", u"12.50%"}, {"e2", u"TRUE"},
-        {"a3", u"1 1/2"}, {"b3", u"¥1,234.50"}, {"c3", u"09:30:00"},
-        {"a4", u"a    b\tc\nd"}, {"b4", u"第一段\n第二段"}, {"c4", u"正文"}, {"d4", u"<&>\n"}, {"e4", u"链接 "},
-        {"a5", u"0.1"}, {"b5", u"50%"}, {"c5", u"FALSE"}, {"d5", u"2024-03-05 10:20:00"}, {"e5", u"13:05:09"},
+        {"a1", u"姓名"},
+        {"b2", u"000123"},
+        {"c2", u"2024年3月5日"},
+        {"d2", u"12.50%"},
+        {"e2", u"TRUE"},
+        {"a3", u"1 1/2"},
+        {"b3", u"¥1,234.50"},
+        {"c3", u"09:30:00"},
+        {"a4", u"a    b\tc\nd"},
+        {"b4", u"第一段\n第二段"},
+        {"c4", u"正文"},
+        {"d4", u"<&>\n"},
+        {"e4", u"链接 "},
+        {"a5", u"0.1"},
+        {"b5", u"50%"},
+        {"c5", u"FALSE"},
+        {"d5", u"2024-03-05 10:20:00"},
+        {"e5", u"13:05:09"},
         {"f5", u"文字"},
     };
     for (const auto& [address, text] : expected)
@@ -227,8 +244,9 @@ TEST(OdsReader, ACellLongerThanACellHoldsIsRefusedWithItsPlace) {
 }
 
 TEST(OdsReader, OtherDocumentsAndBrokenOnesAreRefusedWithTheirFormat) {
-    const std::string text = "<office:document-content xmlns:office=\"o\"><office:body><office:text>"
-                             "<text:p xmlns:text=\"t\">一封信</text:p></office:text></office:body></office:document-content>";
+    const std::string text =
+        "<office:document-content xmlns:office=\"o\"><office:body><office:text>"
+        "<text:p xmlns:text=\"t\">一封信</text:p></office:text></office:body></office:document-content>";
     const struct {
         const char* what;
         std::string bytes;
@@ -247,9 +265,12 @@ TEST(OdsReader, OtherDocumentsAndBrokenOnesAreRefusedWithTheirFormat) {
          WorkbookFailure::NotWorkbook, u"文件不是ODS表格"},
         {"a table outside the body",
          Ods("<office:document-content><office:spreadsheet><table:table><table:table-row><table:table-cell><text:p>x"
-             "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:document-content>"),
+             "</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></"
+             "office:document-content>"),
          WorkbookFailure::NotWorkbook, u"文件不是ODS表格"},
-        {"cut short inside the first table", Ods(Content(Row(TextCell("x")) + Row(TextCell("y"))).substr(0, Content(Row(TextCell("x"))).find("</table:table-row>") + 5)),
+        {"cut short inside the first table",
+         Ods(Content(Row(TextCell("x")) + Row(TextCell("y")))
+                 .substr(0, Content(Row(TextCell("x"))).find("</table:table-row>") + 5)),
          WorkbookFailure::Damaged, u"ODS表格文件已损坏"},
         {"mismatched tags", OdsOf("<table:table-row><table:table-cell></table:table-row>"), WorkbookFailure::Damaged,
          u"ODS表格文件已损坏"},
@@ -381,7 +402,8 @@ TEST(OdsReader, GnumericsOdsOfEachSharedWorkbookReadsAsTheXlsx) {
 
         const auto odsCells = CellsOf(*load.sheet), xlsxCells = CellsOf(*xlsx.sheet);
         std::set<std::pair<int, int>> addresses;
-        for (const auto* cells : {&odsCells, &xlsxCells}) for (const auto& [at, text] : *cells) addresses.insert(at);
+        for (const auto* cells : {&odsCells, &xlsxCells})
+            for (const auto& [at, text] : *cells) addresses.insert(at);
         for (const auto& at : addresses) {
             const QString odsText = odsCells.count(at) ? odsCells.at(at) : QString();
             const QString xlsxText = xlsxCells.count(at) ? xlsxCells.at(at) : QString();
@@ -393,11 +415,13 @@ TEST(OdsReader, GnumericsOdsOfEachSharedWorkbookReadsAsTheXlsx) {
                 // be written as text:s to stay.
                 QString kept = xlsxText;
                 while (kept.endsWith(u' ') && !odsText.endsWith(u' ')) kept.chop(1);
-                EXPECT_EQ(odsText.toStdString(), kept.toStdString()) << name.toStdString() << " " << Address(at).toStdString();
+                EXPECT_EQ(odsText.toStdString(), kept.toStdString())
+                    << name.toStdString() << " " << Address(at).toStdString();
                 ++equal;
             } else {
-                EXPECT_EQ(odsText.toStdString(), gnumericText.toStdString()) << name.toStdString() << " " << Address(at).toStdString()
-                                                 << " (the .xlsx shows " << xlsxText.toStdString() << ")";
+                EXPECT_EQ(odsText.toStdString(), gnumericText.toStdString())
+                    << name.toStdString() << " " << Address(at).toStdString() << " (the .xlsx shows "
+                    << xlsxText.toStdString() << ")";
             }
         }
     }

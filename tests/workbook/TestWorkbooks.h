@@ -1,14 +1,13 @@
 #pragma once
 // Helpers for the workbook tests: loading bytes the tests make, and reading cells back.
 
-#include "workbook/CellAddress.h"
-#include "workbook/Workbook.h"
-
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
-
 #include <string>
+
+#include "workbook/CellAddress.h"
+#include "workbook/Workbook.h"
 
 inline QByteArray Bytes(const std::string& data) {
     return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
@@ -37,8 +36,8 @@ struct DumpRun {
 
 inline DumpRun DumpWithin(std::int64_t bytes, const QString& workbook) {
     QProcess process;
-    process.start(QStringLiteral("prlimit"),
-                  {QStringLiteral("--as=%1").arg(bytes), QStringLiteral(TESSALY_RUN_DIR "/../tools/workbook-dump"), workbook});
+    process.start(QStringLiteral("prlimit"), {QStringLiteral("--as=%1").arg(bytes),
+                                              QStringLiteral(TESSALY_RUN_DIR "/../tools/workbook-dump"), workbook});
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError()};
 }

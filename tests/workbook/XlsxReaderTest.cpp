@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "tests/workbook/TestWorkbooks.h"
 #include "tools/workbook-writers/FuzzInputs.h"
 #include "tools/workbook-writers/XlsxWriter.h"
 #include "workbook/WorkbookFormats.h"
-
-#include <QDir>
-#include <QFile>
 
 using namespace WorkbookWriters;
 
@@ -74,19 +74,21 @@ TEST(XlsxReader, CellKindsShowAsASpreadsheetProgramShowsThem) {
         const char* cell;
         const char16_t* text;
     } cases[] = {
-        {"a2", u"行内"},       {"b2", u"TRUE"},        {"c2", u"FALSE"},           {"d2", u"#N/A"},
-        {"e2", u"行内!"},      {"f2", u"0.333333333333333"}, {"g2", u"95.50"},      {"h2", u"000123"},
-        {"i2", u"2014/12/4 15:07"}, {"j2", u"2014/12/4"},    {"k2", u"姓名：王五"}, {"l2", u"13800138000"},
-        {"m2", u"2014/12/4"},  {"n2", u"26%"},
+        {"a2", u"行内"},      {"b2", u"TRUE"},       {"c2", u"FALSE"},
+        {"d2", u"#N/A"},      {"e2", u"行内!"},      {"f2", u"0.333333333333333"},
+        {"g2", u"95.50"},     {"h2", u"000123"},     {"i2", u"2014/12/4 15:07"},
+        {"j2", u"2014/12/4"}, {"k2", u"姓名：王五"}, {"l2", u"13800138000"},
+        {"m2", u"2014/12/4"}, {"n2", u"26%"},
     };
     for (const auto& c : cases) EXPECT_EQ(CellText(*sheet, c.cell), QString::fromUtf16(c.text)) << c.cell;
 }
 
 TEST(XlsxReader, FirstSheetIsFirstInTabOrderWhateverItsStateOrPart) {
     XlsxBook book;
-    book.sheets.push_back({"隐藏的第一张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), "hidden",
-                           "worksheets/zzz.xml"});
-    book.sheets.push_back({"第二张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"), "", "worksheets/a.xml"});
+    book.sheets.push_back(
+        {"隐藏的第一张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"), "hidden", "worksheets/zzz.xml"});
+    book.sheets.push_back(
+        {"第二张", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"), "", "worksheets/a.xml"});
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->name(), QStringLiteral("隐藏的第一张"));
@@ -97,12 +99,12 @@ TEST(XlsxReader, FirstSheetIsFirstInTabOrderWhateverItsStateOrPart) {
 TEST(XlsxReader, UsedRangeIsTheBoundingBoxOfCellRecordsNotTheDeclaredDimension) {
     // A styled empty cell counts; the declared dimension and row formatting do not.
     XlsxBook book;
-    book.sheets.push_back(
-        {"S", WorksheetXml("<row r=\"2\"><c r=\"C2\" t=\"s\"><v>0</v></c></row>"
-                           "<row r=\"3\" s=\"1\" customFormat=\"1\"/>"
-                           "<row r=\"7\"><c r=\"E7\" s=\"1\"/></row>",
-                           "<dimension ref=\"A1:XFD1048576\"/>"),
-         "", ""});
+    book.sheets.push_back({"S",
+                           WorksheetXml("<row r=\"2\"><c r=\"C2\" t=\"s\"><v>0</v></c></row>"
+                                        "<row r=\"3\" s=\"1\" customFormat=\"1\"/>"
+                                        "<row r=\"7\"><c r=\"E7\" s=\"1\"/></row>",
+                                        "<dimension ref=\"A1:XFD1048576\"/>"),
+                           "", ""});
     book.sharedStrings = SharedStringsXml("<si><t>x</t></si>", 1);
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
@@ -112,9 +114,10 @@ TEST(XlsxReader, UsedRangeIsTheBoundingBoxOfCellRecordsNotTheDeclaredDimension) 
 }
 
 TEST(XlsxReader, CellsWithoutReferencesFollowTheirNeighbours) {
-    const auto sheet = Load(OneSheet("<row><c><v>1</v></c><c><v>2</v></c></row>"
-                                     "<row r=\"4\"><c r=\"B4\"><v>3</v></c><c><v>4</v></c></row>"
-                                     "<row><c><v>5</v></c></row>"));
+    const auto sheet =
+        Load(OneSheet("<row><c><v>1</v></c><c><v>2</v></c></row>"
+                      "<row r=\"4\"><c r=\"B4\"><v>3</v></c><c><v>4</v></c></row>"
+                      "<row><c><v>5</v></c></row>"));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("1"));
     EXPECT_EQ(CellText(*sheet, "b1"), QStringLiteral("2"));
@@ -133,10 +136,11 @@ TEST(XlsxReader, CellsWithoutReferencesFollowTheirNeighbours) {
 }
 
 TEST(XlsxReader, CellsOutOfOrderAreSortedAndTheLastRecordOfAnAddressWins) {
-    const auto sheet = Load(OneSheet("<row r=\"5\"><c r=\"B5\"><v>1</v></c></row>"
-                                     "<row r=\"2\"><c r=\"C2\"><v>2</v></c><c r=\"A2\"><v>3</v></c></row>"
-                                     "<row r=\"5\"><c r=\"B5\"><v>4</v></c><c r=\"A5\"><v>5</v></c></row>"
-                                     "<row r=\"2\"><c r=\"A2\" s=\"0\"/></row>"));
+    const auto sheet =
+        Load(OneSheet("<row r=\"5\"><c r=\"B5\"><v>1</v></c></row>"
+                      "<row r=\"2\"><c r=\"C2\"><v>2</v></c><c r=\"A2\"><v>3</v></c></row>"
+                      "<row r=\"5\"><c r=\"B5\"><v>4</v></c><c r=\"A5\"><v>5</v></c></row>"
+                      "<row r=\"2\"><c r=\"A2\" s=\"0\"/></row>"));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(CellText(*sheet, "a2"), QString());
     EXPECT_EQ(CellText(*sheet, "c2"), QStringLiteral("2"));
@@ -161,12 +165,14 @@ TEST(XlsxReader, DateSystemOfTheWorkbookApplies) {
 
 TEST(XlsxReader, PrefixedNamespacesAndAWorkbookWithoutPackageRelationships) {
     XlsxBook book;
-    book.sheets.push_back({"S",
-                           "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                           "<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>前缀</x:t></x:is></x:c>"
-                           "</x:row></x:sheetData></x:worksheet>",
-                           "", ""});
-    book.extra.push_back({"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"});
+    book.sheets.push_back(
+        {"S",
+         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+         "<x:sheetData><x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>前缀</x:t></x:is></x:c>"
+         "</x:row></x:sheetData></x:worksheet>",
+         "", ""});
+    book.extra.push_back(
+        {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>"});
     const auto sheet = Load(book);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(CellText(*sheet, "a1"), QStringLiteral("前缀"));
@@ -203,9 +209,8 @@ TEST(XlsxReader, LineEndsWrittenInTheXmlAreReadAsXmlReadsThem) {
                                              "<c r=\"B1\" t=\"inlineStr\"><is><t>") +
                                  c.written + "</t></is></c><c r=\"C1\" t=\"str\"><f>A1</f><v>" + c.written +
                                  "</v></c><c r=\"D1\" t=\"s\"><v>1</v></c></row>");
-        book.sharedStrings = SharedStringsXml(std::string("<si><t>") + c.written + "</t></si><si><t><![CDATA[" +
-                                                  c.written + "]]></t></si>",
-                                              2);
+        book.sharedStrings = SharedStringsXml(
+            std::string("<si><t>") + c.written + "</t></si><si><t><![CDATA[" + c.written + "]]></t></si>", 2);
         const auto sheet = Load(book);
         ASSERT_TRUE(sheet);
         const QString shown = QString::fromUtf16(c.shown);
@@ -283,7 +288,8 @@ TEST(XlsxReader, CommentsAndForeignElementsBetweenCellsChangeNoCell) {
             data += rowTag;
             if (row % 2 == 0) data += spoil;
             for (std::string cell : cells) {
-                if (const std::size_t at = cell.find('%'); at != std::string::npos) cell.replace(at, 1, std::to_string(row));
+                if (const std::size_t at = cell.find('%'); at != std::string::npos)
+                    cell.replace(at, 1, std::to_string(row));
                 data += cell;
             }
             data += "</row>\n";
@@ -292,12 +298,14 @@ TEST(XlsxReader, CommentsAndForeignElementsBetweenCellsChangeNoCell) {
     };
     auto load = [&](const std::string& data, const char* firstItemSpoil) {
         XlsxBook book = OneSheet(data);
-        book.sharedStrings = SharedStringsXml(std::string("<si>") + firstItemSpoil + "<t>张三</t></si>"
-                                              "<si><t xml:space=\"preserve\"> 李 四 </t></si><si><t>王五</t></si>",
+        book.sharedStrings = SharedStringsXml(std::string("<si>") + firstItemSpoil +
+                                                  "<t>张三</t></si>"
+                                                  "<si><t xml:space=\"preserve\"> 李 四 </t></si><si><t>王五</t></si>",
                                               3);
-        book.styles = StylesXml("<numFmt numFmtId=\"164\" formatCode=\"0.00\"/>"
-                                "<numFmt numFmtId=\"165\" formatCode=\"&quot;名：&quot;@\"/>",
-                                {0, 164, 14, 3, 165});
+        book.styles = StylesXml(
+            "<numFmt numFmtId=\"164\" formatCode=\"0.00\"/>"
+            "<numFmt numFmtId=\"165\" formatCode=\"&quot;名：&quot;@\"/>",
+            {0, 164, 14, 3, 165});
         return Load(book);
     };
     const auto plain = load(sheetXml(""), "");
@@ -309,7 +317,8 @@ TEST(XlsxReader, CommentsAndForeignElementsBetweenCellsChangeNoCell) {
     EXPECT_EQ(CellText(*plain, "v1"), QStringLiteral("7"));
     EXPECT_EQ(CellText(*plain, "x1"), QStringLiteral("一二三四五六七八&九\n十"));
     EXPECT_EQ(CellText(*plain, "y1"), QStringLiteral("abcdefghijklmno<p"));
-    for (const auto& [spoil, itemSpoil] : {std::pair{"<!-- 注释 -->", "<!-- -->"}, std::pair{"<x:n xmlns:x=\"y\"/>", "<rPh/>"}}) {
+    for (const auto& [spoil, itemSpoil] :
+         {std::pair{"<!-- 注释 -->", "<!-- -->"}, std::pair{"<x:n xmlns:x=\"y\"/>", "<rPh/>"}}) {
         const auto spoilt = load(sheetXml(spoil), itemSpoil);
         ASSERT_TRUE(spoilt) << spoil;
         EXPECT_EQ(UsedRange(*spoilt), UsedRange(*plain)) << spoil;
@@ -319,7 +328,8 @@ TEST(XlsxReader, CommentsAndForeignElementsBetweenCellsChangeNoCell) {
             const LoadedSheet::Cell& b = spoilt->cells()[i];
             EXPECT_EQ(std::make_pair(a.row, a.column), std::make_pair(b.row, b.column)) << spoil << " cell " << i;
             EXPECT_EQ(plain->TextAt(a.text), spoilt->TextAt(b.text))
-                << spoil << " " << CellAddress::Format(static_cast<int>(a.row), static_cast<int>(a.column)).toStdString();
+                << spoil << " "
+                << CellAddress::Format(static_cast<int>(a.row), static_cast<int>(a.column)).toStdString();
         }
     }
 }
@@ -327,8 +337,9 @@ TEST(XlsxReader, CommentsAndForeignElementsBetweenCellsChangeNoCell) {
 // The sheet's texts share one block: a text taken from it must outlive the sheet, and changing
 // a copy must change neither the sheet nor the texts stored after it.
 TEST(XlsxReader, TextsTakenFromTheSheetAreIndependentOfIt) {
-    XlsxBook book = OneSheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
-                             "<c r=\"C1\"><v>42</v></c></row>");
+    XlsxBook book = OneSheet(
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\"><v>42</v></c></row>");
     book.sharedStrings = SharedStringsXml("<si><t>张三</t></si><si><t>李四</t></si>", 2);
     auto sheet = Load(book);
     ASSERT_TRUE(sheet);
